@@ -1,0 +1,204 @@
+#include "platform/Thread.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <stdexcept>
+
+#include "platform/Event.h"
+
+namespace plat {
+namespace {
+
+// One queued Synchronize call. It lives on the stack of the worker that
+// waits for it; the UI thread touches it only until it sets Done.
+struct TSyncRequest {
+    const TThread::TSyncProc* Proc;
+    std::exception_ptr Error;   // written by the UI thread before Done
+    bool Done = false;          // guarded by TSyncState::Lock
+};
+
+struct TSyncState {
+    std::mutex Lock;
+    // Wakes the UI thread (new request, a thread finished, WakeMainThread)
+    // and the workers (a request done).
+    std::condition_variable UiSignal;
+    std::condition_variable RequestDone;
+    std::deque<TSyncRequest*> Queue;   // guarded by Lock
+    std::function<void()> WakeHook;    // guarded by Lock
+    bool WakeRequested = false;        // guarded by Lock
+    std::atomic<std::thread::id> MainThread{std::this_thread::get_id()};
+};
+
+TSyncState& Sync()
+{
+    static TSyncState State;
+    return State;
+}
+
+// Constructed during static initialisation, which runs on the thread that
+// starts the program: that thread is the UI thread.
+[[maybe_unused]] const bool GMainThreadCaptured = (Sync(), true);
+
+}  // namespace
+
+TThread::~TThread()
+{
+    if (FThread.joinable() && !Finished()) {
+        std::fprintf(stderr, "fatal: %s destroyed while its body runs; free it with plat::Free\n",
+                     ClassName().c_str());
+        std::abort();
+    }
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TThread::AfterConstruction()
+{
+    FThread = std::thread([this] { Run(); });
+    FStarted.store(true, std::memory_order_release);
+}
+
+void TThread::BeforeDestruction()
+{
+    if (FThread.joinable()) {
+        Terminate();
+        WaitFor();
+    }
+}
+
+void TThread::Run() noexcept
+{
+    FThreadID.store(std::this_thread::get_id(), std::memory_order_release);
+    try {
+        Execute();
+    } catch (...) {
+        FFatalException = std::current_exception();
+    }
+    auto& S = Sync();
+    {
+        // Under the lock, so a UI-thread WaitFor cannot miss the wake-up.
+        std::lock_guard Guard(S.Lock);
+        FFinished.store(true, std::memory_order_release);
+    }
+    S.UiSignal.notify_all();
+}
+
+void TThread::WaitFor()
+{
+    if (std::this_thread::get_id() == ThreadID())
+        throw std::logic_error("TThread::WaitFor called from the thread itself");
+    if (!FStarted.load(std::memory_order_acquire))
+        return;   // the body never started
+    if (IsMainThread()) {
+        auto& S = Sync();
+        std::unique_lock Guard(S.Lock);
+        while (!Finished()) {
+            if (!S.Queue.empty()) {
+                Guard.unlock();
+                CheckSynchronize();
+                Guard.lock();
+                continue;
+            }
+            S.UiSignal.wait(Guard);
+        }
+    }
+    std::lock_guard Join(FJoinLock);
+    if (FThread.joinable())
+        FThread.join();
+}
+
+std::exception_ptr TThread::FatalException() const
+{
+    return Finished() ? FFatalException : nullptr;
+}
+
+void TThread::Synchronize(const TSyncProc& AProc)
+{
+    if (IsMainThread()) {
+        AProc();
+        return;
+    }
+    auto& S = Sync();
+    TSyncRequest Request{&AProc, nullptr};
+    std::function<void()> Hook;
+    {
+        std::lock_guard Guard(S.Lock);
+        S.Queue.push_back(&Request);
+        Hook = S.WakeHook;
+    }
+    S.UiSignal.notify_all();
+    if (Hook)
+        Hook();
+    {
+        std::unique_lock Guard(S.Lock);
+        S.RequestDone.wait(Guard, [&] { return Request.Done; });
+    }
+    if (Request.Error)
+        std::rethrow_exception(Request.Error);
+}
+
+bool TThread::CheckSynchronize(std::uint32_t ATimeOut)
+{
+    if (!IsMainThread())
+        throw std::logic_error("TThread::CheckSynchronize called off the UI thread");
+    auto& S = Sync();
+    std::deque<TSyncRequest*> Batch;
+    {
+        std::unique_lock Guard(S.Lock);
+        auto Ready = [&] { return !S.Queue.empty() || S.WakeRequested; };
+        if (ATimeOut == INFINITE)
+            S.UiSignal.wait(Guard, Ready);
+        else if (ATimeOut > 0)
+            S.UiSignal.wait_for(Guard, std::chrono::milliseconds(ATimeOut), Ready);
+        S.WakeRequested = false;
+        Batch.swap(S.Queue);
+    }
+    if (Batch.empty())
+        return false;
+    for (TSyncRequest* Request : Batch) {
+        try {
+            (*Request->Proc)();
+        } catch (...) {
+            Request->Error = std::current_exception();
+        }
+        {
+            std::lock_guard Guard(S.Lock);
+            Request->Done = true;
+        }
+        // After Done the worker may return and its Request go out of scope.
+        S.RequestDone.notify_all();
+    }
+    return true;
+}
+
+void TThread::SetWakeMainThreadHook(std::function<void()> AHook)
+{
+    auto& S = Sync();
+    std::lock_guard Guard(S.Lock);
+    S.WakeHook = std::move(AHook);
+}
+
+void TThread::WakeMainThread()
+{
+    auto& S = Sync();
+    {
+        std::lock_guard Guard(S.Lock);
+        S.WakeRequested = true;
+    }
+    S.UiSignal.notify_all();
+}
+
+bool TThread::IsMainThread() noexcept
+{
+    return std::this_thread::get_id() == Sync().MainThread.load(std::memory_order_relaxed);
+}
+
+void TThread::SetMainThread(std::thread::id AThread) noexcept
+{
+    Sync().MainThread.store(AThread, std::memory_order_relaxed);
+}
+
+}  // namespace plat
