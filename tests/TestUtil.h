@@ -1,0 +1,61 @@
+// Helpers that keep tests from hanging: every wait has a generous guard and
+// fails the test instead of blocking the run.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "platform/Thread.h"
+
+namespace testutil {
+
+using namespace std::chrono_literals;
+using TClock = std::chrono::steady_clock;
+
+// Generous: only a hang, or a machine far slower than any we use, trips it.
+inline constexpr auto CHangGuard = 20s;
+
+// Polls APredicate until it holds or AGuard passes; on the UI thread it keeps
+// running queued Synchronize closures meanwhile.
+template <class TPredicate>
+bool WaitUntil(TPredicate APredicate, std::chrono::milliseconds AGuard = CHangGuard)
+{
+    const auto Deadline = TClock::now() + AGuard;
+    while (!APredicate()) {
+        if (TClock::now() > Deadline)
+            return false;
+        if (plat::TThread::IsMainThread())
+            plat::TThread::CheckSynchronize(1);
+        else
+            std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+inline std::chrono::milliseconds ElapsedMs(TClock::time_point AStart)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - AStart);
+}
+
+// Runs AAction on a helper thread and waits for it with a hang guard. When
+// the guard trips the process aborts: a test that cannot finish must not
+// leave the suite hanging, and the helper cannot be abandoned safely.
+template <class TAction>
+void RunGuarded(TAction AAction, const char* AWhat, std::chrono::milliseconds AGuard = CHangGuard)
+{
+    std::packaged_task<void()> Task(std::move(AAction));
+    auto Done = Task.get_future();
+    std::thread Runner(std::move(Task));
+    if (Done.wait_for(AGuard) != std::future_status::ready) {
+        ADD_FAILURE() << AWhat << " did not finish within the hang guard";
+        std::fprintf(stderr, "hang: %s\n", AWhat);
+        std::abort();
+    }
+    Runner.join();
+    Done.get();
+}
+
+}  // namespace testutil

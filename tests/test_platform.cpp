@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestUtil.h"
+#include "platform/Clock.h"
+#include "platform/Event.h"
+#include "platform/Method.h"
+#include "platform/Monitor.h"
+#include "platform/Object.h"
+#include "platform/Random.h"
+#include "platform/Thread.h"
+
+using namespace testutil;
+
+namespace {
+
+// ---- Event ---------------------------------------------------------------
+
+TEST(Event, ManualResetKeepsSignalUntilReset)
+{
+    plat::TEvent Event;
+    EXPECT_EQ(Event.WaitFor(0), plat::TWaitResult::wrTimeout);
+    Event.SetEvent();
+    EXPECT_EQ(Event.WaitFor(0), plat::TWaitResult::wrSignaled);
+    EXPECT_EQ(Event.WaitFor(0), plat::TWaitResult::wrSignaled) << "a wait must not consume the signal";
+    Event.ResetEvent();
+    EXPECT_EQ(Event.WaitFor(0), plat::TWaitResult::wrTimeout);
+}
+
+TEST(Event, TimedWaitWaitsAtLeastItsTimeOut)
+{
+    plat::TEvent Event;
+    constexpr int CTimeOut = 30;
+    constexpr int CClockSlack = 2;
+    const auto Start = TClock::now();
+    EXPECT_EQ(Event.WaitFor(CTimeOut), plat::TWaitResult::wrTimeout);
+    EXPECT_GE(ElapsedMs(Start).count(), CTimeOut - CClockSlack);
+}
+
+TEST(Event, SetReleasesEveryWaiter)
+{
+    plat::TEvent Event;
+    std::atomic<int> Released{0};
+    std::vector<std::thread> Waiters;
+    for (int I = 0; I < 4; ++I)
+        Waiters.emplace_back([&] {
+            if (Event.WaitFor(plat::INFINITE) == plat::TWaitResult::wrSignaled)
+                ++Released;
+        });
+    Event.SetEvent();
+    EXPECT_TRUE(WaitUntil([&] { return Released == 4; }));
+    for (auto& W : Waiters)
+        W.join();
+}
+
+// ---- Monitor -------------------------------------------------------------
+
+TEST(Monitor, ReentrantEnterNeedsMatchingExits)
+{
+    plat::TMonitor Monitor;
+    Monitor.Enter();
+    Monitor.Enter();
+    Monitor.Exit();
+    EXPECT_TRUE(Monitor.HeldByCurrentThread()) << "one Exit of two Enters must keep the lock";
+
+    std::atomic<bool> OtherGotIt{false};
+    std::thread Other([&] {
+        Monitor.Enter();
+        OtherGotIt = true;
+        Monitor.Exit();
+    });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(OtherGotIt) << "another thread entered a held monitor";
+    Monitor.Exit();
+    EXPECT_TRUE(WaitUntil([&] { return OtherGotIt.load(); }));
+    Other.join();
+}
+
+TEST(Monitor, ExitByNonHolderThrowsAndChangesNothing)
+{
+    plat::TMonitor Monitor;
+    EXPECT_THROW(Monitor.Exit(), plat::ELockError) << "exit without any enter";
+
+    Monitor.Enter();
+    std::thread Other([&] { EXPECT_THROW(Monitor.Exit(), plat::ELockError); });
+    Other.join();
+    EXPECT_TRUE(Monitor.HeldByCurrentThread());
+    Monitor.Exit();
+    EXPECT_FALSE(Monitor.HeldByCurrentThread());
+}
+
+// ---- Random and clock ----------------------------------------------------
+
+TEST(Random, StaysInRangeAndCoversIt)
+{
+    struct TCase {
+        std::int32_t Range;
+        std::set<std::int32_t> Expected;
+    };
+    const TCase Cases[] = {{1, {0}}, {3, {0, 1, 2}}, {0, {0}}, {-5, {0}}};
+    for (const auto& C : Cases) {
+        std::set<std::int32_t> Seen;
+        for (int I = 0; I < 1000; ++I)
+            Seen.insert(plat::Random(C.Range));
+        EXPECT_EQ(Seen, C.Expected) << "range " << C.Range;
+    }
+}
+
+TEST(Random, FixedSeedRepeatsTheSequence)
+{
+    auto Draw = [] {
+        std::vector<std::int32_t> V;
+        for (int I = 0; I < 20; ++I)
+            V.push_back(plat::Random(1000));
+        return V;
+    };
+    plat::RandSeed(42);
+    const auto First = Draw();
+    plat::RandSeed(42);
+    EXPECT_EQ(Draw(), First);
+    plat::Randomize();
+}
+
+TEST(Clock, TickCounterAdvancesAtLeastBySleep)
+{
+    constexpr std::uint32_t CSleep = 30;
+    constexpr std::uint32_t CClockSlack = 2;
+    const std::uint32_t Start = plat::GetTickCount();
+    plat::Sleep(CSleep);
+    EXPECT_GE(plat::GetTickCount() - Start, CSleep - CClockSlack);
+}
+
+// ---- Method pointers -----------------------------------------------------
+
+struct TReceiver {
+    std::string Got;
+    void Take(const std::string& AMsg) { Got += AMsg; }
+    int Twice(int A) const { return 2 * A; }
+};
+
+TEST(Method, BindsMembersAndCallables)
+{
+    TReceiver R;
+    plat::TMethod<void(const std::string&)> M;
+    EXPECT_FALSE(M);
+    EXPECT_THROW(M("x"), std::bad_function_call);
+    M = plat::Bind<&TReceiver::Take>(&R);
+    ASSERT_TRUE(M);
+    M("ab");
+    M("c");
+    EXPECT_EQ(R.Got, "abc");
+    EXPECT_EQ(M, plat::Bind<&TReceiver::Take>(&R));
+
+    const TReceiver& CR = R;
+    EXPECT_EQ(plat::Bind<&TReceiver::Twice>(&CR)(21), 42);
+
+    int Count = 0;
+    auto Counter = [&Count](int AStep) { Count += AStep; };
+    auto C = plat::BindCallable(Counter);
+    C(2);
+    C(3);
+    EXPECT_EQ(Count, 5);
+}
+
+// ---- Two-phase objects and TThread --------------------------------------
+
+struct TNamedObject : plat::TObject {};
+namespace inner {
+struct TNested : plat::TObject {};
+}
+
+TEST(Object, ClassNameIsTheUnqualifiedDynamicName)
+{
+    auto A = plat::New<TNamedObject>();
+    auto B = plat::New<inner::TNested>();
+    const plat::TObject& AsBase = *B;
+    EXPECT_EQ(A->ClassName(), "TNamedObject");
+    EXPECT_EQ(AsBase.ClassName(), "TNested");
+}
+
+// The body records whether the most-derived constructor had finished when
+// it started, and the destructor whether the body had already returned.
+class TOrderThread : public plat::TThread {
+public:
+    explicit TOrderThread(std::atomic<bool>& ABodyDoneInDtor) : FBodyDoneInDtor(ABodyDoneInDtor)
+    {
+        std::this_thread::sleep_for(20ms);   // give an early-started body time to run
+        FConstructed = true;
+    }
+    ~TOrderThread() override { FBodyDoneInDtor = Finished(); }
+
+    std::atomic<bool> SawConstructed{false};
+    std::atomic<bool> BodyStarted{false};
+
+protected:
+    void Execute() override
+    {
+        SawConstructed = FConstructed.load();
+        BodyStarted = true;
+        while (!Terminated())
+            std::this_thread::sleep_for(1ms);
+    }
+
+private:
+    std::atomic<bool> FConstructed{false};
+    std::atomic<bool>& FBodyDoneInDtor;
+};
+
+TEST(Thread, BodyRunsOnlyBetweenConstructionAndDestruction)
+{
+    std::atomic<bool> BodyDoneInDtor{false};
+    auto T = plat::New<TOrderThread>(BodyDoneInDtor);
+    ASSERT_TRUE(WaitUntil([&] { return T->BodyStarted.load(); }));
+    EXPECT_TRUE(T->SawConstructed);
+    EXPECT_NE(T->ThreadID(), std::this_thread::get_id());
+    RunGuarded([&] { T.reset(); }, "freeing a running TThread");
+    EXPECT_TRUE(BodyDoneInDtor);
+}
+
+class TThrowingThread : public plat::TThread {
+public:
+    explicit TThrowingThread(bool AStdException) : FStd(AStdException) {}
+
+protected:
+    void Execute() override
+    {
+        if (FStd)
+            throw std::runtime_error("body failed");
+        throw 42;
+    }
+
+private:
+    bool FStd;
+};
+
+TEST(Thread, WhateverEscapesTheBodyIsKeptAsFatalException)
+{
+    for (bool Std : {true, false}) {
+        auto T = plat::New<TThrowingThread>(Std);
+        RunGuarded([&] { T->WaitFor(); }, "joining a failed thread");
+        auto Fatal = T->FatalException();
+        ASSERT_TRUE(Fatal) << "std exception: " << Std;
+        if (Std)
+            EXPECT_THROW(std::rethrow_exception(Fatal), std::runtime_error);
+        else
+            EXPECT_THROW(std::rethrow_exception(Fatal), int);
+    }
+}
+
+class TSelfJoinThread : public plat::TThread {
+public:
+    std::atomic<bool> Threw{false};
+
+protected:
+    void Execute() override
+    {
+        try {
+            WaitFor();
+        } catch (const std::logic_error&) {
+            Threw = true;
+        }
+    }
+};
+
+TEST(Thread, WaitForFromItsOwnBodyThrows)
+{
+    auto T = plat::New<TSelfJoinThread>();
+    RunGuarded([&] { T->WaitFor(); }, "joining");
+    EXPECT_TRUE(T->Threw);
+    EXPECT_FALSE(T->FatalException());
+}
+
+// ---- Synchronize ---------------------------------------------------------
+
+TEST(Synchronize, OnTheUiThreadRunsAtOnce)
+{
+    ASSERT_TRUE(plat::TThread::IsMainThread());
+    int Ran = 0;
+    plat::TThread::Synchronize([&] { ++Ran; });
+    EXPECT_EQ(Ran, 1);
+    EXPECT_THROW(plat::TThread::Synchronize([] { throw std::runtime_error("direct"); }),
+                 std::runtime_error);
+}
+
+TEST(Synchronize, RunsOnUiThreadAndBlocksTheCaller)
+{
+    std::vector<std::string> Lines;   // touched only on the UI thread
+    constexpr int CThreads = 5;
+    constexpr int CLines = 200;
+    std::atomic<int> Finished{0};
+    std::atomic<bool> OffUiThread{false};
+    std::vector<std::thread> Workers;
+    for (int W = 0; W < CThreads; ++W)
+        Workers.emplace_back([&, W] {
+            for (int I = 0; I < CLines; ++I) {
+                const std::string Line = "worker " + std::to_string(W) + " line " + std::to_string(I);
+                plat::TThread::Synchronize([&] {
+                    if (!plat::TThread::IsMainThread())
+                        OffUiThread = true;
+                    Lines.push_back(Line);
+                });
+                // Returning means the line is already in: the caller was blocked.
+            }
+            ++Finished;
+        });
+    EXPECT_TRUE(WaitUntil([&] { return Finished == CThreads; }));
+    for (auto& W : Workers)
+        W.join();
+    EXPECT_FALSE(OffUiThread);
+    ASSERT_EQ(Lines.size(), std::size_t{CThreads * CLines});
+    std::vector<int> Next(CThreads, 0);
+    for (const auto& L : Lines) {
+        int W = -1, I = -1;
+        ASSERT_EQ(std::sscanf(L.c_str(), "worker %d line %d", &W, &I), 2) << L;
+        ASSERT_EQ(I, Next[W]) << "worker " << W << " out of order";
+        ++Next[W];
+    }
+}
+
+TEST(Synchronize, ExceptionFromTheClosureIsRaisedInTheCaller)
+{
+    std::string Caught;
+    std::atomic<bool> Done{false};
+    std::thread Worker([&] {
+        try {
+            plat::TThread::Synchronize([] { throw std::runtime_error("from the UI thread"); });
+        } catch (const std::runtime_error& E) {
+            Caught = E.what();
+        }
+        Done = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return Done.load(); }));
+    Worker.join();
+    EXPECT_EQ(Caught, "from the UI thread");
+}
+
+TEST(Synchronize, WakeHookIsCalledForEachQueuedCall)
+{
+    std::atomic<int> Wakes{0};
+    plat::TThread::SetWakeMainThreadHook([&] { ++Wakes; });
+    std::atomic<bool> Done{false};
+    std::thread Worker([&] {
+        plat::TThread::Synchronize([] {});
+        Done = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return Done.load(); }));
+    Worker.join();
+    plat::TThread::SetWakeMainThreadHook({});
+    EXPECT_EQ(Wakes, 1);
+}
+
+TEST(Synchronize, CheckSynchronizeOffTheUiThreadThrows)
+{
+    std::thread Worker([] { EXPECT_THROW(plat::TThread::CheckSynchronize(), std::logic_error); });
+    Worker.join();
+}
+
+TEST(Synchronize, WakeMainThreadEndsAWaitingCheck)
+{
+    std::thread Waker([] {
+        std::this_thread::sleep_for(10ms);
+        plat::TThread::WakeMainThread();
+    });
+    const auto Start = TClock::now();
+    EXPECT_FALSE(plat::TThread::CheckSynchronize(static_cast<std::uint32_t>(
+        std::chrono::milliseconds(CHangGuard).count())));
+    EXPECT_LT(ElapsedMs(Start), CHangGuard);
+    Waker.join();
+}
+
+}  // namespace
