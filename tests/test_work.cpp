@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "RunCheck.h"
+#include "TestUtil.h"
+#include "platform/Method.h"
+#include "platform/Thread.h"
+#include "work/uJJApple.h"
+#include "work/uJJMgt.h"
+#include "work/uJJThread.h"
+
+using namespace testutil;
+
+namespace {
+
+// ---- Units ---------------------------------------------------------------
+
+TEST(JJApple, DetailLine)
+{
+    struct TCase {
+        std::int32_t Index, Param, Sum;
+        bool Worked;
+        const char* Expected;
+    };
+    const TCase Cases[] = {
+        {0, 0, 0, false, "任务信息:Index:0,Param:0,Sum:0,状态:未计算"},
+        {3, 103, 5356, true, "任务信息:Index:3,Param:103,Sum:5356,状态:已处理"},
+        {3, 103, 0, false, "任务信息:Index:3,Param:103,Sum:0,状态:未计算"},
+        {-1, -2147483647 - 1, 2147483647, true,
+         "任务信息:Index:-1,Param:-2147483648,Sum:2147483647,状态:已处理"},
+    };
+    for (const auto& C : Cases) {
+        TJJApple A;
+        A.Index = C.Index;
+        A.Param = C.Param;
+        A.Sum = C.Sum;
+        A.Worked = C.Worked;
+        A.Selected = !C.Worked;   // Selected never shows in the line
+        EXPECT_EQ(A.ToDetail(), C.Expected);
+    }
+    EXPECT_EQ(TJJApple().ToDetail(), "任务信息:Index:0,Param:0,Sum:0,状态:未计算");
+}
+
+TEST(JJAppleList, InitCreatesNumbersAndResets)
+{
+    TJJAppleList L;
+    L.Init(100);
+    ASSERT_EQ(L.Count(), 100);
+    for (std::int32_t I = 0; I < 100; ++I) {
+        EXPECT_EQ(L.Items(I)->Index, I);
+        EXPECT_EQ(L.Items(I)->Param, I + 100);
+    }
+
+    std::vector<const TJJApple*> Before(L.begin(), L.end());
+    for (TJJApple* A : L) {
+        A->Sum = 7;
+        A->Selected = true;
+        A->Worked = true;
+    }
+    L.Shuffle();
+    L.Init(100);
+    ASSERT_EQ(L.Count(), 100);
+    std::set<const TJJApple*> Same(L.begin(), L.end());
+    EXPECT_EQ(Same, std::set<const TJJApple*>(Before.begin(), Before.end())) << "Init replaced units";
+    for (const TJJApple* A : L) {
+        EXPECT_EQ(A->Param, A->Index + 100) << "Init renumbered a shuffled unit";
+        EXPECT_EQ(A->Sum, 0);
+        EXPECT_FALSE(A->Selected);
+        EXPECT_FALSE(A->Worked);
+    }
+}
+
+TEST(JJAppleList, InitNeverShrinks)
+{
+    TJJAppleList L;
+    L.Init(5);
+    L.Items(4)->Selected = true;
+    L.Init(3);
+    EXPECT_EQ(L.Count(), 5);
+    EXPECT_FALSE(L.Items(4)->Selected) << "units past ACount must be reset too";
+    L.Init(0);
+    EXPECT_EQ(L.Count(), 5);
+}
+
+TEST(JJAppleList, GetUnSelectAppleGivesTheFirstFreeUnit)
+{
+    TJJAppleList L;
+    EXPECT_EQ(L.GetUnSelectApple(), nullptr);
+    L.Init(4);
+    for (TJJApple* A : L)
+        A->Selected = true;
+    EXPECT_EQ(L.GetUnSelectApple(), nullptr);
+    L.Items(2)->Selected = false;
+    EXPECT_EQ(L.GetUnSelectApple(), L.Items(2));
+    L.Items(3)->Selected = false;
+    EXPECT_EQ(L.GetUnSelectApple(), L.Items(2));
+    L.Items(1)->Selected = false;
+    EXPECT_EQ(L.GetUnSelectApple(), L.Items(1));
+    EXPECT_FALSE(L.Items(1)->Selected) << "GetUnSelectApple must not mark the unit";
+}
+
+TEST(JJAppleList, ToTextJoinsLinesWithoutTrailingBreak)
+{
+    TJJAppleList L;
+    EXPECT_EQ(L.ToText(), "");
+    L.Init(2);
+    L.Items(1)->Worked = true;
+    L.Items(1)->Sum = 5151;
+    EXPECT_EQ(L.ToText(),
+              "任务信息:Index:0,Param:100,Sum:0,状态:未计算\r\n"
+              "任务信息:Index:1,Param:101,Sum:5151,状态:已处理");
+}
+
+// ---- Work threads --------------------------------------------------------
+
+TEST(JJThread, SumWrapsIn32Bits)
+{
+    struct TCase {
+        std::int32_t Param, Sum;
+    };
+    const TCase Cases[] = {
+        {100, 5050}, {199, 19900}, {1, 1}, {0, 0}, {-5, 0}, {-2147483647 - 1, 0},
+        {65535, 2147450880},
+        {65536, -2147450880},   // 2147516416 wrapped
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(TJJThread::SumTo(C.Param), C.Sum) << "Param " << C.Param;
+}
+
+// Records the statuses one worker raises; on jsGetData it hands out Unit
+// with ForceErr as set.
+struct TRecorder {
+    std::mutex Lock;
+    std::vector<TJJStatus> Statuses;   // guarded by Lock
+    TJJApple* Unit = nullptr;
+    bool ForceErr = false;
+
+    void OnStatus(TJJThread* Sender, TJJStatus AStatus)
+    {
+        std::lock_guard Guard(Lock);
+        Statuses.push_back(AStatus);
+        if (AStatus == TJJStatus::jsGetData) {
+            Sender->JJApple = Unit;
+            Sender->ForceErr = ForceErr;
+            Unit = nullptr;   // one unit per test
+        } else if (AStatus == TJJStatus::jsNoData) {
+            Sender->StopThread();
+        }
+    }
+    std::vector<TJJStatus> Taken()
+    {
+        std::lock_guard Guard(Lock);
+        return Statuses;
+    }
+};
+
+TEST(JJThread, OutcomeOfACycle)
+{
+    using S = TJJStatus;
+    struct TCase {
+        const char* Name;
+        bool GiveUnit, ForceErr;
+        std::vector<S> Expected;
+        std::int32_t Sum;
+        bool Worked;
+    };
+    const TCase Cases[] = {
+        {"unit", true, false, {S::jsGetData, S::jsFinished, S::jsGetData, S::jsNoData}, 5050, true},
+        {"forced failure", true, true, {S::jsGetData, S::jsErr, S::jsGetData, S::jsNoData}, 0, false},
+        {"forced, no unit", false, true, {S::jsGetData, S::jsNoData}, 0, false},
+    };
+    for (const auto& C : Cases) {
+        TJJApple Unit;
+        Unit.Param = 100;
+        TRecorder R;
+        R.Unit = C.GiveUnit ? &Unit : nullptr;
+        R.ForceErr = C.ForceErr;
+        auto W = plat::New<TJJThread>();
+        W->OnJJStatus = plat::Bind<&TRecorder::OnStatus>(&R);
+        W->StartThread();
+        EXPECT_TRUE(WaitUntil([&] { return R.Taken().size() >= C.Expected.size(); })) << C.Name;
+        EXPECT_TRUE(WaitUntil([&] { return W->WaitStop(); })) << C.Name;
+        RunGuarded([&] { W.reset(); }, "freeing a worker");
+        EXPECT_EQ(R.Taken(), C.Expected) << C.Name;
+        EXPECT_EQ(Unit.Sum, C.Sum) << C.Name;
+        EXPECT_EQ(Unit.Worked, C.Worked) << C.Name;
+    }
+}
+
+// Counts wake-ups: every cycle posts the next one.
+class TCountingJJThread : public TJJThread {
+public:
+    std::atomic<int> WakeUps{0};
+
+protected:
+    void ProcessExecute() override { ++WakeUps; }
+};
+
+TEST(JJThread, WithoutAHandlerItCyclesEvery100msUntilStopped)
+{
+    auto W = plat::New<TCountingJJThread>();
+    const auto Start = TClock::now();
+    W->StartThread();
+    ASSERT_TRUE(WaitUntil([&] { return W->WakeUps >= 4; }));
+    // Four wake-ups are three full cycles, each with its 100 ms pause.
+    constexpr long long CClockSlackMs = 5;
+    EXPECT_GE(ElapsedMs(Start).count(), 300 - CClockSlackMs);
+
+    W->StopThread();
+    // The cycle in progress ends its pause at the slice end and posts once
+    // more; that cycle sees the flag and posts nothing.
+    std::this_thread::sleep_for(300ms);
+    const int Settled = W->WakeUps;
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(W->WakeUps, Settled) << "a stopped worker kept cycling";
+    RunGuarded([&] { W.reset(); }, "freeing a worker");
+}
+
+// Notes how many threads of the list have ended, and in which order.
+std::mutex GEndLock;
+std::vector<std::int32_t> GEnded;   // guarded by GEndLock
+
+class TEndNotingJJThread : public TJJThread {
+protected:
+    void AfterExecute() override
+    {
+        std::lock_guard Guard(GEndLock);
+        GEnded.push_back(Index);
+    }
+};
+
+class TNotingThreadList : public TJJThreadList {
+public:
+    TJJThread* AddNewOne() override
+    {
+        auto W = plat::New<TEndNotingJJThread>();
+        Add(W.get());
+        return W.release();
+    }
+};
+
+TEST(JJThreadList, InitNumbersOnceAndFreeingJoinsFromLastToFirst)
+{
+    {
+        std::lock_guard Guard(GEndLock);
+        GEnded.clear();
+    }
+    auto L = std::make_unique<TNotingThreadList>();
+    L->Init(5);
+    L->Init(5);
+    L->Init(3);
+    ASSERT_EQ(L->Count(), 5);
+    for (std::int32_t I = 0; I < 5; ++I)
+        EXPECT_EQ(L->Items(I)->Index, I);
+
+    L->StartWork();   // no handler: every worker keeps cycling
+    for (TJJThread* W : *L)
+        EXPECT_FALSE(W->WaitStop());
+    RunGuarded([&] { L.reset(); }, "freeing a cycling thread list");
+    std::lock_guard Guard(GEndLock);
+    EXPECT_EQ(GEnded, (std::vector<std::int32_t>{4, 3, 2, 1, 0}));
+}
+
+// ---- Coordinator ---------------------------------------------------------
+
+// Plays the window: lines and the end signal are handed to this (the UI)
+// thread through Synchronize, which the test pumps while it waits.
+class TRunHarness {
+public:
+    explicit TRunHarness(bool AConnectStatus = true) : Mgt(plat::New<TJJMgt>())
+    {
+        Mgt->OnMsg = plat::Bind<&TRunHarness::ThreadDispMsg>(this);
+        if (AConnectStatus)
+            Mgt->OnMgtStatus = plat::Bind<&TRunHarness::OnMgtStatusTing>(this);
+    }
+
+    // UI thread only.
+    std::vector<std::string> Lines;
+    int Ends = 0;
+    plat::Owned<TJJMgt> Mgt;
+
+    int DoneLines() const
+    {
+        int N = 0;
+        for (const auto& L : Lines)
+            N += L == runcheck::CDone;
+        return N;
+    }
+
+    void ThreadDispMsg(const std::string& AMsg)
+    {
+        plat::TThread::Synchronize([this, AMsg] { Lines.push_back(AMsg); });
+    }
+    void OnMgtStatusTing(TJJMgt*, TMgtStatus AStatus)
+    {
+        if (AStatus == TMgtStatus::mtOK)
+            plat::TThread::Synchronize([this] { ++Ends; });
+    }
+};
+
+TEST(JJMgt, CreateBuildsItsPoolsIdle)
+{
+    TRunHarness H;
+    EXPECT_EQ(H.Mgt->JJThreadList().Count(), 5);
+    EXPECT_EQ(H.Mgt->JJAppleList().Count(), 100);
+    EXPECT_FALSE(H.Mgt->RunActive());
+    for (std::int32_t I = 0; I < 100; ++I)
+        EXPECT_EQ(H.Mgt->JJAppleList().Items(I)->Param, I + 100);
+    EXPECT_TRUE(H.Lines.empty());
+}
+
+TEST(JJMgt, RunsBackToBackEachCompleteRestartedAtOnce)
+{
+    TRunHarness H;
+    constexpr int CRuns = 3;
+    for (int Run = 1; Run <= CRuns; ++Run) {
+        // Restart the moment the end arrives, inside the previous run's
+        // wind-down, as a user who clicks at once would.
+        H.Mgt->StartWork();
+        EXPECT_THROW(H.Mgt->StartWork(), std::logic_error) << "a second start during a run";
+        ASSERT_TRUE(WaitUntil([&] { return H.Ends == Run; }, 30s)) << "run " << Run;
+        EXPECT_FALSE(H.Mgt->RunActive());
+    }
+    const auto Runs = runcheck::SplitRuns(H.Lines);
+    ASSERT_EQ(Runs.size(), std::size_t{CRuns});
+    for (const auto& R : Runs)
+        EXPECT_TRUE(runcheck::CheckRun(R));
+    H.Mgt->JJAppleList().Lock();
+    for (const TJJApple* A : H.Mgt->JJAppleList()) {
+        EXPECT_TRUE(A->Worked && A->Selected);
+        EXPECT_EQ(A->Sum, A->Param * (A->Param + 1) / 2);
+    }
+    H.Mgt->JJAppleList().Unlock();
+}
+
+TEST(JJMgt, RunFinishesWithoutAnEndHandler)
+{
+    TRunHarness H(false);
+    H.Mgt->StartWork();
+    ASSERT_TRUE(WaitUntil([&] { return H.DoneLines() == 1; }, 30s));
+    EXPECT_TRUE(runcheck::CheckRun(H.Lines));
+}
+
+TEST(JJMgt, FreeingMidRunStopsAndJoinsPromptly)
+{
+    TRunHarness H;
+    H.Mgt->StartWork();
+    ASSERT_TRUE(WaitUntil([&] { return H.Lines.size() >= 30; }));
+    const auto Start = TClock::now();
+    H.Mgt.reset();   // on the UI thread: the join keeps serving hand-overs
+    EXPECT_LT(ElapsedMs(Start), CHangGuard);
+    EXPECT_EQ(H.DoneLines(), 0);
+    std::vector<std::string> Partial;
+    runcheck::SplitRuns(H.Lines, &Partial);
+    EXPECT_EQ(Partial.size(), H.Lines.size());
+}
+
+// A request of the previous run whose jsNoData arrives after StartWork must
+// not stop its worker for the new run; one of the current run must.
+TEST(JJMgt, LateNoDataOfThePreviousRunStopsNobody)
+{
+    TRunHarness H;
+    H.Mgt->StartWork();
+    ASSERT_TRUE(WaitUntil([&] { return H.Ends == 1; }, 30s));
+
+    // Outsiders that report straight into the handler, from this thread.
+    auto Late = plat::New<TJJThread>();
+    auto Current = plat::New<TJJThread>();
+    H.Mgt->OnJJStatusTing(Current.get(), TJJStatus::jsGetData);
+    EXPECT_EQ(Current->JJApple, nullptr) << "every unit is done";
+    H.Mgt->OnJJStatusTing(Current.get(), TJJStatus::jsNoData);
+    EXPECT_TRUE(Current->WaitStop());
+
+    H.Mgt->OnJJStatusTing(Late.get(), TJJStatus::jsGetData);
+    ASSERT_EQ(Late->JJApple, nullptr);
+    H.Mgt->StartWork();
+    H.Mgt->OnJJStatusTing(Late.get(), TJJStatus::jsNoData);
+    EXPECT_FALSE(Late->WaitStop());
+
+    ASSERT_TRUE(WaitUntil([&] { return H.Ends == 2; }, 30s));
+    const auto Runs = runcheck::SplitRuns(H.Lines);
+    ASSERT_EQ(Runs.size(), 2u);
+    EXPECT_TRUE(runcheck::CheckRun(Runs[1]));
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// TJJApple, one unit of work (sum 1..Param), and TJJAppleList, the list that
+// owns all units.
+//
+// Neither locks by itself. The coordinator changes Selected and Worked only
+// while it holds the list's lock; the worker that holds a unit (Selected true)
+// writes its Sum and Worked, which is safe because no other thread takes a
+// selected unit. The list frees its units when it is destroyed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "lists/uSimpleList.h"
+
+class TJJApple {
+public:
+    std::int32_t Param = 0;   // upper bound of the sum
+    bool Worked = false;      // processed successfully
+    bool Selected = false;    // handed out or done; false means free to take
+    std::int32_t Sum = 0;     // 1 + 2 + ... + Param
+    std::int32_t Index = 0;   // creation position; stays with the unit through shuffles
+
+    // "任务信息:Index:3,Param:103,Sum:5356,状态:已处理"
+    std::string ToDetail() const;
+};
+
+// State words indexed by Worked.
+inline constexpr const char* CA_BooleanStr[2] = {"未计算", "已处理"};
+
+class TJJAppleList : public TClassSimpleList<TJJApple> {
+public:
+    // Grows the list to ACount units (Index = position, Param = position + 100)
+    // and resets Sum, Selected and Worked of every unit. Never removes units
+    // and never changes the Index or Param of existing ones.
+    void Init(std::int32_t ACount);
+    // The first unit in list order whose Selected is false, or null. Does not
+    // mark it.
+    TJJApple* GetUnSelectApple() const;
+    // Every detail line in list order, joined by CR LF, without a trailing
+    // line break.
+    std::string ToText() const;
+};

@@ -1,0 +1,114 @@
+#include "work/uJJMgt.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/Finally.h"
+
+TJJMgt::TJJMgt()
+    : FJJThreadList(std::make_unique<TJJThreadList>()), FJJAppleList(std::make_unique<TJJAppleList>())
+{
+    FJJThreadList->Init(CWorkerCount);
+    for (TJJThread* Worker : *FJJThreadList) {
+        Worker->OnStatusMsg = plat::Bind<&TJJMgt::OnDispMsgTing>(this);
+        Worker->OnJJStatus = plat::Bind<&TJJMgt::OnJJStatusTing>(this);
+    }
+    FJJAppleList->Init(CUnitCount);
+}
+
+TJJMgt::~TJJMgt()
+{
+    FJJThreadList.reset();   // already empty after BeforeDestruction
+    FJJAppleList.reset();
+}
+
+void TJJMgt::BeforeDestruction()
+{
+    // The workers call back into this object: they are stopped and joined
+    // while it is still whole, from the last created to the first.
+    FJJThreadList.reset();
+    TSimpleBase::BeforeDestruction();
+}
+
+void TJJMgt::StartWork()
+{
+    if (FRunActive.exchange(true, std::memory_order_acq_rel))
+        throw std::logic_error("TJJMgt::StartWork: a run is still active");
+    {
+        // Workers of the previous run may still be making their last request;
+        // the lock keeps the resets clear of them, and the new run number
+        // tells their late jsNoData reports apart from this run's.
+        FJJAppleList->Lock();
+        auto Unlock = plat::Finally([this] { FJJAppleList->Unlock(); });
+        ++FRunID;
+        FWorkTimes = 0;
+        FWorkOKCount = 0;
+        FJJAppleList->Init(CUnitCount);
+        FJJAppleList->Shuffle();
+    }
+    FJJThreadList->Init(CWorkerCount);
+    FJJThreadList->StartWork();
+}
+
+void TJJMgt::OnJJStatusTing(TJJThread* Sender, TJJStatus AStatus)
+{
+    FJJAppleList->Lock();
+    auto Unlock = plat::Finally([this] { FJJAppleList->Unlock(); });
+
+    switch (AStatus) {
+    case TJJStatus::jsGetData: {
+        ++FWorkTimes;
+        Sender->ForceErr = FWorkTimes % CFailurePeriod == 0;
+        TJJApple* Apple = FJJAppleList->GetUnSelectApple();
+        if (Apple != nullptr)
+            Apple->Selected = true;
+        Sender->JJApple = Apple;
+        FRequestRun[Sender] = FRunID;
+        break;
+    }
+    case TJJStatus::jsNoData:
+        // A request of an earlier run that reports after StartWork has
+        // restarted its worker must not stop it for the new run.
+        if (FRequestRun[Sender] == FRunID)
+            Sender->StopThread();
+        break;
+    case TJJStatus::jsErr: {
+        TJJApple* Apple = Sender->JJApple;
+        DispMsg("模拟线程出错!");
+        Apple->Selected = false;
+        Apple->Worked = false;
+        DispMsg(Apple->ToDetail());
+        DispMsg("出错数据已放回List");
+        DispMsg(std::string(40, '*'));
+        break;
+    }
+    case TJJStatus::jsFinished: {
+        TJJApple* Apple = Sender->JJApple;
+        Apple->Worked = true;
+        ++FWorkOKCount;
+        DispMsg(Apple->ToDetail());
+        DispMsg("总工作量:" + std::to_string(FJJAppleList->Count()) + ",已完成工作量:" +
+                std::to_string(FWorkOKCount) + ",总执行次数:" + std::to_string(FWorkTimes));
+        DispSpliteLine();
+        if (FWorkOKCount == FJJAppleList->Count()) {
+            DispMsg("全部工作完成!");
+            FRunActive.store(false, std::memory_order_release);
+            DoOnMgtStatus(TMgtStatus::mtOK);
+        }
+        break;
+    }
+    case TJJStatus::jsStoped:
+        break;
+    }
+}
+
+void TJJMgt::DispSpliteLine()
+{
+    DispMsg(std::string(60, '-'));
+}
+
+void TJJMgt::DoOnMgtStatus(TMgtStatus AStatus)
+{
+    if (OnMgtStatus)
+        OnMgtStatus(this, AStatus);
+}

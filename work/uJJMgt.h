@@ -1,0 +1,76 @@
+// TJJMgt, the coordinator: owns five workers and one hundred units, runs one
+// batch (a run) at a time, hands units out on request, fails every 18th
+// request on purpose, takes failed units back, writes progress lines through
+// OnMsg and raises mtOK once per run when every unit is finished.
+//
+// Threads: create, StartWork and free on the UI thread; OnJJStatusTing runs on
+// the workers. The unit list's lock guards the counters, the unit flags, the
+// run number and the order of lines; a worker keeps it while OnMsg shows its
+// lines, so the thread that serves OnMsg (the UI thread) must never wait for
+// that lock while a run is active. StartWork takes it only between runs, when
+// no worker can be waiting for the UI thread with it held.
+//
+// Misuse: StartWork while a run is active throws std::logic_error. OnMsg and
+// OnMgtStatus are assigned before the first StartWork and not changed while
+// a run is active. Create with plat::New, free with plat::Free: freeing stops
+// and joins every worker (a UI-thread join keeps serving their hand-overs)
+// before anything else goes away.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "platform/Method.h"
+#include "work/uJJApple.h"
+#include "work/uJJThread.h"
+#include "work/uSimpleBase.h"
+
+enum class TMgtStatus : std::uint8_t { mtOK, mtErr };
+
+class TJJMgt;
+using TOnMgtStatus = plat::TMethod<void(TJJMgt* Sender, TMgtStatus AStatus)>;
+
+class TJJMgt : public TSimpleBase {
+public:
+    static constexpr std::int32_t CWorkerCount = 5;
+    static constexpr std::int32_t CUnitCount = 100;
+    static constexpr std::int32_t CFailurePeriod = 18;
+    static constexpr std::uint32_t CPauseMs = 100;
+
+    TJJMgt();
+    ~TJJMgt() override;
+
+    void BeforeDestruction() override;
+
+    // Starts a run: counters to zero, every unit reset and the order shuffled,
+    // every worker restarted. UI thread, between runs only.
+    void StartWork();
+    bool RunActive() const noexcept { return FRunActive.load(std::memory_order_acquire); }
+
+    // The handler plugged into every worker's OnJJStatus.
+    void OnJJStatusTing(TJJThread* Sender, TJJStatus AStatus);
+    void DispSpliteLine();
+
+    TOnMgtStatus OnMgtStatus;
+
+    // For inspection between runs. Lock the unit list to read it while
+    // workers may still be winding down.
+    TJJAppleList& JJAppleList() noexcept { return *FJJAppleList; }
+    TJJThreadList& JJThreadList() noexcept { return *FJJThreadList; }
+
+protected:
+    void DoOnMgtStatus(TMgtStatus AStatus);
+
+private:
+    // Guarded by FJJAppleList's lock.
+    std::int32_t FWorkTimes = 0;     // unit requests this run, served or not
+    std::int32_t FWorkOKCount = 0;   // units finished this run
+    std::uint32_t FRunID = 0;        // counts runs; tags requests with their run
+    std::map<const TJJThread*, std::uint32_t> FRequestRun;   // run of each worker's last request
+
+    std::unique_ptr<TJJThreadList> FJJThreadList;
+    std::unique_ptr<TJJAppleList> FJJAppleList;
+    std::atomic<bool> FRunActive{false};   // from StartWork until mtOK
+};
