@@ -1,0 +1,419 @@
+// Tests of the main window and of the hand-over of lines to the UI thread.
+// The binary has its own main(): one QApplication for all tests, with the
+// Synchronize wake hook installed, on the thread that ran static
+// initialisation (the platform's UI thread).
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "RunCheck.h"
+#include "platform/Thread.h"
+#include "ui/QtSync.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A wait that should take milliseconds; only a hang gets anywhere near it.
+constexpr auto CHangGuard = 60s;
+
+std::vector<std::string> Lines(const QPlainTextEdit& AMemo)
+{
+    std::vector<std::string> Result;
+    for (QTextBlock Block = AMemo.document()->begin(); Block.isValid(); Block = Block.next())
+        Result.push_back(Block.text().toStdString());
+    return Result;
+}
+
+// Plain std::threads whose Join keeps the Qt event loop running, so that
+// their Synchronize calls are served the way the program serves them: through
+// the wake hook's posted calls.
+class TPumpedThreads {
+public:
+    TPumpedThreads() = default;
+    TPumpedThreads(const TPumpedThreads&) = delete;
+    TPumpedThreads& operator=(const TPumpedThreads&) = delete;
+    ~TPumpedThreads() { Release(); }
+
+    void Start(std::function<void()> ABody)
+    {
+        FThreads.emplace_back([this, Body = std::move(ABody)] {
+            Body();
+            FFinished.fetch_add(1);
+            QMetaObject::invokeMethod(&FLoop, [this] { QuitWhenAllFinished(); }, Qt::QueuedConnection);
+        });
+    }
+
+    // Runs the event loop until every body has returned; false if the hang
+    // guard ran out first.
+    [[nodiscard]] bool Join()
+    {
+        if (!AllFinished()) {
+            QTimer Guard;
+            Guard.setSingleShot(true);
+            QObject::connect(&Guard, &QTimer::timeout, &FLoop, &QEventLoop::quit);
+            Guard.start(CHangGuard);
+            FLoop.exec();
+        }
+        const bool Result = AllFinished();
+        Release();
+        return Result;
+    }
+
+private:
+    bool AllFinished() const { return FFinished.load() == FThreads.size(); }
+    void QuitWhenAllFinished()
+    {
+        if (AllFinished())
+            FLoop.quit();
+    }
+    // Serves any Synchronize call still waiting, so a failed test ends
+    // instead of leaving its threads blocked, then joins them.
+    void Release()
+    {
+        while (!AllFinished())
+            plat::TThread::CheckSynchronize(50);
+        for (auto& Thread : FThreads)
+            Thread.join();
+        FThreads.clear();
+        FFinished.store(0);
+    }
+
+    QEventLoop FLoop;
+    std::vector<std::thread> FThreads;
+    std::atomic<std::size_t> FFinished{0};
+};
+
+}  // namespace
+
+// Friend of TForm1: the only way in to its private controls and operations.
+class TForm1Test : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        FForm = std::make_unique<TForm1>();
+        FForm->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override { FForm.reset(); }
+
+    TForm1& Form() { return *FForm; }
+    QPlainTextEdit& Memo() { return *FForm->memMsg; }
+    QPushButton& Button() { return *FForm->Button1; }
+    void DispMsg(const std::string& AMsg) { FForm->DispMsg(AMsg); }
+    void CloseForm() { FForm.reset(); }
+    void ThreadDispMsg(const std::string& AMsg) { FForm->ThreadDispMsg(AMsg); }
+
+private:
+    std::unique_ptr<TForm1> FForm;
+};
+
+namespace {
+
+// The next widget Tab moves to: children of a composite control (the memo's
+// viewport and scroll bars) are part of the chain but not stops of their own.
+QWidget* NextTabStop(QWidget* AFrom)
+{
+    for (QWidget* W = AFrom->nextInFocusChain(); W != AFrom; W = W->nextInFocusChain()) {
+        const bool Stop = (W->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && W->isEnabled();
+        if (Stop && !AFrom->isAncestorOf(W))
+            return W;
+    }
+    return AFrom;
+}
+
+TEST_F(TForm1Test, CaptionNamesProgramVersionAuthorAndDate)
+{
+    const std::string Caption = Form().windowTitle().toStdString();
+    const std::string Head = "多线程任务通用写法参考 1.0 by ";
+    const std::string Tail = "  20210806";
+    ASSERT_GT(Caption.size(), Head.size() + Tail.size()) << Caption;
+    EXPECT_EQ(Caption.substr(0, Head.size()), Head);
+    EXPECT_EQ(Caption.substr(Caption.size() - Tail.size()), Tail);
+    EXPECT_EQ(Caption.find("  "), Caption.size() - Tail.size()) << "two spaces only before the date";
+}
+
+TEST_F(TForm1Test, ControlsSitAtTheirDesignedPlaces)
+{
+    struct TCase {
+        const char* Name;
+        QWidget* Widget;
+        QRect Geometry;
+    };
+    const TCase Cases[] = {
+        {"memMsg", &Memo(), QRect(24, 64, 577, 769)},
+        {"Button1", &Button(), QRect(688, 80, 113, 49)},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        EXPECT_EQ(Case.Widget->parentWidget(), &Form());
+        EXPECT_EQ(Case.Widget->geometry(), Case.Geometry);
+        EXPECT_TRUE(Case.Widget->isVisible());
+    }
+    EXPECT_EQ(Form().size(), QSize(991, 905));
+    EXPECT_EQ(Form().layout(), nullptr);
+}
+
+TEST_F(TForm1Test, TabGoesFromTheLogToTheButtonAndBack)
+{
+    EXPECT_EQ(NextTabStop(&Memo()), &Button());
+    EXPECT_EQ(NextTabStop(&Button()), &Memo());
+}
+
+TEST_F(TForm1Test, ButtonIsLabelledAndUsable)
+{
+    EXPECT_EQ(Button().text().toStdString(), "多线程测试");
+    EXPECT_TRUE(Button().isEnabled());
+}
+
+TEST_F(TForm1Test, FontIsTahomaOrTheSystemFontAtEightPoints)
+{
+    const QString Expected = QFontDatabase::families().contains(QStringLiteral("Tahoma"))
+                                 ? QStringLiteral("Tahoma")
+                                 : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    for (QWidget* W : {static_cast<QWidget*>(&Form()), static_cast<QWidget*>(&Memo()),
+                       static_cast<QWidget*>(&Button())}) {
+        SCOPED_TRACE(W->objectName().toStdString());
+        EXPECT_EQ(W->font().family(), Expected);
+        EXPECT_EQ(W->font().pointSize(), 8);
+    }
+}
+
+TEST_F(TForm1Test, LogStartsWithItsNameAndScrollsInsteadOfWrapping)
+{
+    EXPECT_EQ(Lines(Memo()), std::vector<std::string>{"memMsg"});
+    EXPECT_FALSE(Memo().isReadOnly());
+    EXPECT_EQ(Memo().lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(Memo().horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(Memo().verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_TRUE(Memo().horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(Memo().verticalScrollBar()->isVisible());
+}
+
+TEST_F(TForm1Test, LongLineScrollsSideways)
+{
+    DispMsg(std::string(2000, 'x'));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Memo().document()->lineCount(), 2) << "a wrapped line would count more than once";
+    EXPECT_GT(Memo().horizontalScrollBar()->maximum(), 0);
+}
+
+struct TDispCase {
+    const char* Name;
+    std::string Msg;
+};
+
+class TForm1DispMsg : public TForm1Test, public testing::WithParamInterface<TDispCase> {};
+
+TEST_P(TForm1DispMsg, AddsExactlyOneLastLine)
+{
+    DispMsg("before");
+    DispMsg(GetParam().Msg);
+    EXPECT_EQ(Lines(Memo()), (std::vector<std::string>{"memMsg", "before", GetParam().Msg}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, TForm1DispMsg,
+    testing::Values(TDispCase{"Empty", ""}, TDispCase{"Ascii", "Apple 7 done"},
+                    TDispCase{"Chinese", "全部工作完成!"}, TDispCase{"Blanks", "  kept as sent  "},
+                    TDispCase{"Separator", "-------------------------------"}),
+    [](const testing::TestParamInfo<TDispCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(TForm1Test, LogKeepsAccumulating)
+{
+    std::vector<std::string> Expected{"memMsg"};
+    for (int I = 0; I < 3000; ++I) {
+        Expected.push_back("line " + std::to_string(I));
+        DispMsg(Expected.back());
+    }
+    EXPECT_EQ(Lines(Memo()), Expected);
+}
+
+TEST_F(TForm1Test, DispMsgOffTheUiThreadIsRefused)
+{
+    std::exception_ptr Error;
+    std::thread Worker([&] {
+        try {
+            DispMsg("from a worker");
+        } catch (...) {
+            Error = std::current_exception();
+        }
+    });
+    Worker.join();
+    EXPECT_THROW(std::rethrow_exception(Error), std::logic_error);
+    EXPECT_EQ(Lines(Memo()), std::vector<std::string>{"memMsg"});
+}
+
+TEST_F(TForm1Test, ThreadDispMsgOnTheUiThreadShowsTheLineAtOnce)
+{
+    ThreadDispMsg("direct");
+    EXPECT_EQ(Lines(Memo()), (std::vector<std::string>{"memMsg", "direct"}));
+}
+
+TEST_F(TForm1Test, ThreadDispMsgFromFiveWorkersShowsEveryLineOnceInOrder)
+{
+    constexpr int CWorkers = 5;
+    constexpr int CLinesEach = 200;
+    auto LineOf = [](int AWorker, int ALine) {
+        return "线程" + std::to_string(AWorker) + " 第" + std::to_string(ALine) + "行 " +
+               std::string(static_cast<std::size_t>(20 + AWorker), static_cast<char>('a' + AWorker));
+    };
+
+    // What the log holds, as the UI thread sees it after every change; the
+    // workers use it to check that ThreadDispMsg returned only once their
+    // line was in.
+    std::mutex ShownLock;
+    std::unordered_set<std::string> Shown;   // guarded by ShownLock
+    QObject Watch;   // declared after Shown: the connection ends before Shown does
+    QObject::connect(Memo().document(), &QTextDocument::contentsChanged, &Watch, [&] {
+        std::lock_guard Guard(ShownLock);
+        Shown.insert(Memo().document()->lastBlock().text().toStdString());
+    });
+
+    std::atomic<int> NotYetShown{0};
+    TPumpedThreads Workers;
+    for (int W = 0; W < CWorkers; ++W)
+        Workers.Start([&, W] {
+            for (int L = 0; L < CLinesEach; ++L) {
+                const std::string Line = LineOf(W, L);
+                ThreadDispMsg(Line);
+                std::lock_guard Guard(ShownLock);
+                if (Shown.count(Line) == 0)
+                    NotYetShown.fetch_add(1);
+            }
+        });
+    ASSERT_TRUE(Workers.Join()) << "workers still blocked after the hang guard";
+    EXPECT_EQ(NotYetShown.load(), 0) << "ThreadDispMsg returned before its line was shown";
+
+    const auto Log = Lines(Memo());
+    ASSERT_EQ(Log.size(), 1u + CWorkers * CLinesEach);
+    EXPECT_EQ(Log.front(), "memMsg");
+    // Each log line must be the next expected line of exactly one worker.
+    std::vector<int> NextOf(CWorkers, 0);
+    for (std::size_t I = 1; I < Log.size(); ++I) {
+        int Owner = -1;
+        for (int W = 0; W < CWorkers && Owner < 0; ++W)
+            if (NextOf[W] < CLinesEach && Log[I] == LineOf(W, NextOf[W]))
+                Owner = W;
+        ASSERT_GE(Owner, 0) << "line " << I << " is out of order, doubled or torn: " << Log[I];
+        ++NextOf[Owner];
+    }
+    EXPECT_EQ(NextOf, std::vector<int>(CWorkers, CLinesEach));
+}
+
+// Runs the event loop in short turns until APredicate holds; false if the
+// hang guard ran out first.
+template <class TPredicate>
+bool PumpUntil(TPredicate APredicate)
+{
+    const auto Deadline = std::chrono::steady_clock::now() + CHangGuard;
+    while (!APredicate()) {
+        if (std::chrono::steady_clock::now() > Deadline)
+            return false;
+        QEventLoop Turn;
+        QTimer::singleShot(5ms, &Turn, &QEventLoop::quit);
+        Turn.exec();
+    }
+    return true;
+}
+
+// The log without its first line, "memMsg".
+std::vector<std::string> RunLines(const QPlainTextEdit& AMemo)
+{
+    auto All = Lines(AMemo);
+    All.erase(All.begin());
+    return All;
+}
+
+TEST_F(TForm1Test, EachClickRunsAWholeRunWithTheButtonDisabledUntilItsEnd)
+{
+    for (std::size_t Run = 1; Run <= 2; ++Run) {
+        SCOPED_TRACE("run " + std::to_string(Run));
+        Button().click();
+        EXPECT_FALSE(Button().isEnabled());
+        bool EnabledEarly = false;
+        ASSERT_TRUE(PumpUntil([&] {
+            const auto Runs = runcheck::SplitRuns(RunLines(Memo()));
+            if (Runs.size() < Run && Button().isEnabled())
+                EnabledEarly = true;
+            return Runs.size() == Run && Button().isEnabled();
+        }));
+        EXPECT_FALSE(EnabledEarly) << "the button came back before the end of the run";
+    }
+    const auto All = Lines(Memo());
+    EXPECT_EQ(All.front(), "memMsg");
+    std::vector<std::string> Tail;
+    const auto Runs = runcheck::SplitRuns(RunLines(Memo()), &Tail);
+    ASSERT_EQ(Runs.size(), 2u);
+    EXPECT_TRUE(Tail.empty());
+    for (const auto& R : Runs)
+        EXPECT_TRUE(runcheck::CheckRun(R));
+}
+
+TEST_F(TForm1Test, ClosingInTheMiddleOfARunReturnsPromptly)
+{
+    Button().click();
+    ASSERT_TRUE(PumpUntil([&] { return Memo().document()->blockCount() > 30; }));
+    const auto Start = std::chrono::steady_clock::now();
+    CloseForm();   // stops and joins the five workers, showing their last lines
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, CHangGuard);
+}
+
+TEST(QtSync, ExceptionOnTheUiThreadIsRaisedInTheWorker)
+{
+    std::string Caught;
+    std::atomic<bool> RanOnUiThread{false};
+    TPumpedThreads Workers;
+    Workers.Start([&] {
+        try {
+            plat::TThread::Synchronize([&] {
+                RanOnUiThread.store(plat::TThread::IsMainThread());
+                throw std::runtime_error("closure failed");
+            });
+        } catch (const std::runtime_error& E) {
+            Caught = E.what();
+        }
+    });
+    ASSERT_TRUE(Workers.Join());
+    EXPECT_TRUE(RanOnUiThread.load());
+    EXPECT_EQ(Caught, "closure failed");
+}
+
+TEST(QtSync, SecondHookIsRefused)
+{
+    EXPECT_THROW({ TQtSyncHook Second; }, std::logic_error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The window tests need no screen; an explicit setting still wins.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication App(argc, argv);
+    TQtSyncHook SyncHook;
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,109 @@
+#include "ui/Unit1.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QString>
+
+#include <stdexcept>
+
+#include "platform/Method.h"
+#include "platform/Thread.h"
+#include "ui/SyncDispMsg.h"
+
+namespace {
+
+// The designed font: Tahoma 8 pt. Where Tahoma is missing the platform's
+// general UI font stands in, at the same size, so the layout keeps its
+// proportions; glyphs it lacks (Chinese) come from font fallback.
+QFont DesignFont()
+{
+    constexpr int CPointSize = 8;
+    QFont Result = QFontDatabase::families().contains(QStringLiteral("Tahoma"))
+                       ? QFont(QStringLiteral("Tahoma"))
+                       : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    Result.setPointSize(CPointSize);
+    return Result;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* AParent)
+    : QWidget(AParent),
+      memMsg(new QPlainTextEdit(this)),
+      Button1(new QPushButton(this))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromUtf8("多线程任务通用写法参考 1.0 by JJ Demo Team  20210806"));
+    setFont(DesignFont());
+    // Button face behind the controls, as a dialog-like form has.
+    QPalette Colours = palette();
+    Colours.setColor(QPalette::Window, Colours.color(QPalette::Button));
+    setPalette(Colours);
+    // Qt sizes in device-independent pixels, which are the designed 96-dpi
+    // pixels; the system picks the position.
+    resize(991, 905);
+
+    memMsg->setObjectName(QStringLiteral("memMsg"));
+    memMsg->setGeometry(24, 64, 577, 769);
+    memMsg->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memMsg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memMsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // 0 keeps every line: the log accumulates over all runs and is never
+    // trimmed from the top.
+    memMsg->setMaximumBlockCount(0);
+    memMsg->setPlainText(QStringLiteral("memMsg"));
+
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(688, 80, 113, 49);
+    Button1->setText(QString::fromUtf8("多线程测试"));
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+
+    setTabOrder(memMsg, Button1);
+
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    hide();
+    FormDestroy();
+}
+
+void TForm1::FormCreate()
+{
+    FJJMgt = plat::New<TJJMgt>();
+    FJJMgt->OnMsg = plat::Bind<&TForm1::ThreadDispMsg>(this);
+    FJJMgt->OnMgtStatus = plat::Bind<&TForm1::OnMgtStatusTing>(this);
+}
+
+void TForm1::FormDestroy()
+{
+    FJJMgt.reset();
+}
+
+void TForm1::Button1Click()
+{
+    FJJMgt->StartWork();
+    Button1->setEnabled(false);
+}
+
+void TForm1::OnMgtStatusTing(TJJMgt*, TMgtStatus AStatus)
+{
+    if (AStatus == TMgtStatus::mtOK)
+        plat::TThread::Synchronize([this] { Button1->setEnabled(true); });
+}
+
+void TForm1::DispMsg(const std::string& AMsg)
+{
+    if (!plat::TThread::IsMainThread())
+        throw std::logic_error("TForm1::DispMsg called off the UI thread");
+    memMsg->appendPlainText(QString::fromStdString(AMsg));
+}
+
+void TForm1::ThreadDispMsg(const std::string& AMsg)
+{
+    plat::TThread::Synchronize([this, Msg = AMsg] { SyncDispMsg(this, Msg); });
+}

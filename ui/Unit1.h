@@ -1,0 +1,62 @@
+// TForm1: the program's single window, a log (memMsg) and a start button
+// (Button1), laid out at fixed 96-dpi positions.
+//
+// Threads: the window and its controls belong to the UI thread. DispMsg adds
+// a line there; ThreadDispMsg may be called from any thread and returns only
+// once its line is in the log (through plat::TThread::Synchronize, so a
+// worker's lines appear in the order it sent them). A worker calling
+// ThreadDispMsg needs the UI thread to serve Synchronize: its event loop with
+// a TQtSyncHook installed, or a TThread::WaitFor it is running.
+//
+// Run control: the window owns one coordinator (FJJMgt) from FormCreate to
+// FormDestroy. Button1 starts a run and stays disabled until the coordinator
+// reports mtOK; its lines go to the log through ThreadDispMsg.
+//
+// Lifetime: the constructor builds the controls and then runs FormCreate;
+// the destructor hides the window and runs FormDestroy before the controls
+// go away. FormDestroy frees the coordinator, stopping and joining its
+// workers (the join keeps showing their lines), so no worker can still be
+// sending lines to a half-destroyed window.
+#pragma once
+
+#include <string>
+
+#include <QWidget>
+
+#include "platform/Object.h"
+#include "work/uJJMgt.h"
+
+class QPlainTextEdit;
+class QPushButton;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* AParent = nullptr);
+    ~TForm1() override;
+
+private slots:
+    void Button1Click();
+
+private:
+    void FormCreate();
+    void FormDestroy();
+
+    // UI thread only (std::logic_error elsewhere): AMsg becomes the new last
+    // line of memMsg.
+    void DispMsg(const std::string& AMsg);
+    // Any thread: DispMsg on the UI thread, returning after it has run; an
+    // exception from it is raised here.
+    void ThreadDispMsg(const std::string& AMsg);
+    // Worker thread, under the coordinator's lock: on mtOK re-enables Button1
+    // on the UI thread and returns once that is done.
+    void OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus);
+
+    friend void SyncDispMsg(TForm1* AForm, const std::string& AMsg);
+    friend class TForm1Test;
+
+    QPlainTextEdit* memMsg;   // owned by the window as a Qt child
+    QPushButton* Button1;     // owned by the window as a Qt child
+    plat::Owned<TJJMgt> FJJMgt;
+};
