@@ -1,0 +1,63 @@
+// Wall time of one whole run (100 units, 5 workers) against its schedule
+// floor: 105 requests over 5 workers is 21 cycles each, so 20 pauses of
+// 100 ms. The "vs_floor" counter is the ratio to that floor (2.0 s). Runs
+// start from idle; a restart inside the previous run's wind-down is slower
+// by up to one pause, as workers still in their pause join late.
+// Lines are handed to this thread, the UI thread, as the window does.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/Method.h"
+#include "platform/Thread.h"
+#include "work/uJJMgt.h"
+
+namespace {
+
+struct TSink {
+    bool Ended = false;   // UI thread only
+    long Lines = 0;       // UI thread only
+    void ThreadDispMsg(const std::string&)
+    {
+        plat::TThread::Synchronize([this] { ++Lines; });
+    }
+    void OnMgtStatusTing(TJJMgt*, TMgtStatus)
+    {
+        plat::TThread::Synchronize([this] { Ended = true; });
+    }
+};
+
+void BM_WholeRun(benchmark::State& AState)
+{
+    plat::TThread::SetMainThread(std::this_thread::get_id());
+    TSink Sink;
+    auto Mgt = plat::New<TJJMgt>();
+    Mgt->OnMsg = plat::Bind<&TSink::ThreadDispMsg>(&Sink);
+    Mgt->OnMgtStatus = plat::Bind<&TSink::OnMgtStatusTing>(&Sink);
+    double Seconds = 0;
+    for (auto _ : AState) {
+        // Each run starts from idle: the previous run's workers have made
+        // their last request and parked.
+        AState.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * TJJMgt::CPauseMs / 2));
+        AState.ResumeTiming();
+        const auto Start = std::chrono::steady_clock::now();
+        Sink.Ended = false;
+        Mgt->StartWork();
+        while (!Sink.Ended)
+            plat::TThread::CheckSynchronize(plat::INFINITE);
+        Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    }
+    Mgt.reset();
+    constexpr double CFloorSeconds = 20 * TJJMgt::CPauseMs / 1000.0;
+    AState.counters["vs_floor"] = Seconds / (CFloorSeconds * static_cast<double>(AState.iterations()));
+    AState.counters["lines_per_run"] =
+        static_cast<double>(Sink.Lines) / static_cast<double>(AState.iterations());
+}
+BENCHMARK(BM_WholeRun)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
