@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "platform/Thread.h"
@@ -57,5 +61,39 @@ void RunGuarded(TAction AAction, const char* AWhat, std::chrono::milliseconds AG
     Runner.join();
     Done.get();
 }
+
+// Guards a blocking call that must stay on this thread (a UI-thread join,
+// say): if the scope is still open when AGuard passes, the process aborts
+// with a message instead of hanging the suite.
+class TWatchdog {
+public:
+    explicit TWatchdog(const char* AWhat, std::chrono::milliseconds AGuard = CHangGuard)
+        : FThread([this, AWhat, AGuard] {
+              std::unique_lock Guard(FLock);
+              if (!FDone.wait_for(Guard, AGuard, [this] { return FFinished; })) {
+                  std::fprintf(stderr, "hang: %s did not finish within the hang guard\n", AWhat);
+                  std::abort();
+              }
+          })
+    {
+    }
+    TWatchdog(const TWatchdog&) = delete;
+    TWatchdog& operator=(const TWatchdog&) = delete;
+    ~TWatchdog()
+    {
+        {
+            std::lock_guard Guard(FLock);
+            FFinished = true;
+        }
+        FDone.notify_one();
+        FThread.join();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FDone;
+    bool FFinished = false;   // guarded by FLock
+    std::thread FThread;      // last: starts once the fields above exist
+};
 
 }  // namespace testutil

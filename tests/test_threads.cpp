@@ -338,7 +338,10 @@ TEST(SimpleThread, FreeingOnTheUiThreadServesItsSynchronizeCalls)
     while (!InJob && TClock::now() < Deadline)
         std::this_thread::sleep_for(1ms);
     ASSERT_TRUE(InJob);
-    T.reset();   // a deadlock here is caught by ctest's timeout
+    {
+        TWatchdog Guard("freeing a worker blocked in Synchronize");
+        T.reset();
+    }
     EXPECT_EQ(Shown, (std::vector<int>{0, 1, 2}));
 }
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "RunCheck.h"
+#include "TestUtil.h"
 #include "platform/Thread.h"
 #include "ui/QtSync.h"
 #include "ui/Unit1.h"
@@ -375,9 +376,8 @@ TEST_F(TForm1Test, ClosingInTheMiddleOfARunReturnsPromptly)
 {
     Button().click();
     ASSERT_TRUE(PumpUntil([&] { return Memo().document()->blockCount() > 30; }));
-    const auto Start = std::chrono::steady_clock::now();
+    testutil::TWatchdog Guard("closing the window mid-run");
     CloseForm();   // stops and joins the five workers, showing their last lines
-    EXPECT_LT(std::chrono::steady_clock::now() - Start, CHangGuard);
 }
 
 TEST(QtSync, ExceptionOnTheUiThreadIsRaisedInTheWorker)

@@ -351,9 +351,10 @@ TEST(JJMgt, FreeingMidRunStopsAndJoinsPromptly)
     TRunHarness H;
     H.Mgt->StartWork();
     ASSERT_TRUE(WaitUntil([&] { return H.Lines.size() >= 30; }));
-    const auto Start = TClock::now();
-    H.Mgt.reset();   // on the UI thread: the join keeps serving hand-overs
-    EXPECT_LT(ElapsedMs(Start), CHangGuard);
+    {
+        TWatchdog Guard("freeing the coordinator mid-run");
+        H.Mgt.reset();   // on the UI thread: the join keeps serving hand-overs
+    }
     EXPECT_EQ(H.DoneLines(), 0);
     std::vector<std::string> Partial;
     runcheck::SplitRuns(H.Lines, &Partial);
