@@ -1,6 +1,7 @@
 // jjdemo-console: the demo's runs in a terminal. See uJJConsole.h.
 #include <pthread.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <string>

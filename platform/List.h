@@ -82,8 +82,7 @@ public:
     // Count and capacity both drop to zero.
     void Clear() noexcept { std::vector<T>().swap(FItems); }
 
-    // Stable, so equal values keep their order, and safe with a comparer that
-    // is not a strict weak order (std::sort may run off the range then).
+    // Stable, so equal values keep their order.
     void Sort()
     {
         std::stable_sort(FItems.begin(), FItems.end(),

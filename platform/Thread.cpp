@@ -46,9 +46,11 @@ TSyncState& Sync()
 
 TThread::~TThread()
 {
-    if (FThread.joinable() && !Finished()) {
-        std::fprintf(stderr, "fatal: %s destroyed while its body runs; free it with plat::Free\n",
-                     ClassName().c_str());
+    if (FStarted.load(std::memory_order_acquire) && !Finished()) {
+        // The derived parts are gone already, so the class name would only
+        // say TThread.
+        std::fputs("fatal: a TThread was destroyed while its body runs; free it with plat::Free\n",
+                   stderr);
         std::abort();
     }
     if (FThread.joinable())
@@ -63,10 +65,8 @@ void TThread::AfterConstruction()
 
 void TThread::BeforeDestruction()
 {
-    if (FThread.joinable()) {
-        Terminate();
-        WaitFor();
-    }
+    Terminate();
+    WaitFor();   // returns at once when the body never started or was joined
 }
 
 void TThread::Run() noexcept

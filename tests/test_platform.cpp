@@ -55,6 +55,7 @@ TEST(Event, SetReleasesEveryWaiter)
         });
     Event.SetEvent();
     EXPECT_TRUE(WaitUntil([&] { return Released == 4; }));
+    TWatchdog Guard("joining the waiters");
     for (auto& W : Waiters)
         W.join();
 }
@@ -79,6 +80,7 @@ TEST(Monitor, ReentrantEnterNeedsMatchingExits)
     EXPECT_FALSE(OtherGotIt) << "another thread entered a held monitor";
     Monitor.Exit();
     EXPECT_TRUE(WaitUntil([&] { return OtherGotIt.load(); }));
+    TWatchdog Guard("joining the other thread");
     Other.join();
 }
 
@@ -310,8 +312,11 @@ TEST(Synchronize, RunsOnUiThreadAndBlocksTheCaller)
             ++Finished;
         });
     EXPECT_TRUE(WaitUntil([&] { return Finished == CThreads; }));
-    for (auto& W : Workers)
-        W.join();
+    {
+        TWatchdog Guard("joining the workers");
+        for (auto& W : Workers)
+            W.join();
+    }
     EXPECT_FALSE(OffUiThread);
     ASSERT_EQ(Lines.size(), std::size_t{CThreads * CLines});
     std::vector<int> Next(CThreads, 0);
@@ -336,7 +341,10 @@ TEST(Synchronize, ExceptionFromTheClosureIsRaisedInTheCaller)
         Done = true;
     });
     EXPECT_TRUE(WaitUntil([&] { return Done.load(); }));
-    Worker.join();
+    {
+        TWatchdog Guard("joining the worker");
+        Worker.join();
+    }
     EXPECT_EQ(Caught, "from the UI thread");
 }
 
@@ -350,7 +358,10 @@ TEST(Synchronize, WakeHookIsCalledForEachQueuedCall)
         Done = true;
     });
     EXPECT_TRUE(WaitUntil([&] { return Done.load(); }));
-    Worker.join();
+    {
+        TWatchdog Guard("joining the worker");
+        Worker.join();
+    }
     plat::TThread::SetWakeMainThreadHook({});
     EXPECT_EQ(Wakes, 1);
 }

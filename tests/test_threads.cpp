@@ -9,6 +9,7 @@
 
 #include "TestUtil.h"
 #include "platform/Event.h"
+#include "platform/Finally.h"
 #include "platform/Method.h"
 #include "threads/uSimpleThread.h"
 
@@ -98,6 +99,13 @@ public:
     plat::TEvent Gate;
     std::atomic<bool> InBefore{false};
 
+    // Opens the gate first, so a failed test can still free the worker.
+    void BeforeDestruction() override
+    {
+        Gate.SetEvent();
+        TSimpleThread::BeforeDestruction();
+    }
+
 protected:
     void BeforeExecute() override
     {
@@ -106,18 +114,9 @@ protected:
     }
 };
 
-TEST(SimpleThread, PostBeforeTheFirstWaitRuns)
-{
-    auto T = plat::New<TGatedStartThread>();
-    ASSERT_TRUE(WaitUntil([&] { return T->InBefore.load(); }));
-    std::atomic<int> Runs{0};
-    T->ExeProcInThread(TSimpleThread::TAnonymousProc([&] { ++Runs; }));
-    T->Gate.SetEvent();
-    EXPECT_TRUE(WaitUntil([&] { return Runs == 1; }));
-    RunGuarded([&] { T.reset(); }, "freeing the worker");
-}
-
-TEST(SimpleThread, PostsBeforeAWakeUpCoalesceIntoTheLastOne)
+// Posts made before the first wait run as soon as the worker gets there, and
+// two of them coalesce into one run of the last.
+TEST(SimpleThread, PostsBeforeTheFirstWaitRunCoalescedIntoTheLastOne)
 {
     auto T = plat::New<TGatedStartThread>();
     ASSERT_TRUE(WaitUntil([&] { return T->InBefore.load(); }));
@@ -137,6 +136,7 @@ TEST(SimpleThread, PostDuringARunRunsOnceMore)
 {
     auto T = plat::New<TProbeThread>();
     plat::TEvent Release;
+    const auto OpenOnExit = plat::Finally([&] { Release.SetEvent(); });   // runs before T is freed
     std::atomic<int> Runs{0};
     std::atomic<bool> Inside{false};
     T->ExeProcInThread(TSimpleThread::TAnonymousProc([&] {
