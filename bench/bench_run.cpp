@@ -41,7 +41,7 @@ void BM_WholeRun(benchmark::State& AState)
         // Each run starts from idle: the previous run's workers have made
         // their last request and parked.
         AState.PauseTiming();
-        std::this_thread::sleep_for(std::chrono::milliseconds(3 * TJJMgt::CPauseMs / 2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * TJJMgtParams{}.PauseMs / 2));
         AState.ResumeTiming();
         const auto Start = std::chrono::steady_clock::now();
         Sink.Ended = false;
@@ -51,7 +51,7 @@ void BM_WholeRun(benchmark::State& AState)
         Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
     }
     Mgt.reset();
-    constexpr double CFloorSeconds = 20 * TJJMgt::CPauseMs / 1000.0;
+    constexpr double CFloorSeconds = 20 * TJJMgtParams{}.PauseMs / 1000.0;
     AState.counters["vs_floor"] = Seconds / (CFloorSeconds * static_cast<double>(AState.iterations()));
     AState.counters["lines_per_run"] =
         static_cast<double>(Sink.Lines) / static_cast<double>(AState.iterations());

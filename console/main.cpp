@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     sigaddset(&Signals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &Signals, nullptr);
 
-    TJJConsole Console(stdout);
+    TJJConsole Console(stdout, Options->Params, Options->Stats ? stderr : nullptr);
     std::atomic<int> Caught{0};
     std::thread SignalWaiter([&] {
         int Signal = 0;

@@ -1,6 +1,10 @@
 #include "console/uJJConsole.h"
 
-#include <charconv>
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cinttypes>
+#include <limits>
 
 #include "platform/Method.h"
 #include "platform/Thread.h"
@@ -9,54 +13,61 @@ std::optional<TConsoleOptions> ParseConsoleArgs(const std::vector<std::string>& 
                                                 std::string& AError)
 {
     TConsoleOptions Options;
-    for (std::size_t I = 0; I < AArgs.size(); ++I) {
-        const std::string& Arg = AArgs[I];
-        std::string Value;
-        bool HasValue = false;
-        if (Arg == "--help" || Arg == "-h") {
-            Options.Help = true;
-        } else if (Arg == "--version") {
-            Options.Version = true;
-        } else if (Arg == "--runs") {
-            if (I + 1 >= AArgs.size()) {
-                AError = "--runs needs a value";
-                return std::nullopt;
-            }
-            Value = AArgs[++I];
-            HasValue = true;
-        } else if (Arg.rfind("--runs=", 0) == 0) {
-            Value = Arg.substr(7);
-            HasValue = true;
-        } else {
-            AError = "unknown argument '" + Arg + "'";
-            return std::nullopt;
-        }
-        if (HasValue) {
-            std::int32_t Runs = 0;
-            const char* End = Value.data() + Value.size();
-            const auto [Ptr, Err] = std::from_chars(Value.data(), End, Runs);
-            if (Value.empty() || Err != std::errc() || Ptr != End || Runs < 1) {
-                AError = "--runs needs a positive integer, not '" + Value + "'";
-                return std::nullopt;
-            }
-            Options.Runs = Runs;
-        }
+    CLI::App App;
+    // The usage text is ours (ConsoleUsage); CLI11 only parses and checks.
+    App.set_help_flag();
+    App.add_flag("-h,--help", Options.Help);
+    App.add_flag("--version", Options.Version);
+    App.add_flag("--stats", Options.Stats);
+    constexpr auto CInt32Max = std::numeric_limits<std::int32_t>::max();
+    App.add_option("--runs", Options.Runs)->check(CLI::Range(1, CInt32Max));
+    // The ranges are TJJMgtParams::Problem's, checked there once the whole
+    // set is known.
+    App.add_option("--workers", Options.Params.Workers);
+    App.add_option("--units", Options.Params.Units);
+    App.add_option("--fail-every", Options.Params.FailEvery);
+    App.add_option("--pause-ms", Options.Params.PauseMs);
+    std::vector<std::string> Reversed(AArgs.rbegin(), AArgs.rend());   // CLI11 pops from the back
+    try {
+        App.parse(Reversed);
+    } catch (const CLI::ParseError& E) {
+        AError = E.what();
+        std::replace(AError.begin(), AError.end(), '\n', ' ');
+        return std::nullopt;
+    }
+    if (const auto Problem = Options.Params.Problem()) {
+        AError = *Problem;
+        return std::nullopt;
     }
     return Options;
 }
 
 std::string ConsoleUsage(const std::string& AProgram)
 {
-    return "usage: " + AProgram + " [--runs N] [--help] [--version]\n"
-           "Runs the multi-threaded task demo in the terminal: 100 units on 5 workers per run,\n"
-           "printing every progress line the window would show.\n"
-           "  --runs N   runs to make, one after the other (default 1)\n"
-           "  --help     show this help and exit\n"
-           "  --version  show the version and exit\n"
+    const TJJMgtParams D;
+    return "usage: " + AProgram +
+           " [--runs N] [--workers N] [--units N] [--fail-every N] [--pause-ms N] [--stats]\n"
+           "       [--help] [--version]\n"
+           "Runs the multi-threaded task demo in the terminal, printing every progress line the\n"
+           "window would show.\n"
+           "  --runs N        runs to make, one after the other (default 1)\n"
+           "  --workers N     worker threads, 1 to " + std::to_string(TJJMgtParams::CMaxWorkers) +
+           " (default " + std::to_string(D.Workers) + ")\n"
+           "  --units N       work units per run, 1 to " + std::to_string(TJJMgtParams::CMaxUnits) +
+           " (default " + std::to_string(D.Units) + ")\n"
+           "  --fail-every N  every Nth request that gets a unit fails, 0 never, or at least 2\n"
+           "                  (default " + std::to_string(D.FailEvery) + ")\n"
+           "  --pause-ms N    each worker's pause between units, 0 to " +
+           std::to_string(TJJMgtParams::CMaxPauseMs) + " (default " + std::to_string(D.PauseMs) + ")\n"
+           "  --stats         after each run, print its duration, requests, failures and units\n"
+           "                  per second on stderr\n"
+           "  --help          show this help and exit\n"
+           "  --version       show the version and exit\n"
            "SIGINT or SIGTERM stops the workers and exits with 130 or 143.\n";
 }
 
-TJJConsole::TJJConsole(std::FILE* AOut) : FOut(AOut), FJJMgt(plat::New<TJJMgt>())
+TJJConsole::TJJConsole(std::FILE* AOut, const TJJMgtParams& AParams, std::FILE* AStats)
+    : FOut(AOut), FStats(AStats), FJJMgt(plat::New<TJJMgt>(AParams))
 {
     FJJMgt->OnMsg = plat::Bind<&TJJConsole::ThreadDispMsg>(this);
     FJJMgt->OnMgtStatus = plat::Bind<&TJJConsole::OnMgtStatusTing>(this);
@@ -69,7 +80,7 @@ TJJConsole::TEnd TJJConsole::Run(std::int32_t ARuns)
     TEnd End = TEnd::Completed;
     std::int32_t Done = 0;
     if (ARuns > 0)
-        FJJMgt->StartWork();
+        StartRun();
     while (Done < ARuns) {
         plat::TThread::CheckSynchronize(plat::INFINITE);
         if (FStopRequested.load(std::memory_order_acquire)) {
@@ -85,8 +96,9 @@ TJJConsole::TEnd TJJConsole::Run(std::int32_t ARuns)
             // that reported it still holds the unit list's lock until the
             // hand-over returns.
             FRunEnded = false;
-            if (++Done < ARuns)
-                FJJMgt->StartWork();
+            WriteStats(++Done);
+            if (Done < ARuns)
+                StartRun();
         }
     }
     // Stops and joins the workers; the join keeps serving their hand-overs.
@@ -100,15 +112,27 @@ void TJJConsole::RequestStop()
     plat::TThread::WakeMainThread();
 }
 
+void TJJConsole::StartRun()
+{
+    FRunStart = std::chrono::steady_clock::now();
+    FJJMgt->StartWork();
+}
+
 void TJJConsole::ThreadDispMsg(const std::string& AMsg)
 {
     plat::TThread::Synchronize([this, &AMsg] { WriteLine(AMsg); });
 }
 
-void TJJConsole::OnMgtStatusTing(TJJMgt*, TMgtStatus AStatus)
+void TJJConsole::OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus)
 {
-    if (AStatus == TMgtStatus::mtOK)
-        plat::TThread::Synchronize([this] { FRunEnded = true; });
+    if (AStatus != TMgtStatus::mtOK)
+        return;
+    // This worker holds the unit list's lock, so the counters are final.
+    const TJJRunStats Stats = Sender->Stats();
+    plat::TThread::Synchronize([this, Stats] {
+        FRunStats = Stats;
+        FRunEnded = true;
+    });
 }
 
 void TJJConsole::WriteLine(const std::string& AMsg)
@@ -118,4 +142,17 @@ void TJJConsole::WriteLine(const std::string& AMsg)
     if (std::fwrite(AMsg.data(), 1, AMsg.size(), FOut) != AMsg.size() ||
         std::fputc('\n', FOut) == EOF || std::fflush(FOut) != 0)
         FOutputClosed = true;
+}
+
+void TJJConsole::WriteStats(std::int32_t ARun)
+{
+    if (FStats == nullptr)
+        return;
+    const double Seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - FRunStart).count();
+    std::fprintf(FStats,
+                 "run %" PRId32 ": %.3f s, %" PRId32 " requests, %" PRId32 " failures, %.1f units/s\n",
+                 ARun, Seconds, FRunStats.Requests, FRunStats.Failures,
+                 Seconds > 0 ? FRunStats.Finished / Seconds : 0.0);
+    std::fflush(FStats);
 }

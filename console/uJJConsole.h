@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -22,12 +23,15 @@
 
 struct TConsoleOptions {
     std::int32_t Runs = 1;
+    TJJMgtParams Params;   // the designed numbers unless changed
+    bool Stats = false;
     bool Help = false;
     bool Version = false;
 };
 
-// Parses the arguments after the program name. On a bad argument returns
-// nothing and sets AError to a one-line description.
+// Parses the arguments after the program name. On a bad argument, or numbers
+// that cannot make a run, returns nothing and sets AError to a one-line
+// description.
 std::optional<TConsoleOptions> ParseConsoleArgs(const std::vector<std::string>& AArgs,
                                                 std::string& AError);
 
@@ -37,7 +41,9 @@ class TJJConsole {
 public:
     enum class TEnd { Completed, Stopped, OutputClosed };
 
-    explicit TJJConsole(std::FILE* AOut);
+    // AStats, when given, gets one line per finished run: its duration,
+    // requests, failures and units per second.
+    explicit TJJConsole(std::FILE* AOut, const TJJMgtParams& AParams = {}, std::FILE* AStats = nullptr);
     ~TJJConsole();
     TJJConsole(const TJJConsole&) = delete;
     TJJConsole& operator=(const TJJConsole&) = delete;
@@ -50,11 +56,16 @@ private:
     void ThreadDispMsg(const std::string& AMsg);
     void OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus);
     void WriteLine(const std::string& AMsg);   // UI thread only
+    void StartRun();                           // UI thread only
+    void WriteStats(std::int32_t ARun);        // UI thread only
 
     std::FILE* FOut;
+    std::FILE* FStats;
     plat::Owned<TJJMgt> FJJMgt;
     std::atomic<bool> FStopRequested{false};
     // UI thread only.
     bool FRunEnded = false;
     bool FOutputClosed = false;
+    TJJRunStats FRunStats;   // taken by the worker that ended the run
+    std::chrono::steady_clock::time_point FRunStart;
 };

@@ -6,6 +6,7 @@
 JJ_PACKAGES=(
   g++ cmake ninja-build       # compiler and build tools
   libgtest-dev                # tests
+  libcli11-dev                # the terminal program's option parser
   libbenchmark-dev            # benchmarks
   qt6-base-dev libgl-dev      # the window (Qt's CMake package wants the GL headers)
   fonts-wqy-microhei          # a CJK font, so the Chinese texts show as glyphs

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,16 +23,21 @@ TEST(ConsoleArgs, GoodArguments)
     struct TCase {
         std::vector<std::string> Args;
         std::int32_t Runs;
-        bool Help, Version;
+        bool Help, Version, Stats;
+        TJJMgtParams Params;
     };
     const TCase Cases[] = {
-        {{}, 1, false, false},
-        {{"--runs", "3"}, 3, false, false},
-        {{"--runs=2"}, 2, false, false},
-        {{"--runs", "2147483647"}, 2147483647, false, false},
-        {{"--help"}, 1, true, false},
-        {{"-h"}, 1, true, false},
-        {{"--version"}, 1, false, true},
+        {{}, 1, false, false, false, {5, 100, 18, 100}},
+        {{"--runs", "3"}, 3, false, false, false, {}},
+        {{"--runs=2"}, 2, false, false, false, {}},
+        {{"--runs", "2147483647"}, 2147483647, false, false, false, {}},
+        {{"--help"}, 1, true, false, false, {}},
+        {{"-h"}, 1, true, false, false, {}},
+        {{"--version"}, 1, false, true, false, {}},
+        {{"--workers", "2", "--units=7", "--fail-every", "0", "--pause-ms", "0", "--stats"},
+         1, false, false, true, {2, 7, 0, 0}},
+        {{"--workers", "256", "--units", "1000000", "--fail-every", "2", "--pause-ms", "60000"},
+         1, false, false, false, {256, 1'000'000, 2, 60'000}},
     };
     for (const auto& C : Cases) {
         std::string Error;
@@ -40,12 +46,22 @@ TEST(ConsoleArgs, GoodArguments)
         EXPECT_EQ(O->Runs, C.Runs);
         EXPECT_EQ(O->Help, C.Help);
         EXPECT_EQ(O->Version, C.Version);
+        EXPECT_EQ(O->Stats, C.Stats);
+        EXPECT_EQ(O->Params.Workers, C.Params.Workers);
+        EXPECT_EQ(O->Params.Units, C.Params.Units);
+        EXPECT_EQ(O->Params.FailEvery, C.Params.FailEvery);
+        EXPECT_EQ(O->Params.PauseMs, C.Params.PauseMs);
     }
 }
 
 const std::vector<std::vector<std::string>> CBadArgs = {
     {"--runs", "0"}, {"--runs", "-1"}, {"--runs", "x"}, {"--runs", "3x"}, {"--runs", ""},
     {"--runs", "2147483648"}, {"--runs"}, {"--runs="}, {"--bogus"}, {"3"},
+    // Numbers that cannot make a run: no workers, absurd sizes, a failure
+    // on every request, negative or huge pauses.
+    {"--workers", "0"}, {"--workers", "257"}, {"--units", "0"}, {"--units", "1000000000"},
+    {"--fail-every", "1"}, {"--fail-every", "-18"}, {"--pause-ms", "-5"},
+    {"--pause-ms", "60001"}, {"--pause-ms", "99999999999"}, {"--workers", "five"},
 };
 
 TEST(ConsoleArgs, BadArgumentsNameTheProblem)
@@ -109,6 +125,46 @@ TEST(Console, RunsPrintExactlyTheWindowLines)
     EXPECT_TRUE(Tail.empty()) << "output after the last run: " << Tail.front();
     for (const auto& R : Runs)
         EXPECT_TRUE(runcheck::CheckRun(R));
+}
+
+// Small numbers from the knobs: every unit finishes once, failures follow the
+// period, and --stats reports the run on stderr only.
+TEST(Console, KnobsShapeTheRunAndStatsGoToStderr)
+{
+    TChild C(CConsole, {"--workers", "2", "--units", "9", "--fail-every", "4", "--pause-ms", "0",
+                        "--stats", "--runs", "2"});
+    std::vector<std::string> Out;
+    ASSERT_TRUE(C.ReadAllLines(Out, Deadline()));
+    const auto Status = C.Wait(Deadline());
+    ASSERT_TRUE(Status);
+    EXPECT_TRUE(WIFEXITED(*Status) && WEXITSTATUS(*Status) == 0);
+    const auto Runs = runcheck::SplitRuns(Out);
+    ASSERT_EQ(Runs.size(), 2u);
+    for (const auto& R : Runs) {
+        std::set<int> Units;
+        int Failures = 0;
+        runcheck::TCount Last;
+        for (const auto& L : R) {
+            runcheck::TDetail D;
+            runcheck::TCount N;
+            if (runcheck::ParseDetail(L, D) && D.State == "已处理")
+                EXPECT_TRUE(Units.insert(D.Index).second) << "unit finished twice: " << L;
+            else if (runcheck::ParseCount(L, N))
+                Last = N;
+            Failures += L == runcheck::CFailed;
+        }
+        EXPECT_EQ(Units.size(), 9u);
+        EXPECT_EQ(Last.Total, 9);
+        EXPECT_EQ(Last.Done, 9);
+        // Requests 4 and 8 always get a unit; later multiples may find none.
+        EXPECT_GE(Failures, 2);
+        EXPECT_LE(Failures, Last.Requests / 4);
+    }
+    const std::string& Err = C.Stderr();
+    EXPECT_EQ(std::count(Err.begin(), Err.end(), '\n'), 2) << Err;
+    EXPECT_EQ(Err.rfind("run 1: ", 0), 0u) << Err;
+    EXPECT_NE(Err.find("\nrun 2: "), std::string::npos) << Err;
+    EXPECT_NE(Err.find(" units/s\n"), std::string::npos) << Err;
 }
 
 TEST(Console, SignalsStopAndJoinWithTheirExitCodes)

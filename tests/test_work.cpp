@@ -272,7 +272,8 @@ TEST(JJThreadList, InitNumbersOnceAndFreeingJoinsFromLastToFirst)
 // thread through Synchronize, which the test pumps while it waits.
 class TRunHarness {
 public:
-    explicit TRunHarness(bool AConnectStatus = true) : Mgt(plat::New<TJJMgt>())
+    explicit TRunHarness(bool AConnectStatus = true, const TJJMgtParams& AParams = {})
+        : Mgt(plat::New<TJJMgt>(AParams))
     {
         Mgt->OnMsg = plat::Bind<&TRunHarness::ThreadDispMsg>(this);
         if (AConnectStatus)
@@ -359,6 +360,64 @@ TEST(JJMgt, FreeingMidRunStopsAndJoinsPromptly)
     std::vector<std::string> Partial;
     runcheck::SplitRuns(H.Lines, &Partial);
     EXPECT_EQ(Partial.size(), H.Lines.size());
+}
+
+TEST(JJMgtParams, NumbersThatCannotMakeARunAreRefused)
+{
+    struct TCase {
+        TJJMgtParams Params;
+        const char* Names;   // what the refusal must mention; null: accepted
+    };
+    const TCase Cases[] = {
+        {{}, nullptr},
+        {{1, 1, 0, 0}, nullptr},
+        {{256, 1'000'000, 2, 60'000}, nullptr},
+        {{0, 100, 18, 100}, "workers"},
+        {{257, 100, 18, 100}, "workers"},
+        {{5, 0, 18, 100}, "units"},
+        {{5, 1'000'000'000, 18, 100}, "units"},
+        {{5, 100, 1, 100}, "fail-every"},
+        {{5, 100, -2, 100}, "fail-every"},
+        {{5, 100, 18, 60'001}, "pause"},
+    };
+    for (const auto& C : Cases) {
+        const auto Problem = C.Params.Problem();
+        if (C.Names == nullptr) {
+            EXPECT_FALSE(Problem) << *Problem;
+            continue;
+        }
+        ASSERT_TRUE(Problem) << C.Names;
+        EXPECT_NE(Problem->find(C.Names), std::string::npos) << *Problem;
+        EXPECT_THROW(plat::New<TJJMgt>(C.Params), std::invalid_argument) << C.Names;
+    }
+}
+
+TEST(JJMgt, ParamsShapeTheRun)
+{
+    TRunHarness H(true, {3, 11, 2, 0});
+    EXPECT_EQ(H.Mgt->JJThreadList().Count(), 3);
+    EXPECT_EQ(H.Mgt->JJAppleList().Count(), 11);
+    for (const TJJThread* W : H.Mgt->JJThreadList())
+        EXPECT_EQ(W->PauseMs, 0u);
+    H.Mgt->StartWork();
+    ASSERT_TRUE(WaitUntil([&] { return H.Ends == 1; }));
+    const TJJRunStats Stats = H.Mgt->Stats();
+    EXPECT_EQ(Stats.Finished, 11);
+    // Every second request that gets a unit fails. Before request k at most
+    // ceil((k-1)/2) units are finished and two are held by the other workers,
+    // so requests 2, 4, ..., 16 always find a unit: at least 8 failures.
+    EXPECT_GE(Stats.Failures, 8);
+    EXPECT_LE(Stats.Failures + Stats.Finished, Stats.Requests);
+    int Failed = 0;
+    std::set<int> Finished;
+    for (const auto& L : H.Lines) {
+        runcheck::TDetail D;
+        if (runcheck::ParseDetail(L, D) && D.State == "已处理")
+            Finished.insert(D.Index);
+        Failed += L == runcheck::CFailed;
+    }
+    EXPECT_EQ(Failed, Stats.Failures);
+    EXPECT_EQ(Finished.size(), 11u);
 }
 
 // A request of the previous run whose jsNoData arrives after StartWork must

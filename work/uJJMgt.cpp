@@ -1,19 +1,46 @@
 #include "work/uJJMgt.h"
 
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
 #include "platform/Finally.h"
 
-TJJMgt::TJJMgt()
-    : FJJThreadList(std::make_unique<TJJThreadList>()), FJJAppleList(std::make_unique<TJJAppleList>())
+std::optional<std::string> TJJMgtParams::Problem() const
 {
-    FJJThreadList->Init(CWorkerCount);
+    if (Workers < 1 || Workers > CMaxWorkers)
+        return "workers must be 1 to " + std::to_string(CMaxWorkers) + ", not " + std::to_string(Workers);
+    if (Units < 1 || Units > CMaxUnits)
+        return "units must be 1 to " + std::to_string(CMaxUnits) + ", not " + std::to_string(Units);
+    // With a period of 1 every request that gets a unit fails, so no run ends.
+    if (FailEvery < 0 || FailEvery == 1)
+        return "fail-every must be 0 (never) or at least 2, not " + std::to_string(FailEvery);
+    if (PauseMs > CMaxPauseMs)
+        return "pause must be at most " + std::to_string(CMaxPauseMs) + " ms, not " + std::to_string(PauseMs);
+    return std::nullopt;
+}
+
+namespace {
+const TJJMgtParams& Checked(const TJJMgtParams& AParams)
+{
+    if (const auto Problem = AParams.Problem())
+        throw std::invalid_argument("TJJMgt: " + *Problem);
+    return AParams;
+}
+}  // namespace
+
+TJJMgt::TJJMgt(const TJJMgtParams& AParams)
+    : FParams(Checked(AParams)),
+      FJJThreadList(std::make_unique<TJJThreadList>()),
+      FJJAppleList(std::make_unique<TJJAppleList>())
+{
+    FJJThreadList->Init(FParams.Workers);
     for (TJJThread* Worker : *FJJThreadList) {
+        Worker->PauseMs = FParams.PauseMs;
         Worker->OnStatusMsg = plat::Bind<&TJJMgt::OnDispMsgTing>(this);
         Worker->OnJJStatus = plat::Bind<&TJJMgt::OnJJStatusTing>(this);
     }
-    FJJAppleList->Init(CUnitCount);
+    FJJAppleList->Init(FParams.Units);
 }
 
 TJJMgt::~TJJMgt()
@@ -43,10 +70,11 @@ void TJJMgt::StartWork()
         ++FRunID;
         FWorkTimes = 0;
         FWorkOKCount = 0;
-        FJJAppleList->Init(CUnitCount);
+        FFailures = 0;
+        FJJAppleList->Init(FParams.Units);
         FJJAppleList->Shuffle();
     }
-    FJJThreadList->Init(CWorkerCount);
+    FJJThreadList->Init(FParams.Workers);
     FJJThreadList->StartWork();
 }
 
@@ -58,7 +86,7 @@ void TJJMgt::OnJJStatusTing(TJJThread* Sender, TJJStatus AStatus)
     switch (AStatus) {
     case TJJStatus::jsGetData: {
         ++FWorkTimes;
-        Sender->ForceErr = FWorkTimes % CFailurePeriod == 0;
+        Sender->ForceErr = FParams.FailEvery > 0 && FWorkTimes % FParams.FailEvery == 0;
         TJJApple* Apple = FJJAppleList->GetUnSelectApple();
         if (Apple != nullptr)
             Apple->Selected = true;
@@ -74,6 +102,7 @@ void TJJMgt::OnJJStatusTing(TJJThread* Sender, TJJStatus AStatus)
         break;
     case TJJStatus::jsErr: {
         TJJApple* Apple = Sender->JJApple;
+        ++FFailures;
         DispMsg("模拟线程出错!");
         Apple->Selected = false;
         Apple->Worked = false;
@@ -100,6 +129,12 @@ void TJJMgt::OnJJStatusTing(TJJThread* Sender, TJJStatus AStatus)
     case TJJStatus::jsStoped:
         break;
     }
+}
+
+TJJRunStats TJJMgt::Stats()
+{
+    std::lock_guard Guard(*FJJAppleList);
+    return {FWorkTimes, FWorkOKCount, FFailures};
 }
 
 void TJJMgt::DispSpliteLine()

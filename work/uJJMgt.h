@@ -1,7 +1,8 @@
-// TJJMgt, the coordinator: owns five workers and one hundred units, runs one
-// batch (a run) at a time, hands units out on request, fails every 18th
-// request on purpose, takes failed units back, writes progress lines through
-// OnMsg and raises mtOK once per run when every unit is finished.
+// TJJMgt, the coordinator: owns a pool of workers and a pool of units (five and
+// one hundred unless TJJMgtParams says otherwise), runs one batch (a run) at a
+// time, hands units out on request, fails every 18th request on purpose, takes
+// failed units back, writes progress lines through OnMsg and raises mtOK once
+// per run when every unit is finished.
 //
 // Threads: create, StartWork and free on the UI thread; OnJJStatusTing runs on
 // the workers. The unit list's lock guards the counters, the unit flags, the
@@ -21,6 +22,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/Method.h"
 #include "work/uJJApple.h"
@@ -32,14 +35,35 @@ enum class TMgtStatus : std::uint8_t { mtOK, mtErr };
 class TJJMgt;
 using TOnMgtStatus = plat::TMethod<void(TJJMgt* Sender, TMgtStatus AStatus)>;
 
+// The numbers a run is made of. The defaults are the designed ones, which the
+// window always uses; the terminal program lets a reader change them.
+struct TJJMgtParams {
+    std::int32_t Workers = 5;
+    std::int32_t Units = 100;
+    std::int32_t FailEvery = 18;   // a request that gets a unit fails when the count is a multiple; 0: never
+    std::uint32_t PauseMs = 100;   // each worker's pause between cycles
+
+    // Bounds that keep a run finite and its memory modest.
+    static constexpr std::int32_t CMaxWorkers = 256;
+    static constexpr std::int32_t CMaxUnits = 1'000'000;
+    static constexpr std::uint32_t CMaxPauseMs = 60'000;
+
+    // Why these numbers cannot make a run, or nothing when they can.
+    std::optional<std::string> Problem() const;
+};
+
+// The counters of the current (or last) run.
+struct TJJRunStats {
+    std::int32_t Requests = 0;   // unit requests, served or not
+    std::int32_t Finished = 0;   // units finished
+    std::int32_t Failures = 0;   // forced failures
+};
+
 class TJJMgt : public TSimpleBase {
 public:
-    static constexpr std::int32_t CWorkerCount = 5;
-    static constexpr std::int32_t CUnitCount = 100;
-    static constexpr std::int32_t CFailurePeriod = 18;
-    static constexpr std::uint32_t CPauseMs = 100;
-
-    TJJMgt();
+    // Throws std::invalid_argument with AParams.Problem() when the numbers
+    // cannot make a run.
+    explicit TJJMgt(const TJJMgtParams& AParams = {});
     ~TJJMgt() override;
 
     void BeforeDestruction() override;
@@ -48,6 +72,10 @@ public:
     // every worker restarted. UI thread, between runs only.
     void StartWork();
     bool RunActive() const noexcept { return FRunActive.load(std::memory_order_acquire); }
+    const TJJMgtParams& Params() const noexcept { return FParams; }
+    // Takes the unit list's lock (re-entrant, so an OnMgtStatus handler may
+    // call it); the same rule as StartWork applies on the UI thread.
+    TJJRunStats Stats();
 
     // The handler plugged into every worker's OnJJStatus.
     void OnJJStatusTing(TJJThread* Sender, TJJStatus AStatus);
@@ -64,9 +92,11 @@ protected:
     void DoOnMgtStatus(TMgtStatus AStatus);
 
 private:
+    const TJJMgtParams FParams;
     // Guarded by FJJAppleList's lock.
     std::int32_t FWorkTimes = 0;     // unit requests this run, served or not
     std::int32_t FWorkOKCount = 0;   // units finished this run
+    std::int32_t FFailures = 0;      // forced failures this run
     std::uint32_t FRunID = 0;        // counts runs; tags requests with their run
     std::map<const TJJThread*, std::uint32_t> FRequestRun;   // run of each worker's last request
 

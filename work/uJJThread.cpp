@@ -47,7 +47,7 @@ void TJJThread::DoWorkJJ()
     }
     DoOnJJStatus(Status);
 
-    SleepExceptStopped(100);
+    SleepExceptStopped(PauseMs);
     WorkJJ();
 }
 
