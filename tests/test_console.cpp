@@ -10,6 +10,7 @@
 #include "RunCheck.h"
 #include "TestUtil.h"
 #include "console/uJJConsole.h"
+#include "version/Version.h"
 
 using namespace testutil;
 
@@ -89,7 +90,10 @@ TEST(Console, HelpAndVersion)
         ASSERT_TRUE(Status);
         EXPECT_TRUE(WIFEXITED(*Status) && WEXITSTATUS(*Status) == 0) << Arg;
         ASSERT_FALSE(Out.empty());
-        EXPECT_NE(Out[0].find(std::string(Arg) == "--help" ? "usage:" : "1.0"), std::string::npos);
+        if (std::string(Arg) == "--help")
+            EXPECT_EQ(Out[0].rfind("usage:", 0), 0u) << Out[0];
+        else
+            EXPECT_EQ(Out, std::vector<std::string>{std::string("jjdemo-console ") + jjversion::CVersion});
         EXPECT_EQ(C.Stderr(), "");
     }
 }
