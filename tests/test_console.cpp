@@ -3,6 +3,10 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +61,32 @@ TEST(ConsoleArgs, BadArgumentsNameTheProblem)
         EXPECT_FALSE(Error.empty());
         EXPECT_EQ(Error.find('\n'), std::string::npos);
     }
+}
+
+// The manual page documents exactly the options the usage text lists.
+TEST(ConsoleManPage, NamesEveryOptionOfTheUsageAndNoOther)
+{
+    std::ifstream File(JJ_MAN_PAGE);
+    ASSERT_TRUE(File) << JJ_MAN_PAGE;
+    const std::string Page((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
+    // Options as a reader sees them: roff writes "\-\-runs" for "--runs".
+    const auto Options = [](const std::string& AText) {
+        std::string Plain;
+        for (std::size_t I = 0; I < AText.size(); ++I)
+            if (AText[I] != '\\' || I + 1 == AText.size() || AText[I + 1] != '-')
+                Plain += AText[I];
+        std::set<std::string> Found;
+        const std::regex Option("(^|[^-\\w])(--?[a-z][a-z-]*)");
+        for (auto It = std::sregex_iterator(Plain.begin(), Plain.end(), Option); It != std::sregex_iterator(); ++It)
+            Found.insert((*It)[2]);
+        return Found;
+    };
+    const auto InUsage = Options(ConsoleUsage("jjdemo-console"));
+    EXPECT_EQ(InUsage, (std::set<std::string>{"--runs", "--help", "-h", "--version"}));
+    EXPECT_EQ(Options(Page), InUsage);
+    // So do the exit codes of the signals.
+    for (const char* Code : {"130", "143"})
+        EXPECT_NE(Page.find(Code), std::string::npos) << Code;
 }
 
 auto Deadline()

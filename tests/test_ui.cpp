@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -407,11 +409,17 @@ TEST_F(TForm1Test, ClosingInTheMiddleOfARunReturnsPromptly)
     CloseForm();   // stops and joins the five workers, showing their last lines
 }
 
-TEST(AppSetup, NameVersionAndEntryComeFromTheBuild)
+TEST(AppSetup, NameVersionEntryAndIconComeFromTheBuild)
 {
     EXPECT_EQ(QApplication::applicationName().toStdString(), jjversion::CProgram);
     EXPECT_EQ(QApplication::applicationVersion().toStdString(), jjversion::CVersion);
     EXPECT_EQ(QGuiApplication::desktopFileName().toStdString(), jjversion::CProgram);
+    std::set<int> Sizes;
+    for (const QSize& Size : QApplication::windowIcon().availableSizes()) {
+        EXPECT_EQ(Size.width(), Size.height());
+        Sizes.insert(Size.width());
+    }
+    EXPECT_EQ(Sizes, (std::set<int>{16, 32, 48, 64, 128, 256}));
 }
 
 // Qt on X11 and Windows appends the display name to every window title that

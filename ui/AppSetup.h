@@ -1,6 +1,6 @@
 // SetUpApplication: gives the Qt application its identity before any window
-// is shown: name and version from the build (version/Version.h) and the
-// desktop entry it belongs to.
+// is shown: name and version from the build (version/Version.h), the desktop
+// entry it belongs to, and the icon every window shows.
 //
 // Call once on the UI thread right after constructing the QApplication (the
 // program's main and the window tests do). The display name is the window's
