@@ -50,9 +50,9 @@ std::string ConsoleUsage(const std::string& AProgram)
     return "usage: " + AProgram + " [--runs N] [--help] [--version]\n"
            "Runs the multi-threaded task demo in the terminal: 100 units on 5 workers per run,\n"
            "printing every progress line the window would show.\n"
-           "  --runs N   runs to make, one after the other (default 1)\n"
-           "  --help     show this help and exit\n"
-           "  --version  show the version and exit\n"
+           "  --runs N     runs to make, one after the other (default 1)\n"
+           "  -h, --help   show this help and exit\n"
+           "  --version    show the version and exit\n"
            "SIGINT or SIGTERM stops the workers and exits with 130 or 143.\n";
 }
 
