@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/uJJConsole.h"
+#include "version/Version.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (Options->Version) {
-        std::puts("jjdemo-console 1.0");
+        std::printf("jjdemo-console %s\n", jjversion::CVersion);
         return 0;
     }
 

@@ -47,7 +47,7 @@ std::string ConsoleUsage(const std::string& AProgram)
     const TJJMgtParams D;
     return "usage: " + AProgram +
            " [--runs N] [--workers N] [--units N] [--fail-every N] [--pause-ms N] [--stats]\n"
-           "       [--help] [--version]\n"
+           "       [-h|--help] [--version]\n"
            "Runs the multi-threaded task demo in the terminal, printing every progress line the\n"
            "window would show.\n"
            "  --runs N        runs to make, one after the other (default 1)\n"
@@ -61,7 +61,7 @@ std::string ConsoleUsage(const std::string& AProgram)
            std::to_string(TJJMgtParams::CMaxPauseMs) + " (default " + std::to_string(D.PauseMs) + ")\n"
            "  --stats         after each run, print its duration, requests, failures and units\n"
            "                  per second on stderr\n"
-           "  --help          show this help and exit\n"
+           "  -h, --help      show this help and exit\n"
            "  --version       show the version and exit\n"
            "SIGINT or SIGTERM stops the workers and exits with 130 or 143.\n";
 }

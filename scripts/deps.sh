@@ -1,7 +1,8 @@
 # shellcheck shell=bash
-# Shared by scripts/run and scripts/test (sourced, not run): installs the
-# Debian packages the build, the tests and the window need, but only when
-# one of them is missing.
+# Shared by the scripts (sourced, not run): installs the Debian packages the
+# build, the tests, the package and the window need, but only when one of
+# them is missing. Everything it prints goes to stderr, so a script's stdout
+# stays its program's.
 
 JJ_PACKAGES=(
   g++ cmake ninja-build       # compiler and build tools
@@ -9,22 +10,32 @@ JJ_PACKAGES=(
   libcli11-dev                # the terminal program's option parser
   libbenchmark-dev            # benchmarks
   qt6-base-dev libgl-dev      # the window (Qt's CMake package wants the GL headers)
+  libxkbcommon-dev            # found by Qt's CMake package; without it configure says "Could NOT find XKB"
+  librsvg2-bin                # rsvg-convert renders the icon's PNG sizes at build time
   fonts-wqy-microhei          # a CJK font, so the Chinese texts show as glyphs
-  xvfb xauth                  # a virtual display for headless runs (xvfb-run)
+  xvfb xauth x11-utils        # a virtual display (xvfb-run) and xprop/xwininfo for the window test
+  dpkg-dev desktop-file-utils # the package: dpkg-shlibdeps for its dependencies, the desktop entry check
+)
+
+# Only scripts/screenshot needs these.
+JJ_SCREENSHOT_PACKAGES=(
+  xdotool                     # clicks the button
+  imagemagick                 # import takes the picture, convert reads pixels
 )
 
 jj_missing_packages() {
   local Package
-  for Package in "${JJ_PACKAGES[@]}"; do
+  for Package in "$@"; do
     if ! dpkg-query -W -f='${Status}\n' "$Package" 2>/dev/null | grep -q '^install ok installed$'; then
       echo "$Package"
     fi
   done
 }
 
+# jj_install_deps [extra package...]: JJ_PACKAGES and the extras.
 jj_install_deps() {
   local Missing
-  mapfile -t Missing < <(jj_missing_packages)
+  mapfile -t Missing < <(jj_missing_packages "${JJ_PACKAGES[@]}" "$@")
   if ((${#Missing[@]} == 0)); then
     return 0
   fi
@@ -37,6 +48,19 @@ jj_install_deps() {
     fi
     Sudo=(sudo)
   fi
-  "${Sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
-  "${Sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${Missing[@]}"
+  {
+    "${Sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+    "${Sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${Missing[@]}"
+  } >&2
+}
+
+# jj_build_release: configures (a new tree, or after the presets changed) and
+# builds the release tree, the one scripts/test uses, with the same settings.
+# Quiet when there is nothing to do; otherwise it reports on stderr. The
+# build step reconfigures by itself when a CMakeLists.txt changes.
+jj_build_release() {
+  if [[ ! -f build/release/CMakeCache.txt || CMakePresets.json -nt build/release/CMakeCache.txt ]]; then
+    cmake --preset release --log-level=WARNING >&2
+  fi
+  cmake --build --preset release | { grep -vx 'ninja: no work to do.' || true; } >&2
 }

@@ -3,6 +3,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "RunCheck.h"
 #include "TestUtil.h"
 #include "console/uJJConsole.h"
+#include "version/Version.h"
 
 using namespace testutil;
 
@@ -74,6 +78,33 @@ TEST(ConsoleArgs, BadArgumentsNameTheProblem)
     }
 }
 
+// The manual page documents exactly the options the usage text lists.
+TEST(ConsoleManPage, NamesEveryOptionOfTheUsageAndNoOther)
+{
+    std::ifstream File(JJ_MAN_PAGE);
+    ASSERT_TRUE(File) << JJ_MAN_PAGE;
+    const std::string Page((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
+    // Options as a reader sees them: roff writes "\-\-runs" for "--runs".
+    const auto Options = [](const std::string& AText) {
+        std::string Plain;
+        for (std::size_t I = 0; I < AText.size(); ++I)
+            if (AText[I] != '\\' || I + 1 == AText.size() || AText[I + 1] != '-')
+                Plain += AText[I];
+        std::set<std::string> Found;
+        const std::regex Option("(^|[^-\\w])(--?[a-z][a-z-]*)");
+        for (auto It = std::sregex_iterator(Plain.begin(), Plain.end(), Option); It != std::sregex_iterator(); ++It)
+            Found.insert((*It)[2]);
+        return Found;
+    };
+    const auto InUsage = Options(ConsoleUsage("jjdemo-console"));
+    EXPECT_EQ(InUsage, (std::set<std::string>{"--runs", "--workers", "--units", "--fail-every",
+                                              "--pause-ms", "--stats", "--help", "-h", "--version"}));
+    EXPECT_EQ(Options(Page), InUsage);
+    // So do the exit codes of the signals.
+    for (const char* Code : {"130", "143"})
+        EXPECT_NE(Page.find(Code), std::string::npos) << Code;
+}
+
 auto Deadline()
 {
     return TClock::now() + std::chrono::seconds(60);
@@ -105,7 +136,10 @@ TEST(Console, HelpAndVersion)
         ASSERT_TRUE(Status);
         EXPECT_TRUE(WIFEXITED(*Status) && WEXITSTATUS(*Status) == 0) << Arg;
         ASSERT_FALSE(Out.empty());
-        EXPECT_NE(Out[0].find(std::string(Arg) == "--help" ? "usage:" : "1.0"), std::string::npos);
+        if (std::string(Arg) == "--help")
+            EXPECT_EQ(Out[0].rfind("usage:", 0), 0u) << Out[0];
+        else
+            EXPECT_EQ(Out, std::vector<std::string>{std::string("jjdemo-console ") + jjversion::CVersion});
         EXPECT_EQ(C.Stderr(), "");
     }
 }

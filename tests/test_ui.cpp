@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -20,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -29,8 +33,10 @@
 #include "RunCheck.h"
 #include "TestUtil.h"
 #include "platform/Thread.h"
+#include "ui/AppSetup.h"
 #include "ui/QtSync.h"
 #include "ui/Unit1.h"
+#include "version/Version.h"
 
 namespace {
 
@@ -174,6 +180,29 @@ TEST_F(TForm1Test, ControlsSitAtTheirDesignedPlaces)
     }
     EXPECT_EQ(Form().size(), QSize(991, 905));
     EXPECT_EQ(Form().layout(), nullptr);
+}
+
+// Run once as is and once more at QT_SCALE_FACTOR=2 (the "scale2:" tests):
+// the designed places are device-independent pixels, so at twice the
+// density every control covers twice the physical pixels at twice the offset.
+TEST_F(TForm1Test, KeepsItsProportionsAtTheScreensDensity)
+{
+    const qreal Scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                            ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                            : 1.0;
+    EXPECT_DOUBLE_EQ(Form().devicePixelRatioF(), Scale);
+    const QImage Shot = Form().grab().toImage();
+    EXPECT_EQ(Shot.size(), QSize(991, 905) * Scale);
+    // A designed point, in the physical pixels of the picture.
+    const auto At = [&](int AX, int AY) { return Shot.pixelColor(qRound(AX * Scale), qRound(AY * Scale)); };
+    const QColor LogColour = Memo().palette().color(QPalette::Base);
+    const QColor FormColour = Form().palette().color(QPalette::Window);
+    ASSERT_NE(LogColour, FormColour);
+    // Either point lands on the other colour if the log is drawn unscaled.
+    EXPECT_EQ(At(500, 700), LogColour) << "inside the log, near its lower right";
+    EXPECT_EQ(At(300, 40), FormColour) << "above the log";
+    const QFontMetrics Metrics(Button().font());
+    EXPECT_LT(Metrics.horizontalAdvance(Button().text()), Button().width()) << "the label fits its button";
 }
 
 TEST_F(TForm1Test, TabGoesFromTheLogToTheButtonAndBack)
@@ -380,6 +409,26 @@ TEST_F(TForm1Test, ClosingInTheMiddleOfARunReturnsPromptly)
     CloseForm();   // stops and joins the five workers, showing their last lines
 }
 
+TEST(AppSetup, NameVersionEntryAndIconComeFromTheBuild)
+{
+    EXPECT_EQ(QApplication::applicationName().toStdString(), jjversion::CProgram);
+    EXPECT_EQ(QApplication::applicationVersion().toStdString(), jjversion::CVersion);
+    EXPECT_EQ(QGuiApplication::desktopFileName().toStdString(), jjversion::CProgram);
+    std::set<int> Sizes;
+    for (const QSize& Size : QApplication::windowIcon().availableSizes()) {
+        EXPECT_EQ(Size.width(), Size.height());
+        Sizes.insert(Size.width());
+    }
+    EXPECT_EQ(Sizes, (std::set<int>{16, 32, 48, 64, 128, 256}));
+}
+
+// Qt on X11 and Windows appends the display name to every window title that
+// does not already end with it.
+TEST_F(TForm1Test, DisplayNameIsTheCaptionSoTheTitleStaysAsDesigned)
+{
+    EXPECT_EQ(QApplication::applicationDisplayName(), Form().windowTitle());
+}
+
 TEST(QtSync, ExceptionOnTheUiThreadIsRaisedInTheWorker)
 {
     std::string Caught;
@@ -413,6 +462,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication App(argc, argv);
+    SetUpApplication(App);
     TQtSyncHook SyncHook;
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -36,7 +36,7 @@ TForm1::TForm1(QWidget* AParent)
       Button1(new QPushButton(this))
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QString::fromUtf8("多线程任务通用写法参考 1.0 by JJ Demo Team  20210806"));
+    setWindowTitle(Caption());
     setFont(DesignFont());
     // Button face behind the controls, as a dialog-like form has.
     QPalette Colours = palette();
@@ -64,6 +64,11 @@ TForm1::TForm1(QWidget* AParent)
     setTabOrder(memMsg, Button1);
 
     FormCreate();
+}
+
+QString TForm1::Caption()
+{
+    return QString::fromUtf8("多线程任务通用写法参考 1.0 by JJ Demo Team  20210806");
 }
 
 TForm1::~TForm1()

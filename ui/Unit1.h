@@ -21,6 +21,7 @@
 
 #include <string>
 
+#include <QString>
 #include <QWidget>
 
 #include "platform/Object.h"
@@ -35,6 +36,9 @@ class TForm1 : public QWidget {
 public:
     explicit TForm1(QWidget* AParent = nullptr);
     ~TForm1() override;
+
+    // The designed window caption: program, version, authors and date.
+    static QString Caption();
 
 private slots:
     void Button1Click();

@@ -3,12 +3,14 @@
 
 #include <QApplication>
 
+#include "ui/AppSetup.h"
 #include "ui/QtSync.h"
 #include "ui/Unit1.h"
 
 int main(int argc, char* argv[])
 {
     QApplication App(argc, argv);
+    SetUpApplication(App);
     // Closing the window ends exec(); the window itself is destroyed below.
     QApplication::setQuitOnLastWindowClosed(true);
     // Declared after App and before Form1: it is removed after the window is

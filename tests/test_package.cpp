@@ -1,0 +1,188 @@
+// Tests of the Debian package that the package.build step made from this
+// build tree: its control fields, its file list, and the programs it
+// carries, unpacked into a throwaway root and run from there.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Child.h"
+#include "RunCheck.h"
+
+using testutil::TChild;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string CPackage = JJ_PACKAGE_PATH;
+const std::string CDpkgDeb = JJ_DPKG_DEB;
+const std::string CDesktopFileValidate = JJ_DESKTOP_FILE_VALIDATE;
+
+auto Deadline()
+{
+    return std::chrono::steady_clock::now() + std::chrono::seconds(60);
+}
+
+struct TResult {
+    int Status = -1;
+    std::vector<std::string> Lines;
+    std::string Stderr;
+};
+
+// Runs a program to its end, with a hang guard.
+TResult RunToEnd(const std::string& AProgram, const std::vector<std::string>& AArgs)
+{
+    TChild C(AProgram, AArgs);
+    TResult R;
+    EXPECT_TRUE(C.ReadAllLines(R.Lines, Deadline())) << AProgram << " did not end its output";
+    const auto Status = C.Wait(Deadline());
+    EXPECT_TRUE(Status) << AProgram << " did not exit";
+    R.Status = Status ? *Status : -1;
+    R.Stderr = C.Stderr();
+    return R;
+}
+
+bool ExitedZero(const TResult& AR)
+{
+    return WIFEXITED(AR.Status) && WEXITSTATUS(AR.Status) == 0;
+}
+
+// A control field, continuation lines joined; empty if absent.
+std::string Field(const std::vector<std::string>& AControl, const std::string& AName)
+{
+    const std::string Key = " " + AName + ": ";
+    for (const auto& L : AControl)
+        if (L.rfind(Key, 0) == 0)
+            return L.substr(Key.size());
+    return {};
+}
+
+class PackageTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fs::exists(CPackage)) << CPackage << " is missing: the package.build step makes it";
+    }
+};
+
+// The package unpacked under a fresh directory that goes away with it.
+class TUnpacked {
+public:
+    TUnpacked()
+    {
+        std::string Template = (fs::temp_directory_path() / "jjdemo-root-XXXXXX").string();
+        if (mkdtemp(Template.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        FRoot = Template;
+        const auto R = RunToEnd(CDpkgDeb, {"-x", CPackage, FRoot.string()});
+        Ok = ExitedZero(R);
+        Error = R.Stderr;
+    }
+    TUnpacked(const TUnpacked&) = delete;
+    TUnpacked& operator=(const TUnpacked&) = delete;
+    ~TUnpacked() { fs::remove_all(FRoot); }
+
+    std::string operator/(const std::string& APath) const { return (FRoot / APath).string(); }
+
+    bool Ok = false;
+    std::string Error;
+
+private:
+    fs::path FRoot;
+};
+
+TEST_F(PackageTest, ControlNamesTheVersionAndPullsInQtAndTheFont)
+{
+    const auto R = RunToEnd(CDpkgDeb, {"-I", CPackage});
+    ASSERT_TRUE(ExitedZero(R)) << R.Stderr;
+    EXPECT_EQ(Field(R.Lines, "Package"), "jjdemo");
+    EXPECT_EQ(Field(R.Lines, "Version"), JJ_VERSION);
+    const std::string Depends = Field(R.Lines, "Depends");
+    // The libraries the programs link, found by dpkg-shlibdeps, and what
+    // Qt only loads at run time.
+    for (const char* Needed : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "qt6-qpa-plugins",
+                               "fonts-wqy-microhei"})
+        EXPECT_NE(Depends.find(Needed), std::string::npos) << Needed << " missing from: " << Depends;
+}
+
+TEST_F(PackageTest, InstallsTheProgramsEntryIconsAndManualPage)
+{
+    const auto R = RunToEnd(CDpkgDeb, {"-c", CPackage});
+    ASSERT_TRUE(ExitedZero(R)) << R.Stderr;
+    std::set<std::string> Files;
+    for (const auto& L : R.Lines) {
+        // "-rwxr-xr-x root/root  1234 2021-08-06 12:00 ./usr/bin/jjdemo"
+        const auto At = L.find(" ./");
+        if (At != std::string::npos && L.front() != 'd')
+            Files.insert(L.substr(At + 3));
+    }
+    std::set<std::string> Expected = {
+        "usr/bin/jjdemo",
+        "usr/bin/jjdemo-console",
+        "usr/share/applications/jjdemo.desktop",
+        "usr/share/icons/hicolor/scalable/apps/jjdemo.svg",
+        "usr/share/man/man1/jjdemo-console.1",
+    };
+    for (const int Size : {16, 32, 48, 64, 128, 256}) {
+        const std::string Dir = std::to_string(Size) + "x" + std::to_string(Size);
+        Expected.insert("usr/share/icons/hicolor/" + Dir + "/apps/jjdemo.png");
+    }
+    EXPECT_EQ(Files, Expected);
+}
+
+TEST_F(PackageTest, UnpackedConsoleProgramPrintsACompleteRun)
+{
+    const TUnpacked Root;
+    ASSERT_TRUE(Root.Ok) << Root.Error;
+    const auto Version = RunToEnd(Root / "usr/bin/jjdemo-console", {"--version"});
+    ASSERT_TRUE(ExitedZero(Version)) << Version.Stderr;
+    EXPECT_EQ(Version.Lines, std::vector<std::string>{std::string("jjdemo-console ") + JJ_VERSION});
+
+    const auto Run = RunToEnd(Root / "usr/bin/jjdemo-console", {"--runs", "1"});
+    ASSERT_TRUE(ExitedZero(Run)) << Run.Stderr;
+    EXPECT_EQ(Run.Stderr, "");
+    EXPECT_TRUE(runcheck::CheckRun(Run.Lines));
+}
+
+TEST_F(PackageTest, UnpackedWindowProgramStartsAndKeepsRunning)
+{
+    const TUnpacked Root;
+    ASSERT_TRUE(Root.Ok) << Root.Error;
+    // No screen here: Qt's offscreen platform plugin, which the package's
+    // dependencies provide like the others. A missing library or plugin ends
+    // the program at once; a started window runs until it is told to stop.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    TChild Window(Root / "usr/bin/jjdemo", {});
+    constexpr auto CStartGrace = std::chrono::seconds(3);
+    const auto Early = Window.Wait(std::chrono::steady_clock::now() + CStartGrace);
+    ASSERT_FALSE(Early) << "jjdemo exited at once, status " << *Early << ": " << Window.Stderr();
+    Window.Signal(SIGTERM);
+    const auto Status = Window.Wait(Deadline());
+    ASSERT_TRUE(Status) << "jjdemo ignored SIGTERM";
+    EXPECT_TRUE(WIFSIGNALED(*Status) && WTERMSIG(*Status) == SIGTERM);
+}
+
+TEST_F(PackageTest, DesktopEntryIsValid)
+{
+    ASSERT_FALSE(CDesktopFileValidate.empty())
+        << "desktop-file-validate is missing (package desktop-file-utils, installed by scripts/deps.sh)";
+    const TUnpacked Root;
+    ASSERT_TRUE(Root.Ok) << Root.Error;
+    const auto R = RunToEnd(CDesktopFileValidate, {Root / "usr/share/applications/jjdemo.desktop"});
+    EXPECT_TRUE(ExitedZero(R));
+    // It reports problems on stdout, hints included; a clean entry says nothing.
+    EXPECT_TRUE(R.Lines.empty()) << R.Lines.front();
+}
+
+}  // namespace
