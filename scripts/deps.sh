@@ -7,8 +7,10 @@ JJ_PACKAGES=(
   g++ cmake ninja-build       # compiler and build tools
   libgtest-dev                # tests
   libcli11-dev                # the terminal program's option parser
+  nlohmann-json3-dev          # trace files (Chrome trace-event JSON) and their tests
   libbenchmark-dev            # benchmarks
   qt6-base-dev libgl-dev      # the window (Qt's CMake package wants the GL headers)
+  qt6-svg-dev                 # the window's timeline saved as SVG
   fonts-wqy-microhei          # a CJK font, so the Chinese texts show as glyphs
   xvfb xauth                  # a virtual display for headless runs (xvfb-run)
 )
