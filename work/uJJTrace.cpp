@@ -95,7 +95,7 @@ TJJTrace TJJRecorder::Take()
     TJJTrace Result;
     Result.Workers = FWorkers;
     for (std::int32_t L = 0; L <= FWorkers; ++L) {
-        std::vector<TJJSpan> Spans;
+        std::deque<TJJSpan> Spans;
         {
             std::lock_guard Guard(FLanes[L].Lock);
             Spans.swap(FLanes[L].Spans);

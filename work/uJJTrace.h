@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -109,7 +110,9 @@ private:
 
     struct TLane {
         std::mutex Lock;
-        std::vector<TJJSpan> Spans;   // guarded by Lock
+        // Guarded by Lock. A deque grows without copying what it holds, so
+        // adding a span under the coordinator's lock never stalls the others.
+        std::deque<TJJSpan> Spans;
         // Packed TJJLaneNow, (state << 32) | unit: written by the lane's
         // thread, read by anyone.
         std::atomic<std::uint64_t> Now{0};
