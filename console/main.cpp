@@ -4,6 +4,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,7 +50,14 @@ int main(int argc, char** argv)
     sigaddset(&Signals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &Signals, nullptr);
 
-    TJJConsole Console(stdout, Options->Params, Options->Stats ? stderr : nullptr);
+    std::optional<TJJConsole> Made;
+    try {
+        Made.emplace(stdout, Options->Params, Options->Stats ? stderr : nullptr, Options->TracePath);
+    } catch (const std::runtime_error& E) {
+        std::fprintf(stderr, "jjdemo-console: %s\n", E.what());
+        return CExitUsage;
+    }
+    TJJConsole& Console = *Made;
     std::atomic<int> Caught{0};
     std::thread SignalWaiter([&] {
         int Signal = 0;

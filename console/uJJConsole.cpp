@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <limits>
+#include <stdexcept>
 
 #include "platform/Method.h"
 #include "platform/Thread.h"
@@ -19,6 +20,7 @@ std::optional<TConsoleOptions> ParseConsoleArgs(const std::vector<std::string>& 
     App.add_flag("-h,--help", Options.Help);
     App.add_flag("--version", Options.Version);
     App.add_flag("--stats", Options.Stats);
+    App.add_option("--trace", Options.TracePath);
     constexpr auto CInt32Max = std::numeric_limits<std::int32_t>::max();
     App.add_option("--runs", Options.Runs)->check(CLI::Range(1, CInt32Max));
     // The ranges are TJJMgtParams::Problem's, checked there once the whole
@@ -47,7 +49,7 @@ std::string ConsoleUsage(const std::string& AProgram)
     const TJJMgtParams D;
     return "usage: " + AProgram +
            " [--runs N] [--workers N] [--units N] [--fail-every N] [--pause-ms N] [--stats]\n"
-           "       [-h|--help] [--version]\n"
+           "       [--trace FILE] [-h|--help] [--version]\n"
            "Runs the multi-threaded task demo in the terminal, printing every progress line the\n"
            "window would show.\n"
            "  --runs N        runs to make, one after the other (default 1)\n"
@@ -61,14 +63,21 @@ std::string ConsoleUsage(const std::string& AProgram)
            std::to_string(TJJMgtParams::CMaxPauseMs) + " (default " + std::to_string(D.PauseMs) + ")\n"
            "  --stats         after each run, print its duration, requests, failures and units\n"
            "                  per second on stderr\n"
+           "  --trace FILE    write what every thread did, run after run, to FILE as Chrome\n"
+           "                  trace-event JSON (open it in a trace viewer such as Perfetto)\n"
            "  -h, --help      show this help and exit\n"
            "  --version       show the version and exit\n"
            "SIGINT or SIGTERM stops the workers and exits with 130 or 143.\n";
 }
 
-TJJConsole::TJJConsole(std::FILE* AOut, const TJJMgtParams& AParams, std::FILE* AStats)
+TJJConsole::TJJConsole(std::FILE* AOut, const TJJMgtParams& AParams, std::FILE* AStats,
+                       const std::string& ATracePath)
     : FOut(AOut), FStats(AStats), FJJMgt(plat::New<TJJMgt>(AParams))
 {
+    if (!ATracePath.empty()) {
+        FTrace = std::make_unique<TJJTraceFile>(ATracePath, AParams.Workers);
+        FRecorder = FJJMgt->Record();
+    }
     FJJMgt->OnMsg = plat::Bind<&TJJConsole::ThreadDispMsg>(this);
     FJJMgt->OnMgtStatus = plat::Bind<&TJJConsole::OnMgtStatusTing>(this);
 }
@@ -103,6 +112,7 @@ TJJConsole::TEnd TJJConsole::Run(std::int32_t ARuns)
     }
     // Stops and joins the workers; the join keeps serving their hand-overs.
     FJJMgt.reset();
+    WriteTrace();
     return End;
 }
 
@@ -114,13 +124,32 @@ void TJJConsole::RequestStop()
 
 void TJJConsole::StartRun()
 {
+    // The previous run's spans, written between runs so that the writing
+    // takes no time from a run. Its last wind-down goes with the next batch.
+    WriteTrace();
     FRunStart = std::chrono::steady_clock::now();
     FJJMgt->StartWork();
 }
 
 void TJJConsole::ThreadDispMsg(const std::string& AMsg)
 {
-    plat::TThread::Synchronize([this, &AMsg] { WriteLine(AMsg); });
+    plat::TThread::Synchronize([this, &AMsg] {
+        const TJJUiTrace Trace(FRecorder.get());
+        WriteLine(AMsg);
+    });
+}
+
+void TJJConsole::WriteTrace()
+{
+    if (!FTrace)
+        return;
+    try {
+        FTrace->Append(FRecorder->Take());
+    } catch (const std::runtime_error& E) {
+        // The runs go on; only the trace stops.
+        std::fprintf(stderr, "jjdemo-console: %s; trace stopped\n", E.what());
+        FTrace.reset();
+    }
 }
 
 void TJJConsole::OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus)
@@ -130,6 +159,7 @@ void TJJConsole::OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus)
     // This worker holds the unit list's lock, so the counters are final.
     const TJJRunStats Stats = Sender->Stats();
     plat::TThread::Synchronize([this, Stats] {
+        const TJJUiTrace Trace(FRecorder.get());
         FRunStats = Stats;
         FRunEnded = true;
     });

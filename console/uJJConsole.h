@@ -14,17 +14,20 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Object.h"
 #include "work/uJJMgt.h"
+#include "work/uJJTraceFile.h"
 
 struct TConsoleOptions {
     std::int32_t Runs = 1;
     TJJMgtParams Params;   // the designed numbers unless changed
     bool Stats = false;
+    std::string TracePath;   // empty: no trace file
     bool Help = false;
     bool Version = false;
 };
@@ -42,8 +45,12 @@ public:
     enum class TEnd { Completed, Stopped, OutputClosed };
 
     // AStats, when given, gets one line per finished run: its duration,
-    // requests, failures and units per second.
-    explicit TJJConsole(std::FILE* AOut, const TJJMgtParams& AParams = {}, std::FILE* AStats = nullptr);
+    // requests, failures and units per second. ATracePath, when not empty,
+    // gets every run's trace (Chrome trace-event JSON), each run appended
+    // before the next starts and the last once the workers are joined;
+    // throws std::runtime_error when it cannot be written.
+    explicit TJJConsole(std::FILE* AOut, const TJJMgtParams& AParams = {}, std::FILE* AStats = nullptr,
+                        const std::string& ATracePath = {});
     ~TJJConsole();
     TJJConsole(const TJJConsole&) = delete;
     TJJConsole& operator=(const TJJConsole&) = delete;
@@ -58,10 +65,15 @@ private:
     void WriteLine(const std::string& AMsg);   // UI thread only
     void StartRun();                           // UI thread only
     void WriteStats(std::int32_t ARun);        // UI thread only
+    void WriteTrace();                         // UI thread only
 
     std::FILE* FOut;
     std::FILE* FStats;
     plat::Owned<TJJMgt> FJJMgt;
+    // Both null without a trace file. The recorder outlives the coordinator,
+    // so that the last wind-down is written after the join.
+    std::shared_ptr<TJJRecorder> FRecorder;
+    std::unique_ptr<TJJTraceFile> FTrace;
     std::atomic<bool> FStopRequested{false};
     // UI thread only.
     bool FRunEnded = false;

@@ -8,10 +8,12 @@ JJ_PACKAGES=(
   g++ cmake ninja-build       # compiler and build tools
   libgtest-dev                # tests
   libcli11-dev                # the terminal program's option parser
+  nlohmann-json3-dev          # trace files (Chrome trace-event JSON) and their tests
   libbenchmark-dev            # benchmarks
   qt6-base-dev libgl-dev      # the window (Qt's CMake package wants the GL headers)
   libxkbcommon-dev            # found by Qt's CMake package; without it configure says "Could NOT find XKB"
   librsvg2-bin                # rsvg-convert renders the icon's PNG sizes at build time
+  qt6-svg-dev                 # the window's timeline saved as SVG
   fonts-wqy-microhei          # a CJK font, so the Chinese texts show as glyphs
   xvfb xauth x11-utils        # a virtual display (xvfb-run) and xprop/xwininfo for the window test
   dpkg-dev desktop-file-utils # the package: dpkg-shlibdeps for its dependencies, the desktop entry check

@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -13,6 +15,7 @@
 #include "Child.h"
 #include "RunCheck.h"
 #include "TestUtil.h"
+#include "TraceCheck.h"
 #include "console/uJJConsole.h"
 #include "version/Version.h"
 
@@ -56,6 +59,10 @@ TEST(ConsoleArgs, GoodArguments)
         EXPECT_EQ(O->Params.FailEvery, C.Params.FailEvery);
         EXPECT_EQ(O->Params.PauseMs, C.Params.PauseMs);
     }
+    std::string Error;
+    const auto Traced = ParseConsoleArgs({"--trace", "run.json"}, Error);
+    ASSERT_TRUE(Traced) << Error;
+    EXPECT_EQ(Traced->TracePath, "run.json");
 }
 
 const std::vector<std::vector<std::string>> CBadArgs = {
@@ -98,7 +105,7 @@ TEST(ConsoleManPage, NamesEveryOptionOfTheUsageAndNoOther)
     };
     const auto InUsage = Options(ConsoleUsage("jjdemo-console"));
     EXPECT_EQ(InUsage, (std::set<std::string>{"--runs", "--workers", "--units", "--fail-every",
-                                              "--pause-ms", "--stats", "--help", "-h", "--version"}));
+                                              "--pause-ms", "--stats", "--trace", "--help", "-h", "--version"}));
     EXPECT_EQ(Options(Page), InUsage);
     // So do the exit codes of the signals.
     for (const char* Code : {"130", "143"})
@@ -199,6 +206,62 @@ TEST(Console, KnobsShapeTheRunAndStatsGoToStderr)
     EXPECT_EQ(Err.rfind("run 1: ", 0), 0u) << Err;
     EXPECT_NE(Err.find("\nrun 2: "), std::string::npos) << Err;
     EXPECT_NE(Err.find(" units/s\n"), std::string::npos) << Err;
+}
+
+// --trace writes a file a JSON parser reads and whose spans agree with the
+// lines printed, for the designed run and for a contended one without pauses.
+struct TTraceCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    int Workers;
+};
+
+void PrintTo(const TTraceCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class ConsoleTrace : public testing::TestWithParam<TTraceCase> {};
+
+TEST_P(ConsoleTrace, FileMatchesTheLines)
+{
+    const std::string Path = testing::TempDir() + "jjdemo-trace-" + GetParam().Name + ".json";
+    std::vector<std::string> Args = GetParam().Args;
+    Args.insert(Args.end(), {"--runs", "2", "--trace", Path});
+    TChild C(CConsole, Args);
+    std::vector<std::string> Out;
+    ASSERT_TRUE(C.ReadAllLines(Out, Deadline()));
+    const auto Status = C.Wait(Deadline());
+    ASSERT_TRUE(Status);
+    EXPECT_TRUE(WIFEXITED(*Status) && WEXITSTATUS(*Status) == 0) << C.Stderr();
+    const auto Runs = runcheck::SplitRuns(Out);
+    ASSERT_EQ(Runs.size(), 2u);
+    std::ifstream File(Path);
+    const auto Doc = nlohmann::json::parse(File, nullptr, false);
+    ASSERT_FALSE(Doc.is_discarded()) << "not JSON: " << Path;
+    EXPECT_TRUE(tracecheck::CheckTrace(Doc, Runs, GetParam().Workers));
+    std::remove(Path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ConsoleTrace,
+    testing::Values(TTraceCase{"Designed", {}, 5},
+                    TTraceCase{"Contended", {"--workers", "3", "--units", "400", "--fail-every", "7",
+                                             "--pause-ms", "0"}, 3}),
+    [](const testing::TestParamInfo<TTraceCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST(Console, UnwritableTraceFileIsOneLineAndExitTwo)
+{
+    TChild C(CConsole, {"--trace", "/nonexistent-dir/run.json"});
+    std::vector<std::string> Out;
+    EXPECT_TRUE(C.ReadAllLines(Out, Deadline()));
+    const auto Status = C.Wait(Deadline());
+    ASSERT_TRUE(Status);
+    EXPECT_TRUE(WIFEXITED(*Status) && WEXITSTATUS(*Status) == 2);
+    EXPECT_TRUE(Out.empty());
+    const std::string& Err = C.Stderr();
+    EXPECT_EQ(std::count(Err.begin(), Err.end(), '\n'), 1) << Err;
+    EXPECT_NE(Err.find("/nonexistent-dir/run.json"), std::string::npos) << Err;
 }
 
 TEST(Console, SignalsStopAndJoinWithTheirExitCodes)

@@ -17,6 +17,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
+#include <QFile>
+#include <QImage>
+#include <QProgressBar>
 
 #include <atomic>
 #include <chrono>
@@ -37,6 +40,7 @@
 #include "ui/QtSync.h"
 #include "ui/Unit1.h"
 #include "version/Version.h"
+#include "ui/uRunView.h"
 
 namespace {
 
@@ -128,6 +132,7 @@ protected:
     TForm1& Form() { return *FForm; }
     QPlainTextEdit& Memo() { return *FForm->memMsg; }
     QPushButton& Button() { return *FForm->Button1; }
+    TRunView& RunView() { return *FForm->FRunView; }
     void DispMsg(const std::string& AMsg) { FForm->DispMsg(AMsg); }
     void CloseForm() { FForm.reset(); }
     void ThreadDispMsg(const std::string& AMsg) { FForm->ThreadDispMsg(AMsg); }
@@ -427,6 +432,86 @@ TEST(AppSetup, NameVersionEntryAndIconComeFromTheBuild)
 TEST_F(TForm1Test, DisplayNameIsTheCaptionSoTheTitleStaysAsDesigned)
 {
     EXPECT_EQ(QApplication::applicationDisplayName(), Form().windowTitle());
+}
+
+// The panel sits in the free area right of the log and below the button,
+// clear of both.
+TEST_F(TForm1Test, RunPanelSitsInTheFreeAreaBesideTheLog)
+{
+    const QRect Panel = RunView().geometry();
+    EXPECT_TRUE(RunView().isVisible());
+    EXPECT_EQ(RunView().parentWidget(), &Form());
+    EXPECT_GE(Panel.left(), Memo().geometry().right() + 10);
+    EXPECT_GE(Panel.top(), Button().geometry().bottom() + 10);
+    EXPECT_TRUE(QRect(QPoint(0, 0), Form().size()).contains(Panel));
+    EXPECT_FALSE(Panel.intersects(Memo().geometry()));
+    EXPECT_FALSE(Panel.intersects(Button().geometry()));
+    EXPECT_FALSE(RunView().Sampling()) << "no timer before a run";
+}
+
+// A click: the view samples live while the run goes on, the bar reaches the
+// unit count, and once the workers have wound down the timeline shows the
+// run the log shows, sampling stops, and the three saves write their files.
+TEST_F(TForm1Test, RunShowsLiveThenTheTimelineWhichSaves)
+{
+    Button().click();
+    EXPECT_TRUE(RunView().Live());
+    EXPECT_TRUE(RunView().Sampling());
+    ASSERT_TRUE(PumpUntil([&] { return !RunView().Live(); }));
+    EXPECT_FALSE(RunView().Sampling()) << "the timer must stop after the run";
+    const auto* Bar = RunView().findChild<QProgressBar*>(QStringLiteral("RunProgress"));
+    ASSERT_NE(Bar, nullptr);
+    EXPECT_EQ(Bar->value(), 100);
+    EXPECT_EQ(Bar->maximum(), 100);
+
+    const auto Runs = runcheck::SplitRuns(RunLines(Memo()));
+    ASSERT_EQ(Runs.size(), 1u);
+    int Failures = 0;
+    for (const auto& L : Runs[0])
+        Failures += L == runcheck::CFailed;
+    const TTimeline& T = RunView().Timeline();
+    EXPECT_EQ(T.Run, 1u);
+    EXPECT_EQ(T.Workers, 5);
+    EXPECT_EQ(T.Finished, 100);
+    EXPECT_EQ(T.Failures, Failures);
+    EXPECT_GE(T.End, T.Start);
+    runcheck::TCount Last;
+    for (const auto& L : Runs[0])
+        runcheck::ParseCount(L, Last);
+    EXPECT_EQ(T.Requests, Last.Requests) << "requests up to the end, as the last count line says";
+
+    const QString Dir = QString::fromStdString(testing::TempDir());
+    QString Error;
+    ASSERT_TRUE(RunView().SavePng(Dir + QStringLiteral("jjdemo-timeline.png"), Error)) << Error.toStdString();
+    const QImage Png(Dir + QStringLiteral("jjdemo-timeline.png"));
+    EXPECT_EQ(Png.size(), TRunView::CExportSize);
+    ASSERT_TRUE(RunView().SaveSvg(Dir + QStringLiteral("jjdemo-timeline.svg"), Error)) << Error.toStdString();
+    QFile Svg(Dir + QStringLiteral("jjdemo-timeline.svg"));
+    ASSERT_TRUE(Svg.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(Svg.readAll().contains("<svg"));
+    ASSERT_TRUE(RunView().SaveTrace(Dir + QStringLiteral("jjdemo-trace.json"), Error)) << Error.toStdString();
+    QFile Trace(Dir + QStringLiteral("jjdemo-trace.json"));
+    ASSERT_TRUE(Trace.open(QIODevice::ReadOnly));
+    const QByteArray Json = Trace.readAll();
+    EXPECT_TRUE(Json.startsWith("{") && Json.contains("\"traceEvents\"") && Json.contains("\"end of run\""));
+    EXPECT_FALSE(RunView().SavePng(QStringLiteral("/nonexistent-dir/x.png"), Error));
+    EXPECT_FALSE(Error.isEmpty());
+
+    // The next run replaces the timeline with the live lanes again.
+    Button().click();
+    EXPECT_TRUE(RunView().Live());
+    ASSERT_TRUE(PumpUntil([&] { return !RunView().Live(); }));
+    EXPECT_EQ(RunView().Timeline().Run, 2u);
+}
+
+TEST_F(TForm1Test, HiddenPanelDoesNotSample)
+{
+    RunView().hide();
+    Button().click();
+    EXPECT_FALSE(RunView().Sampling());
+    ASSERT_TRUE(PumpUntil([&] { return Button().isEnabled(); }));
+    RunView().show();
+    EXPECT_TRUE(RunView().Sampling()) << "shown again while the workers wind down";
 }
 
 TEST(QtSync, ExceptionOnTheUiThreadIsRaisedInTheWorker)

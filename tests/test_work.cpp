@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -9,6 +10,7 @@
 #include "RunCheck.h"
 #include "TestUtil.h"
 #include "platform/Method.h"
+#include "platform/Random.h"
 #include "platform/Thread.h"
 #include "work/uJJApple.h"
 #include "work/uJJMgt.h"
@@ -102,6 +104,42 @@ TEST(JJAppleList, GetUnSelectAppleGivesTheFirstFreeUnit)
     L.Items(1)->Selected = false;
     EXPECT_EQ(L.GetUnSelectApple(), L.Items(1));
     EXPECT_FALSE(L.Items(1)->Selected) << "GetUnSelectApple must not mark the unit";
+}
+
+// The coordinator's scan from a remembered position must give the plain
+// scan's unit through hand-outs, put-backs (which lower the position) and
+// reshuffles (which reset it).
+TEST(JJAppleList, ScanFromAPositionGivesThePlainScansUnit)
+{
+    plat::RandSeed(7);
+    for (const std::int32_t Count : {1, 2, 17, 300}) {
+        SCOPED_TRACE(Count);
+        TJJAppleList L;
+        L.Init(Count);
+        std::int32_t From = 0;
+        std::vector<std::int32_t> Held;   // positions handed out
+        for (int Step = 0; Step < 20 * Count; ++Step) {
+            const int Op = plat::Random(10);
+            if (Op < 6) {
+                TJJApple* const Plain = L.GetUnSelectApple();
+                ASSERT_EQ(L.GetUnSelectApple(From), Plain) << "step " << Step;
+                if (Plain != nullptr) {
+                    Plain->Selected = true;
+                    Held.push_back(From);
+                }
+            } else if (Op < 9 && !Held.empty()) {
+                const std::size_t I = static_cast<std::size_t>(plat::Random(static_cast<std::int32_t>(Held.size())));
+                L.Items(Held[I])->Selected = false;
+                From = std::min(From, Held[I]);
+                Held.erase(Held.begin() + static_cast<std::ptrdiff_t>(I));
+            } else if (Op == 9) {
+                L.Init(Count);
+                L.Shuffle();
+                From = 0;
+                Held.clear();
+            }
+        }
+    }
 }
 
 TEST(JJAppleList, ToTextJoinsLinesWithoutTrailingBreak)

@@ -12,6 +12,7 @@
 #include "platform/Method.h"
 #include "platform/Thread.h"
 #include "ui/SyncDispMsg.h"
+#include "ui/uRunView.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ QFont DesignFont()
 TForm1::TForm1(QWidget* AParent)
     : QWidget(AParent),
       memMsg(new QPlainTextEdit(this)),
-      Button1(new QPushButton(this))
+      Button1(new QPushButton(this)),
+      FRunView(new TRunView(this))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(Caption());
@@ -61,6 +63,8 @@ TForm1::TForm1(QWidget* AParent)
     Button1->setText(QString::fromUtf8("多线程测试"));
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 
+    FRunView->setGeometry(620, 150, 350, 730);
+
     setTabOrder(memMsg, Button1);
 
     FormCreate();
@@ -82,6 +86,7 @@ void TForm1::FormCreate()
     FJJMgt = plat::New<TJJMgt>();
     FJJMgt->OnMsg = plat::Bind<&TForm1::ThreadDispMsg>(this);
     FJJMgt->OnMgtStatus = plat::Bind<&TForm1::OnMgtStatusTing>(this);
+    FRunView->SetRecorder(FJJMgt->Record(), FJJMgt->Params().Units);
 }
 
 void TForm1::FormDestroy()
@@ -91,14 +96,20 @@ void TForm1::FormDestroy()
 
 void TForm1::Button1Click()
 {
+    FRunView->BeforeRun();
     FJJMgt->StartWork();
+    FRunView->RunStarted();
     Button1->setEnabled(false);
 }
 
 void TForm1::OnMgtStatusTing(TJJMgt*, TMgtStatus AStatus)
 {
     if (AStatus == TMgtStatus::mtOK)
-        plat::TThread::Synchronize([this] { Button1->setEnabled(true); });
+        plat::TThread::Synchronize([this] {
+            const TJJUiTrace Trace(FRunView->Recorder());
+            Button1->setEnabled(true);
+            FRunView->RunEnded();
+        });
 }
 
 void TForm1::DispMsg(const std::string& AMsg)
@@ -110,5 +121,8 @@ void TForm1::DispMsg(const std::string& AMsg)
 
 void TForm1::ThreadDispMsg(const std::string& AMsg)
 {
-    plat::TThread::Synchronize([this, Msg = AMsg] { SyncDispMsg(this, Msg); });
+    plat::TThread::Synchronize([this, Msg = AMsg] {
+        const TJJUiTrace Trace(FRunView->Recorder());
+        SyncDispMsg(this, Msg);
+    });
 }

@@ -10,7 +10,9 @@
 //
 // Run control: the window owns one coordinator (FJJMgt) from FormCreate to
 // FormDestroy. Button1 starts a run and stays disabled until the coordinator
-// reports mtOK; its lines go to the log through ThreadDispMsg.
+// reports mtOK; its lines go to the log through ThreadDispMsg. The run view
+// (ui/uRunView) in the free area beside the log shows the run live and its
+// timeline afterwards, from the coordinator's recorder.
 //
 // Lifetime: the constructor builds the controls and then runs FormCreate;
 // the destructor hides the window and runs FormDestroy before the controls
@@ -29,6 +31,7 @@
 
 class QPlainTextEdit;
 class QPushButton;
+class TRunView;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -62,5 +65,6 @@ private:
 
     QPlainTextEdit* memMsg;   // owned by the window as a Qt child
     QPushButton* Button1;     // owned by the window as a Qt child
+    TRunView* FRunView;       // owned by the window as a Qt child; beside the log, below the button
     plat::Owned<TJJMgt> FJJMgt;
 };

@@ -28,6 +28,15 @@ TJJApple* TJJAppleList::GetUnSelectApple() const
     return nullptr;
 }
 
+TJJApple* TJJAppleList::GetUnSelectApple(std::int32_t& AFrom) const
+{
+    const std::int32_t N = Count();
+    for (AFrom = AFrom < 0 ? 0 : AFrom; AFrom < N; ++AFrom)
+        if (!Items(AFrom)->Selected)
+            return Items(AFrom);
+    return nullptr;
+}
+
 std::string TJJAppleList::ToText() const
 {
     std::string Text;

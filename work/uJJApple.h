@@ -36,6 +36,12 @@ public:
     // The first unit in list order whose Selected is false, or null. Does not
     // mark it.
     TJJApple* GetUnSelectApple() const;
+    // The same unit, scanning from position AFrom on, which then moves to the
+    // unit's position (Count when there is none). Gives GetUnSelectApple's
+    // answer as long as every unit before AFrom is selected: the caller keeps
+    // that true by starting at 0 after Init or Shuffle and lowering AFrom to
+    // the position of any unit it frees again.
+    TJJApple* GetUnSelectApple(std::int32_t& AFrom) const;
     // Every detail line in list order, joined by CR LF, without a trailing
     // line break.
     std::string ToText() const;

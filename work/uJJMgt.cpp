@@ -1,5 +1,6 @@
 #include "work/uJJMgt.h"
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -41,6 +42,7 @@ TJJMgt::TJJMgt(const TJJMgtParams& AParams)
         Worker->OnJJStatus = plat::Bind<&TJJMgt::OnJJStatusTing>(this);
     }
     FJJAppleList->Init(FParams.Units);
+    FHandedAt.assign(static_cast<std::size_t>(FParams.Workers), 0);
 }
 
 TJJMgt::~TJJMgt()
@@ -73,6 +75,9 @@ void TJJMgt::StartWork()
         FFailures = 0;
         FJJAppleList->Init(FParams.Units);
         FJJAppleList->Shuffle();
+        FFirstFree = 0;
+        if (FRecorder)
+            FRecorder->BeginRun();
     }
     FJJThreadList->Init(FParams.Workers);
     FJJThreadList->StartWork();
@@ -80,16 +85,21 @@ void TJJMgt::StartWork()
 
 void TJJMgt::OnJJStatusTing(TJJThread* Sender, TJJStatus AStatus)
 {
+    TJJStatusTrace Trace(FRecorder.get(), Sender->Index, AStatus);
     FJJAppleList->Lock();
     auto Unlock = plat::Finally([this] { FJJAppleList->Unlock(); });
+    Trace.Locked();
+    auto Held = plat::Finally([&] { Trace.Unlocking(Sender->JJApple, Sender->WaitStop()); });
 
     switch (AStatus) {
     case TJJStatus::jsGetData: {
         ++FWorkTimes;
         Sender->ForceErr = FParams.FailEvery > 0 && FWorkTimes % FParams.FailEvery == 0;
-        TJJApple* Apple = FJJAppleList->GetUnSelectApple();
-        if (Apple != nullptr)
+        TJJApple* Apple = FJJAppleList->GetUnSelectApple(FFirstFree);
+        if (Apple != nullptr) {
             Apple->Selected = true;
+            FHandedAt[static_cast<std::size_t>(Sender->Index)] = FFirstFree;
+        }
         Sender->JJApple = Apple;
         FRequestRun[Sender] = FRunID;
         break;
@@ -105,6 +115,7 @@ void TJJMgt::OnJJStatusTing(TJJThread* Sender, TJJStatus AStatus)
         ++FFailures;
         DispMsg("模拟线程出错!");
         Apple->Selected = false;
+        FFirstFree = std::min(FFirstFree, FHandedAt[static_cast<std::size_t>(Sender->Index)]);
         Apple->Worked = false;
         DispMsg(Apple->ToDetail());
         DispMsg("出错数据已放回List");
@@ -137,6 +148,24 @@ TJJRunStats TJJMgt::Stats()
     return {FWorkTimes, FWorkOKCount, FFailures};
 }
 
+std::shared_ptr<TJJRecorder> TJJMgt::Record()
+{
+    // No lock: a worker may hold it while it waits for this (the UI) thread.
+    // FRunID is written only here, on the UI thread.
+    if (FRecorder)
+        return FRecorder;
+    if (FRunID != 0)
+        throw std::logic_error("TJJMgt::Record: recording starts before the first run");
+    FRecorder = std::make_shared<TJJRecorder>(FParams.Workers);
+    return FRecorder;
+}
+
+void TJJMgt::DoOnMsg(const std::string& AMsg)
+{
+    TJJHandOverTrace Trace(FRecorder.get());
+    TSimpleBase::DoOnMsg(AMsg);
+}
+
 void TJJMgt::DispSpliteLine()
 {
     DispMsg(std::string(60, '-'));
@@ -144,6 +173,9 @@ void TJJMgt::DispSpliteLine()
 
 void TJJMgt::DoOnMgtStatus(TMgtStatus AStatus)
 {
+    if (FRecorder)
+        FRecorder->RunEnded(AStatus == TMgtStatus::mtOK);
+    TJJHandOverTrace Trace(FRecorder.get());
     if (OnMgtStatus)
         OnMgtStatus(this, AStatus);
 }

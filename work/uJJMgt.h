@@ -24,10 +24,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Method.h"
 #include "work/uJJApple.h"
 #include "work/uJJThread.h"
+#include "work/uJJTrace.h"
 #include "work/uSimpleBase.h"
 
 enum class TMgtStatus : std::uint8_t { mtOK, mtErr };
@@ -77,6 +79,14 @@ public:
     // call it); the same rule as StartWork applies on the UI thread.
     TJJRunStats Stats();
 
+    // Starts recording what the workers do (see uJJTrace.h) and returns the
+    // recorder, which the caller may keep past this object. UI thread,
+    // before the first StartWork (std::logic_error after it); a second call
+    // returns the same recorder. Not recording costs one null check per
+    // callback.
+    std::shared_ptr<TJJRecorder> Record();
+    TJJRecorder* Recorder() const noexcept { return FRecorder.get(); }
+
     // The handler plugged into every worker's OnJJStatus.
     void OnJJStatusTing(TJJThread* Sender, TJJStatus AStatus);
     void DispSpliteLine();
@@ -90,6 +100,8 @@ public:
 
 protected:
     void DoOnMgtStatus(TMgtStatus AStatus);
+    // Every line is a hand-over to the UI thread; the recorder times it.
+    void DoOnMsg(const std::string& AMsg) override;
 
 private:
     const TJJMgtParams FParams;
@@ -97,10 +109,16 @@ private:
     std::int32_t FWorkTimes = 0;     // unit requests this run, served or not
     std::int32_t FWorkOKCount = 0;   // units finished this run
     std::int32_t FFailures = 0;      // forced failures this run
-    std::uint32_t FRunID = 0;        // counts runs; tags requests with their run
+    std::uint32_t FRunID = 0;        // counts runs; tags requests with their run (written by the UI thread only)
     std::map<const TJJThread*, std::uint32_t> FRequestRun;   // run of each worker's last request
+    // Every unit before this position in the list is selected: the scan for
+    // a free unit starts here. Lowered when a failed unit goes back.
+    std::int32_t FFirstFree = 0;
+    std::vector<std::int32_t> FHandedAt;   // list position of each worker's unit, by Index
 
     std::unique_ptr<TJJThreadList> FJJThreadList;
     std::unique_ptr<TJJAppleList> FJJAppleList;
     std::atomic<bool> FRunActive{false};   // from StartWork until mtOK
+    // Set before the first run, then only read (by the workers too).
+    std::shared_ptr<TJJRecorder> FRecorder;
 };

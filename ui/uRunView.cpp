@@ -1,0 +1,263 @@
+#include "ui/uRunView.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSvgGenerator>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+#include <utility>
+
+#include "work/uJJTraceFile.h"
+
+namespace {
+
+// Often enough for the eye, rare enough to cost nothing measurable.
+constexpr int CSampleMs = 40;
+// After the end every worker makes one more request and stops; give up
+// waiting for that after this long (a pause of minutes, say).
+constexpr qint64 CWindDownGuardMs = 3000;
+
+}  // namespace
+
+// The lanes area: live lanes during a run, the timeline after it.
+class TRunView::TCanvas : public QWidget {
+public:
+    explicit TCanvas(TRunView* AView) : QWidget(AView), FView(AView) { setMinimumHeight(200); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter P(this);
+        if (!FView->FLive) {
+            PaintTimeline(P, rect(), FView->FTimeline);
+            return;
+        }
+        P.fillRect(rect(), Qt::white);
+        const TJJRecorder* R = FView->FRecorder.get();
+        if (R == nullptr)
+            return;
+        const double Line = fontMetrics().height();
+        const double Pad = Line * 0.5;
+        const double LaneHeight = std::min(3.2 * Line, (height() - 2 * Pad) / R->Workers());
+        for (std::int32_t W = 0; W < R->Workers(); ++W) {
+            const TJJLaneNow Now = R->Now(W);
+            const QRectF Lane(Pad, Pad + W * LaneHeight, width() - 2 * Pad, LaneHeight - Pad);
+            P.setPen(Qt::black);
+            P.drawText(Lane.adjusted(0, 0, 0, -Lane.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
+                       QStringLiteral("worker %1").arg(W + 1));
+            const QRectF Bar = Lane.adjusted(0, Lane.height() / 2, 0, 0);
+            const QColor Colour = StateColour(Now.State);
+            P.fillRect(Bar, Colour);
+            P.setPen(Colour.lightness() < 140 ? Qt::white : Qt::black);
+            P.drawText(Bar.adjusted(Pad, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, StateText(Now));
+        }
+    }
+
+private:
+    TRunView* FView;
+};
+
+TRunView::TRunView(QWidget* AParent)
+    : QWidget(AParent),
+      FProgress(new QProgressBar(this)),
+      FFailures(new QLabel(this)),
+      FCanvas(new TCanvas(this)),
+      FSavePng(new QPushButton(QStringLiteral("Save PNG…"), this)),
+      FSaveSvg(new QPushButton(QStringLiteral("Save SVG…"), this)),
+      FSaveTrace(new QPushButton(QStringLiteral("Save trace…"), this))
+{
+    setObjectName(QStringLiteral("RunView"));
+    FProgress->setObjectName(QStringLiteral("RunProgress"));
+    FProgress->setRange(0, 100);
+    FProgress->setValue(0);
+    FProgress->setFormat(QStringLiteral("%v / %m units"));
+    FFailures->setObjectName(QStringLiteral("RunFailures"));
+    FFailures->setText(QStringLiteral("failures: 0"));
+    FFailures->setMinimumWidth(FFailures->fontMetrics().horizontalAdvance(QStringLiteral("failures: 00000")));
+
+    auto* Top = new QHBoxLayout;
+    Top->addWidget(FProgress, 1);
+    Top->addWidget(FFailures);
+    auto* Buttons = new QHBoxLayout;
+    for (QPushButton* B : {FSavePng, FSaveSvg, FSaveTrace}) {
+        B->setEnabled(false);
+        Buttons->addWidget(B);
+    }
+    auto* All = new QVBoxLayout(this);
+    All->setContentsMargins(0, 0, 0, 0);
+    All->addLayout(Top);
+    All->addWidget(FCanvas, 1);
+    All->addLayout(Buttons);
+
+    connect(FSavePng, &QPushButton::clicked, this, [this] {
+        AskAndSave(QStringLiteral("Save the timeline as PNG"), QStringLiteral("PNG images (*.png)"),
+                   QStringLiteral(".png"), &TRunView::SavePng);
+    });
+    connect(FSaveSvg, &QPushButton::clicked, this, [this] {
+        AskAndSave(QStringLiteral("Save the timeline as SVG"), QStringLiteral("SVG images (*.svg)"),
+                   QStringLiteral(".svg"), &TRunView::SaveSvg);
+    });
+    connect(FSaveTrace, &QPushButton::clicked, this, [this] {
+        AskAndSave(QStringLiteral("Save the run's trace"), QStringLiteral("Trace files (*.json)"),
+                   QStringLiteral(".json"), &TRunView::SaveTrace);
+    });
+    FTimer.setInterval(CSampleMs);
+    connect(&FTimer, &QTimer::timeout, this, &TRunView::Sample);
+}
+
+void TRunView::SetRecorder(std::shared_ptr<TJJRecorder> ARecorder, std::int32_t AUnits)
+{
+    FRecorder = std::move(ARecorder);
+    FUnits = AUnits;
+    FProgress->setRange(0, AUnits);
+}
+
+void TRunView::BeforeRun()
+{
+    if (FRecorder && FLive)
+        FRecorder->Take();   // the unfinished wind-down of the run before
+}
+
+void TRunView::RunStarted()
+{
+    FLive = true;
+    FEnded = false;
+    for (QPushButton* B : {FSavePng, FSaveSvg, FSaveTrace})
+        B->setEnabled(false);
+    UpdateTimer();
+    Sample();
+}
+
+void TRunView::RunEnded()
+{
+    FEnded = true;
+    FSinceEnd.start();
+    Sample();
+}
+
+void TRunView::UpdateTimer()
+{
+    if (FLive && isVisible())
+        FTimer.start();
+    else
+        FTimer.stop();
+}
+
+void TRunView::showEvent(QShowEvent* AEvent)
+{
+    QWidget::showEvent(AEvent);
+    UpdateTimer();
+}
+
+void TRunView::hideEvent(QHideEvent* AEvent)
+{
+    QWidget::hideEvent(AEvent);
+    UpdateTimer();
+}
+
+void TRunView::Sample()
+{
+    if (!FRecorder)
+        return;
+    FProgress->setValue(FRecorder->Finished());
+    FFailures->setText(QStringLiteral("failures: %1").arg(FRecorder->Failures()));
+    FCanvas->update();
+    if (!FEnded)
+        return;
+    bool AllStopped = true;
+    for (std::int32_t W = 0; W < FRecorder->Workers(); ++W) {
+        const TJJLaneState S = FRecorder->Now(W).State;
+        AllStopped = AllStopped && (S == TJJLaneState::lsStopped || S == TJJLaneState::lsIdle);
+    }
+    if (AllStopped || FSinceEnd.elapsed() > CWindDownGuardMs)
+        Settle();
+}
+
+void TRunView::Settle()
+{
+    FLastTrace = FRecorder->Take();
+    FTimeline = TTimeline::FromTrace(FLastTrace);
+    FLive = false;
+    UpdateTimer();
+    for (QPushButton* B : {FSavePng, FSaveSvg, FSaveTrace})
+        B->setEnabled(!FTimeline.Empty());
+    FCanvas->update();
+}
+
+bool TRunView::SavePng(const QString& APath, QString& AError) const
+{
+    if (FTimeline.Empty()) {
+        AError = QStringLiteral("no finished run to save");
+        return false;
+    }
+    QImage Image(CExportSize, QImage::Format_ARGB32_Premultiplied);
+    Image.fill(Qt::white);
+    {
+        QPainter P(&Image);
+        P.setFont(font());
+        PaintTimeline(P, QRectF(QPointF(0, 0), QSizeF(CExportSize)), FTimeline);
+    }
+    if (!Image.save(APath, "PNG")) {
+        AError = QStringLiteral("cannot write %1").arg(APath);
+        return false;
+    }
+    return true;
+}
+
+bool TRunView::SaveSvg(const QString& APath, QString& AError) const
+{
+    if (FTimeline.Empty()) {
+        AError = QStringLiteral("no finished run to save");
+        return false;
+    }
+    QSvgGenerator Svg;
+    Svg.setFileName(APath);
+    Svg.setSize(CExportSize);
+    Svg.setViewBox(QRect(QPoint(0, 0), CExportSize));
+    Svg.setTitle(QStringLiteral("jjdemo run timeline"));
+    Svg.setDescription(FTimeline.Summary());
+    QPainter P;
+    if (!P.begin(&Svg)) {
+        AError = QStringLiteral("cannot write %1").arg(APath);
+        return false;
+    }
+    P.setFont(font());
+    PaintTimeline(P, QRectF(QPointF(0, 0), QSizeF(CExportSize)), FTimeline);
+    return P.end();
+}
+
+bool TRunView::SaveTrace(const QString& APath, QString& AError) const
+{
+    if (FTimeline.Empty()) {
+        AError = QStringLiteral("no finished run to save");
+        return false;
+    }
+    try {
+        TJJTraceFile File(APath.toStdString(), FLastTrace.Workers);
+        File.Append(FLastTrace);
+    } catch (const std::runtime_error& E) {
+        AError = QString::fromStdString(E.what());
+        return false;
+    }
+    return true;
+}
+
+void TRunView::AskAndSave(const QString& ATitle, const QString& AFilter, const QString& ASuffix,
+                          bool (TRunView::*ASave)(const QString&, QString&) const)
+{
+    QString Path = QFileDialog::getSaveFileName(this, ATitle, QStringLiteral("jjdemo-run%1").arg(ASuffix), AFilter);
+    if (Path.isEmpty())
+        return;
+    if (!Path.endsWith(ASuffix, Qt::CaseInsensitive))
+        Path += ASuffix;
+    QString Error;
+    if (!(this->*ASave)(Path, Error))
+        QMessageBox::warning(this, ATitle, Error);
+}
