@@ -12,6 +12,7 @@
 
 namespace {
 
+constexpr int CExitRunFailed = 1;
 constexpr int CExitUsage = 2;
 constexpr int CExitSignalBase = 128;
 
@@ -65,6 +66,7 @@ int main(int argc, char** argv)
     case TJJConsole::TEnd::Completed: return 0;
     case TJJConsole::TEnd::Stopped: return CExitSignalBase + Caught.load();
     case TJJConsole::TEnd::OutputClosed: return CExitSignalBase + SIGPIPE;
+    case TJJConsole::TEnd::RunFailed: return CExitRunFailed;
     }
     return 0;
 }

@@ -53,10 +53,12 @@ std::string ConsoleUsage(const std::string& AProgram)
            "  --runs N   runs to make, one after the other (default 1)\n"
            "  --help     show this help and exit\n"
            "  --version  show the version and exit\n"
+           "A run that ends with an error prints one line on stderr and exits with 1.\n"
            "SIGINT or SIGTERM stops the workers and exits with 130 or 143.\n";
 }
 
-TJJConsole::TJJConsole(std::FILE* AOut) : FOut(AOut), FJJMgt(plat::New<TJJMgt>())
+TJJConsole::TJJConsole(std::FILE* AOut, std::FILE* AErr)
+    : FOut(AOut), FErr(AErr), FJJMgt(plat::New<TJJMgt>())
 {
     FJJMgt->OnMsg = plat::Bind<&TJJConsole::ThreadDispMsg>(this);
     FJJMgt->OnMgtStatus = plat::Bind<&TJJConsole::OnMgtStatusTing>(this);
@@ -78,6 +80,12 @@ TJJConsole::TEnd TJJConsole::Run(std::int32_t ARuns)
         }
         if (FOutputClosed) {
             End = TEnd::OutputClosed;
+            break;
+        }
+        if (!FFailure.empty()) {
+            std::fprintf(FErr, "jjdemo-console: %s\n", FFailure.c_str());
+            std::fflush(FErr);
+            End = TEnd::RunFailed;
             break;
         }
         if (FRunEnded) {
@@ -105,10 +113,18 @@ void TJJConsole::ThreadDispMsg(const std::string& AMsg)
     plat::TThread::Synchronize([this, &AMsg] { WriteLine(AMsg); });
 }
 
-void TJJConsole::OnMgtStatusTing(TJJMgt*, TMgtStatus AStatus)
+void TJJConsole::OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus)
 {
-    if (AStatus == TMgtStatus::mtOK)
+    switch (AStatus) {
+    case TMgtStatus::mtOK:
         plat::TThread::Synchronize([this] { FRunEnded = true; });
+        break;
+    case TMgtStatus::mtErr:
+        // Read here, on the worker that holds the coordinator's lock.
+        plat::TThread::Synchronize(
+            [this, Line = CRunAbortedPrefix + Sender->ErrorReason()] { FFailure = Line; });
+        break;
+    }
 }
 
 void TJJConsole::WriteLine(const std::string& AMsg)

@@ -5,9 +5,10 @@
 //
 // Threads: construct, Run and destroy on the program's main thread, which
 // must be the platform's UI thread. Run blocks until the requested runs are
-// done, a stop is requested (RequestStop, from any thread) or stdout closes;
-// it then frees the coordinator, which stops and joins the workers while
-// their last lines are still served.
+// done, a stop is requested (RequestStop, from any thread), stdout closes or
+// a run ends with mtErr (then one line, "jjdemo-console: 运行出错中止:" and
+// the reason, goes to the error stream); it then frees the coordinator,
+// which stops and joins the workers while their last lines are still served.
 #pragma once
 
 #include <atomic>
@@ -35,9 +36,9 @@ std::string ConsoleUsage(const std::string& AProgram);
 
 class TJJConsole {
 public:
-    enum class TEnd { Completed, Stopped, OutputClosed };
+    enum class TEnd { Completed, Stopped, OutputClosed, RunFailed };
 
-    explicit TJJConsole(std::FILE* AOut);
+    explicit TJJConsole(std::FILE* AOut, std::FILE* AErr = stderr);
     ~TJJConsole();
     TJJConsole(const TJJConsole&) = delete;
     TJJConsole& operator=(const TJJConsole&) = delete;
@@ -52,9 +53,13 @@ private:
     void WriteLine(const std::string& AMsg);   // UI thread only
 
     std::FILE* FOut;
+    std::FILE* FErr;
     plat::Owned<TJJMgt> FJJMgt;
     std::atomic<bool> FStopRequested{false};
     // UI thread only.
     bool FRunEnded = false;
     bool FOutputClosed = false;
+    std::string FFailure;   // the mtErr line; empty while no run failed
+
+    friend class TJJConsoleTest;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "RunCheck.h"
+#include "RunHarness.h"
 #include "TestUtil.h"
 #include "platform/Method.h"
 #include "platform/Thread.h"
@@ -267,41 +268,6 @@ TEST(JJThreadList, InitNumbersOnceAndFreeingJoinsFromLastToFirst)
 }
 
 // ---- Coordinator ---------------------------------------------------------
-
-// Plays the window: lines and the end signal are handed to this (the UI)
-// thread through Synchronize, which the test pumps while it waits.
-class TRunHarness {
-public:
-    explicit TRunHarness(bool AConnectStatus = true) : Mgt(plat::New<TJJMgt>())
-    {
-        Mgt->OnMsg = plat::Bind<&TRunHarness::ThreadDispMsg>(this);
-        if (AConnectStatus)
-            Mgt->OnMgtStatus = plat::Bind<&TRunHarness::OnMgtStatusTing>(this);
-    }
-
-    // UI thread only.
-    std::vector<std::string> Lines;
-    int Ends = 0;
-    plat::Owned<TJJMgt> Mgt;
-
-    int DoneLines() const
-    {
-        int N = 0;
-        for (const auto& L : Lines)
-            N += L == runcheck::CDone;
-        return N;
-    }
-
-    void ThreadDispMsg(const std::string& AMsg)
-    {
-        plat::TThread::Synchronize([this, AMsg] { Lines.push_back(AMsg); });
-    }
-    void OnMgtStatusTing(TJJMgt*, TMgtStatus AStatus)
-    {
-        if (AStatus == TMgtStatus::mtOK)
-            plat::TThread::Synchronize([this] { ++Ends; });
-    }
-};
 
 TEST(JJMgt, CreateBuildsItsPoolsIdle)
 {

@@ -90,10 +90,21 @@ void TForm1::Button1Click()
     Button1->setEnabled(false);
 }
 
-void TForm1::OnMgtStatusTing(TJJMgt*, TMgtStatus AStatus)
+void TForm1::OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus)
 {
-    if (AStatus == TMgtStatus::mtOK)
+    switch (AStatus) {
+    case TMgtStatus::mtOK:
         plat::TThread::Synchronize([this] { Button1->setEnabled(true); });
+        break;
+    case TMgtStatus::mtErr:
+        // Read here, on the worker that holds the coordinator's lock; the
+        // closure must not take that lock.
+        plat::TThread::Synchronize([this, Line = CRunAbortedPrefix + Sender->ErrorReason()] {
+            DispMsg(Line);
+            Button1->setEnabled(true);
+        });
+        break;
+    }
 }
 
 void TForm1::DispMsg(const std::string& AMsg)
