@@ -25,7 +25,7 @@ namespace testutil {
 
 class TRunHarness {
 public:
-    explicit TRunHarness(bool AConnectStatus = true) : Mgt(plat::New<TJJMgt>())
+    explicit TRunHarness(bool AConnectStatus = true) : Mgt(plat::New<TJJMgt>()), FMgt(Mgt.get())
     {
         Mgt->OnMsg = plat::Bind<&TRunHarness::ThreadDispMsg>(this);
         if (AConnectStatus)
@@ -57,11 +57,13 @@ public:
 
 private:
     static inline thread_local int GReporting = -1;
+    // Mgt reads null while Mgt.reset() joins the workers; they still report.
+    TJJMgt* const FMgt;
 
     void OnJJStatus(TJJThread* Sender, TJJStatus AStatus)
     {
         GReporting = Sender->Index;
-        Mgt->OnJJStatusTing(Sender, AStatus);
+        FMgt->OnJJStatusTing(Sender, AStatus);
     }
 
     void ThreadDispMsg(const std::string& AMsg)
