@@ -105,8 +105,13 @@ TEST(StartWorkFault, TheMomentRunActiveTurnsFalseCompletes)
     constexpr int CRestarts = 2;
     H.Mgt->StartWork();
     for (int Restart = 1; Restart <= CRestarts; ++Restart) {
-        ASSERT_TRUE(WaitUntil([&] { return !H.Mgt->RunActive(); }, CRunGuard)) << "run " << Restart;
-        // Nothing has served the end hand-over since RunActive() turned false.
+        // Serve up to the end line, then stop serving: the end hand-over
+        // comes after RunActive() turns false and must still be pending.
+        ASSERT_TRUE(WaitUntil([&] { return H.DoneLines() == Restart; }, CRunGuard)) << "run " << Restart;
+        const auto Deadline = TClock::now() + CHangGuard;
+        while (H.Mgt->RunActive() && TClock::now() < Deadline)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_FALSE(H.Mgt->RunActive());
         EXPECT_EQ(H.Ends, Restart - 1);
         {
             TWatchdog Guard("StartWork while the end hand-over is pending");
