@@ -217,6 +217,21 @@ TEST(Object, ClassNameIsTheUnqualifiedDynamicName)
     EXPECT_EQ(AsBase.ClassName(), "TNested");
 }
 
+struct TFailingStart : plat::TObject {
+    explicit TFailingStart(std::vector<std::string>& ALog) : Log(ALog) {}
+    ~TFailingStart() override { Log.push_back("destructor"); }
+    void AfterConstruction() override { throw std::runtime_error("start failed"); }
+    void BeforeDestruction() override { Log.push_back("BeforeDestruction"); }
+    std::vector<std::string>& Log;
+};
+
+TEST(Object, ThrowingAfterConstructionStillRunsBeforeDestruction)
+{
+    std::vector<std::string> Log;
+    EXPECT_THROW(plat::New<TFailingStart>(Log), std::runtime_error);
+    EXPECT_EQ(Log, (std::vector<std::string>{"BeforeDestruction", "destructor"}));
+}
+
 // The body records whether the most-derived constructor had finished when
 // it started, and the destructor whether the body had already returned.
 class TOrderThread : public plat::TThread {
