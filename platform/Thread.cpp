@@ -1,9 +1,9 @@
 #include "platform/Thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <stdexcept>
