@@ -15,6 +15,7 @@
 
 namespace {
 
+constexpr int CExitRunFailed = 1;
 constexpr int CExitUsage = 2;
 constexpr int CExitSignalBase = 128;
 
@@ -52,7 +53,7 @@ int main(int argc, char** argv)
 
     std::optional<TJJConsole> Made;
     try {
-        Made.emplace(stdout, Options->Params, Options->Stats ? stderr : nullptr, Options->TracePath);
+        Made.emplace(stdout, stderr, Options->Params, Options->Stats, Options->TracePath);
     } catch (const std::runtime_error& E) {
         std::fprintf(stderr, "jjdemo-console: %s\n", E.what());
         return CExitUsage;
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
     case TJJConsole::TEnd::Completed: return 0;
     case TJJConsole::TEnd::Stopped: return CExitSignalBase + Caught.load();
     case TJJConsole::TEnd::OutputClosed: return CExitSignalBase + SIGPIPE;
+    case TJJConsole::TEnd::RunFailed: return CExitRunFailed;
     }
     return 0;
 }

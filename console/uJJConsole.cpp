@@ -67,12 +67,13 @@ std::string ConsoleUsage(const std::string& AProgram)
            "                  trace-event JSON (open it in a trace viewer such as Perfetto)\n"
            "  -h, --help      show this help and exit\n"
            "  --version       show the version and exit\n"
+           "A run that ends with an error prints one line on stderr and exits with 1.\n"
            "SIGINT or SIGTERM stops the workers and exits with 130 or 143.\n";
 }
 
-TJJConsole::TJJConsole(std::FILE* AOut, const TJJMgtParams& AParams, std::FILE* AStats,
+TJJConsole::TJJConsole(std::FILE* AOut, std::FILE* AErr, const TJJMgtParams& AParams, bool AStats,
                        const std::string& ATracePath)
-    : FOut(AOut), FStats(AStats), FJJMgt(plat::New<TJJMgt>(AParams))
+    : FOut(AOut), FErr(AErr), FStats(AStats), FJJMgt(plat::New<TJJMgt>(AParams))
 {
     if (!ATracePath.empty()) {
         FTrace = std::make_unique<TJJTraceFile>(ATracePath, AParams.Workers);
@@ -98,6 +99,12 @@ TJJConsole::TEnd TJJConsole::Run(std::int32_t ARuns)
         }
         if (FOutputClosed) {
             End = TEnd::OutputClosed;
+            break;
+        }
+        if (!FFailure.empty()) {
+            std::fprintf(FErr, "jjdemo-console: %s\n", FFailure.c_str());
+            std::fflush(FErr);
+            End = TEnd::RunFailed;
             break;
         }
         if (FRunEnded) {
@@ -147,22 +154,30 @@ void TJJConsole::WriteTrace()
         FTrace->Append(FRecorder->Take());
     } catch (const std::runtime_error& E) {
         // The runs go on; only the trace stops.
-        std::fprintf(stderr, "jjdemo-console: %s; trace stopped\n", E.what());
+        std::fprintf(FErr, "jjdemo-console: %s; trace stopped\n", E.what());
         FTrace.reset();
     }
 }
 
 void TJJConsole::OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus)
 {
-    if (AStatus != TMgtStatus::mtOK)
-        return;
-    // This worker holds the unit list's lock, so the counters are final.
-    const TJJRunStats Stats = Sender->Stats();
-    plat::TThread::Synchronize([this, Stats] {
-        const TJJUiTrace Trace(FRecorder.get());
-        FRunStats = Stats;
-        FRunEnded = true;
-    });
+    // Read here, on the worker that holds the coordinator's lock, so the
+    // counters and the reason are final.
+    switch (AStatus) {
+    case TMgtStatus::mtOK:
+        plat::TThread::Synchronize([this, Stats = Sender->Stats()] {
+            const TJJUiTrace Trace(FRecorder.get());
+            FRunStats = Stats;
+            FRunEnded = true;
+        });
+        break;
+    case TMgtStatus::mtErr:
+        plat::TThread::Synchronize([this, Line = CRunAbortedPrefix + Sender->ErrorReason()] {
+            const TJJUiTrace Trace(FRecorder.get());
+            FFailure = Line;
+        });
+        break;
+    }
 }
 
 void TJJConsole::WriteLine(const std::string& AMsg)
@@ -176,13 +191,13 @@ void TJJConsole::WriteLine(const std::string& AMsg)
 
 void TJJConsole::WriteStats(std::int32_t ARun)
 {
-    if (FStats == nullptr)
+    if (!FStats)
         return;
     const double Seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - FRunStart).count();
-    std::fprintf(FStats,
+    std::fprintf(FErr,
                  "run %" PRId32 ": %.3f s, %" PRId32 " requests, %" PRId32 " failures, %.1f units/s\n",
                  ARun, Seconds, FRunStats.Requests, FRunStats.Failures,
                  Seconds > 0 ? FRunStats.Finished / Seconds : 0.0);
-    std::fflush(FStats);
+    std::fflush(FErr);
 }

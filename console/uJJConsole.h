@@ -5,9 +5,10 @@
 //
 // Threads: construct, Run and destroy on the program's main thread, which
 // must be the platform's UI thread. Run blocks until the requested runs are
-// done, a stop is requested (RequestStop, from any thread) or stdout closes;
-// it then frees the coordinator, which stops and joins the workers while
-// their last lines are still served.
+// done, a stop is requested (RequestStop, from any thread), stdout closes or
+// a run ends with mtErr (then one line, "jjdemo-console: 运行出错中止:" and
+// the reason, goes to the error stream); it then frees the coordinator,
+// which stops and joins the workers while their last lines are still served.
 #pragma once
 
 #include <atomic>
@@ -42,15 +43,16 @@ std::string ConsoleUsage(const std::string& AProgram);
 
 class TJJConsole {
 public:
-    enum class TEnd { Completed, Stopped, OutputClosed };
+    enum class TEnd { Completed, Stopped, OutputClosed, RunFailed };
 
-    // AStats, when given, gets one line per finished run: its duration,
+    // Lines go to AOut; AErr gets the line of a run that ended with an
+    // error and, with AStats, one line per finished run: its duration,
     // requests, failures and units per second. ATracePath, when not empty,
     // gets every run's trace (Chrome trace-event JSON), each run appended
     // before the next starts and the last once the workers are joined;
     // throws std::runtime_error when it cannot be written.
-    explicit TJJConsole(std::FILE* AOut, const TJJMgtParams& AParams = {}, std::FILE* AStats = nullptr,
-                        const std::string& ATracePath = {});
+    explicit TJJConsole(std::FILE* AOut, std::FILE* AErr = stderr, const TJJMgtParams& AParams = {},
+                        bool AStats = false, const std::string& ATracePath = {});
     ~TJJConsole();
     TJJConsole(const TJJConsole&) = delete;
     TJJConsole& operator=(const TJJConsole&) = delete;
@@ -68,7 +70,8 @@ private:
     void WriteTrace();                         // UI thread only
 
     std::FILE* FOut;
-    std::FILE* FStats;
+    std::FILE* FErr;
+    const bool FStats;
     plat::Owned<TJJMgt> FJJMgt;
     // Both null without a trace file. The recorder outlives the coordinator,
     // so that the last wind-down is written after the join.
@@ -80,4 +83,7 @@ private:
     bool FOutputClosed = false;
     TJJRunStats FRunStats;   // taken by the worker that ended the run
     std::chrono::steady_clock::time_point FRunStart;
+    std::string FFailure;   // the mtErr line; empty while no run failed
+
+    friend class TJJConsoleTest;
 };

@@ -1,6 +1,7 @@
 // TEvent: a manual-reset event. Once set it stays signalled, releasing every
 // waiter, until somebody resets it. All members are thread-safe; the event
-// must outlive every waiter.
+// must outlive every waiter. Everything a thread wrote before SetEvent is
+// visible to a thread whose WaitFor returns wrSignaled because of that set.
 #pragma once
 
 #include <condition_variable>

@@ -3,10 +3,20 @@
 // thread that does not hold the lock throws ELockError and changes nothing.
 // Destroying a held monitor is undefined, as with std::mutex.
 //
-// lock()/unlock() make it usable with std::lock_guard and std::unique_lock.
+// On the UI thread, Enter keeps running queued TThread::Synchronize closures
+// while it waits (as TThread::WaitFor does), so a worker that holds the lock
+// while it waits for the UI thread cannot deadlock it; Exit wakes such a
+// waiter. What cannot be served is the closure the UI thread is running at
+// that moment: entering, inside a hand-over closure, a monitor held by the
+// worker that waits for that very closure still deadlocks.
+//
+// Whatever a thread wrote before Exit is visible to the next thread once its
+// Enter returns. lock()/unlock() make it usable with std::lock_guard and
+// std::unique_lock.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -32,8 +42,13 @@ public:
     void unlock() { Exit(); }
 
 private:
-    std::mutex FMutex;
-    // Written only by the holder while it holds FMutex; read by anyone.
+    void TakeServingHandOvers();
+
+    std::mutex FStateLock;
+    std::condition_variable FReleased;
+    bool FHeld = false;        // guarded by FStateLock
+    bool FUiWaiting = false;   // guarded by FStateLock: the UI thread waits to enter
+    // Written only by the holder while it holds the monitor; read by anyone.
     std::atomic<std::thread::id> FOwner{};
     int FDepth = 0;   // touched only by the holder
 };

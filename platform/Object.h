@@ -5,7 +5,9 @@
 // plat::Free(p) runs BeforeDestruction() and then the destructor. A class
 // derived from TObject must be created and freed through these two calls (or
 // through the Owned<T> handle that New returns); deleting it directly skips
-// BeforeDestruction. Both run on the caller's thread.
+// BeforeDestruction. Both run on the caller's thread. If AfterConstruction
+// throws, New frees the object before the exception leaves it, so
+// BeforeDestruction still runs: it must cope with a half-started object.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,6 @@
 #include "platform/Thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -37,6 +38,10 @@ TSyncState& Sync()
     static TSyncState State;
     return State;
 }
+
+// How many hand-over closures this thread is running now (nested when a
+// closure itself serves hand-overs). Only the UI thread ever raises it.
+thread_local int GHandOverDepth = 0;
 
 // Constructed during static initialisation, which runs on the thread that
 // starts the program: that thread is the UI thread.
@@ -130,8 +135,21 @@ void TThread::Synchronize(const TSyncProc& AProc)
         Hook = S.WakeHook;
     }
     S.UiSignal.notify_all();
-    if (Hook)
-        Hook();
+    if (Hook) {
+        try {
+            Hook();
+        } catch (...) {
+            // Request lives in this frame: it must not stay queued once the
+            // exception leaves. If the UI thread has already taken it, it is
+            // running or ran, and the wait below is the only safe way out.
+            std::lock_guard Guard(S.Lock);
+            const auto It = std::find(S.Queue.begin(), S.Queue.end(), &Request);
+            if (It != S.Queue.end()) {
+                S.Queue.erase(It);
+                throw;
+            }
+        }
+    }
     {
         std::unique_lock Guard(S.Lock);
         S.RequestDone.wait(Guard, [&] { return Request.Done; });
@@ -159,11 +177,13 @@ bool TThread::CheckSynchronize(std::uint32_t ATimeOut)
     if (Batch.empty())
         return false;
     for (TSyncRequest* Request : Batch) {
+        ++GHandOverDepth;
         try {
             (*Request->Proc)();
         } catch (...) {
             Request->Error = std::current_exception();
         }
+        --GHandOverDepth;
         {
             std::lock_guard Guard(S.Lock);
             Request->Done = true;
@@ -189,6 +209,11 @@ void TThread::WakeMainThread()
         S.WakeRequested = true;
     }
     S.UiSignal.notify_all();
+}
+
+bool TThread::InHandOver() noexcept
+{
+    return GHandOverDepth > 0;
 }
 
 bool TThread::IsMainThread() noexcept

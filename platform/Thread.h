@@ -19,6 +19,14 @@
 // closure throws is thrown again in the caller. On the UI thread it runs the
 // closure at once. WaitFor on the UI thread keeps running queued closures
 // while it waits, so a worker blocked in Synchronize cannot deadlock a join.
+// Everything the caller wrote before Synchronize is visible to the closure,
+// and everything the closure wrote is visible to the caller once
+// Synchronize returns.
+//
+// The wake hook should not throw. If it does, Synchronize takes its request
+// back out of the queue and throws the hook's exception, the closure never
+// having run; if the UI thread had already taken the request, Synchronize
+// waits for the closure as usual and the hook's exception is dropped.
 #pragma once
 
 #include <atomic>
@@ -68,6 +76,11 @@ public:
     static void SetWakeMainThreadHook(std::function<void()> AHook);
     // Ends a waiting CheckSynchronize early, from any thread.
     static void WakeMainThread();
+    // True while the calling thread runs a closure that CheckSynchronize
+    // took from the queue (a hand-over from another thread); always false
+    // off the UI thread. Code that must not wait for a worker uses it to
+    // refuse, since that worker may be the one waiting for this closure.
+    static bool InHandOver() noexcept;
     static bool IsMainThread() noexcept;
     static void SetMainThread(std::thread::id AThread) noexcept;
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "work/uJJMgt.h"
+
 namespace runcheck {
 
 inline const std::string CDone = "全部工作完成!";
@@ -15,6 +17,7 @@ inline const std::string CFailed = "模拟线程出错!";
 inline const std::string CPutBack = "出错数据已放回List";
 inline const std::string CStars(40, '*');
 inline const std::string CDashes(60, '-');
+inline constexpr int CFailurePeriod = TJJMgtParams{}.FailEvery;
 
 struct TDetail {
     int Index = -1, Param = -1, Sum = -1;
@@ -62,9 +65,16 @@ inline std::vector<std::vector<std::string>> SplitRuns(const std::vector<std::st
     return Runs;
 }
 
-// One complete run: five failure blocks of four lines, one finished block of
+// One complete run: failure blocks of four lines, one finished block of
 // three lines for every unit with the right sum, finished counts 1..100 in
 // order, a last request count of at least 105, and the end line last.
+//
+// A request fails when its number is a multiple of 18 and it got a unit.
+// Requests 1..100 always get one (at the k-th at most k - 1 units are
+// taken), so requests 18..90 give at least five failures; later multiples
+// fail only if they found a unit. So a run has at least five failure blocks,
+// and no more blocks before a count line than multiples of 18 up to that
+// line's request count.
 inline ::testing::AssertionResult CheckRun(const std::vector<std::string>& ALines)
 {
     auto Fail = [&](std::size_t AAt, const std::string& AWhy) {
@@ -101,6 +111,8 @@ inline ::testing::AssertionResult CheckRun(const std::vector<std::string>& ALine
             return Fail(I + 1, "missing count line");
         if (C.Total != 100 || C.Done != LastDone + 1 || C.Requests < LastRequests)
             return Fail(I + 1, "bad counts");
+        if (Failures > C.Requests / CFailurePeriod)
+            return Fail(I + 1, std::to_string(Failures) + " failure blocks before this count line");
         if (ALines[I + 2] != CDashes)
             return Fail(I + 2, "missing separator");
         LastDone = C.Done;
@@ -111,8 +123,9 @@ inline ::testing::AssertionResult CheckRun(const std::vector<std::string>& ALine
         return Fail(I, "the end line must come once, last");
     if (Finished.size() != 100 || *Finished.begin() != 0 || *Finished.rbegin() != 99)
         return ::testing::AssertionFailure() << Finished.size() << " distinct units finished";
-    if (Failures != 5)
-        return ::testing::AssertionFailure() << Failures << " failure blocks, expected 5";
+    if (Failures < 5 || Failures > LastRequests / CFailurePeriod)
+        return ::testing::AssertionFailure()
+               << Failures << " failure blocks for " << LastRequests << " requests";
     if (LastRequests < 105)
         return ::testing::AssertionFailure() << "last request count " << LastRequests << " < 105";
     return ::testing::AssertionSuccess();

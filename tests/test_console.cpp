@@ -5,10 +5,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,13 +21,68 @@
 #include "TestUtil.h"
 #include "TraceCheck.h"
 #include "console/uJJConsole.h"
+#include "platform/Method.h"
 #include "version/Version.h"
 
 using namespace testutil;
 
+// Friend of TJJConsole: reaches its coordinator to plug a failing sink in.
+class TJJConsoleTest {
+public:
+    static TJJMgt& Mgt(TJJConsole& AConsole) { return *AConsole.FJJMgt; }
+    static void ThreadDispMsg(TJJConsole& AConsole, const std::string& AMsg)
+    {
+        AConsole.ThreadDispMsg(AMsg);
+    }
+};
+
 namespace {
 
 const std::string CConsole = JJ_CONSOLE_PATH;
+
+std::vector<std::string> ReadLines(std::FILE* AFile)
+{
+    std::rewind(AFile);
+    std::vector<std::string> Result;
+    std::string Line;
+    for (int C; (C = std::fgetc(AFile)) != EOF;) {
+        if (C == '\n') {
+            Result.push_back(Line);
+            Line.clear();
+        } else {
+            Line.push_back(static_cast<char>(C));
+        }
+    }
+    if (!Line.empty())
+        Result.push_back(Line + "<no newline>");
+    return Result;
+}
+
+// A run that ends with mtErr ends Run at once with one line on the error
+// stream; main turns RunFailed into exit status 1.
+TEST(ConsoleRun, RunEndingWithAnErrorStopsWithOneErrorLine)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> Out(std::tmpfile(), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> Err(std::tmpfile(), &std::fclose);
+    ASSERT_TRUE(Out && Err);
+    TJJConsole Console(Out.get(), Err.get());
+    auto Sink = [&](const std::string& ALine) {
+        if (ALine == runcheck::CDone)
+            throw std::runtime_error("disk full");
+        TJJConsoleTest::ThreadDispMsg(Console, ALine);
+    };
+    TJJConsoleTest::Mgt(Console).OnMsg = plat::BindCallable(Sink);
+    TJJConsole::TEnd End = TJJConsole::TEnd::Completed;
+    {
+        TWatchdog Guard("a console run that ends with an error");
+        End = Console.Run(3);
+    }
+    EXPECT_EQ(End, TJJConsole::TEnd::RunFailed);
+    EXPECT_EQ(ReadLines(Err.get()), std::vector<std::string>{"jjdemo-console: 运行出错中止:disk full"});
+    const auto Lines = ReadLines(Out.get());
+    EXPECT_EQ(std::count(Lines.begin(), Lines.end(), runcheck::CDone), 0);
+    EXPECT_EQ(std::count(Lines.begin(), Lines.end(), runcheck::CDashes), 100) << "only the first run";
+}
 
 TEST(ConsoleArgs, GoodArguments)
 {

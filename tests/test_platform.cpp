@@ -10,6 +10,7 @@
 #include "TestUtil.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
+#include "platform/Finally.h"
 #include "platform/Method.h"
 #include "platform/Monitor.h"
 #include "platform/Object.h"
@@ -95,6 +96,36 @@ TEST(Monitor, ExitByNonHolderThrowsAndChangesNothing)
     EXPECT_TRUE(Monitor.HeldByCurrentThread());
     Monitor.Exit();
     EXPECT_FALSE(Monitor.HeldByCurrentThread());
+}
+
+// A worker holds the monitor while it waits for the UI thread; the UI
+// thread's Enter must serve that hand-over, and the worker's Exit must wake
+// it afterwards, or the two wait for each other for good.
+TEST(Monitor, EnterOnTheUiThreadServesHandOversAndIsWokenByExit)
+{
+    ASSERT_TRUE(plat::TThread::IsMainThread());
+    plat::TMonitor Monitor;
+    plat::TEvent Held;
+    std::atomic<bool> Served{false};
+    std::thread Worker([&] {
+        Monitor.Enter();
+        Held.SetEvent();
+        plat::TThread::Synchronize([&] { Served = true; });
+        // Leave the UI thread time to go back to waiting for the monitor,
+        // so the release below has to wake it.
+        std::this_thread::sleep_for(20ms);
+        Monitor.Exit();
+    });
+    ASSERT_EQ(Held.WaitFor(static_cast<std::uint32_t>(std::chrono::milliseconds(CHangGuard).count())),
+              plat::TWaitResult::wrSignaled);
+    {
+        TWatchdog Guard("entering a monitor held by a worker waiting for the UI thread");
+        Monitor.Enter();
+    }
+    EXPECT_TRUE(Served);
+    EXPECT_TRUE(Monitor.HeldByCurrentThread());
+    Monitor.Exit();
+    Worker.join();
 }
 
 // ---- Random and clock ----------------------------------------------------
@@ -184,6 +215,21 @@ TEST(Object, ClassNameIsTheUnqualifiedDynamicName)
     const plat::TObject& AsBase = *B;
     EXPECT_EQ(A->ClassName(), "TNamedObject");
     EXPECT_EQ(AsBase.ClassName(), "TNested");
+}
+
+struct TFailingStart : plat::TObject {
+    explicit TFailingStart(std::vector<std::string>& ALog) : Log(ALog) {}
+    ~TFailingStart() override { Log.push_back("destructor"); }
+    void AfterConstruction() override { throw std::runtime_error("start failed"); }
+    void BeforeDestruction() override { Log.push_back("BeforeDestruction"); }
+    std::vector<std::string>& Log;
+};
+
+TEST(Object, ThrowingAfterConstructionStillRunsBeforeDestruction)
+{
+    std::vector<std::string> Log;
+    EXPECT_THROW(plat::New<TFailingStart>(Log), std::runtime_error);
+    EXPECT_EQ(Log, (std::vector<std::string>{"BeforeDestruction", "destructor"}));
 }
 
 // The body records whether the most-derived constructor had finished when
@@ -364,6 +410,96 @@ TEST(Synchronize, WakeHookIsCalledForEachQueuedCall)
     }
     plat::TThread::SetWakeMainThreadHook({});
     EXPECT_EQ(Wakes, 1);
+}
+
+struct EHookFailed : std::runtime_error {
+    EHookFailed() : std::runtime_error("wake hook failed") {}
+};
+
+// A hook that throws before the UI thread has seen the request: the request
+// must leave the queue with the exception, or the next CheckSynchronize runs
+// a closure from a dead stack frame.
+TEST(Synchronize, ThrowingWakeHookTakesTheRequestBack)
+{
+    plat::TThread::SetWakeMainThreadHook([] { throw EHookFailed(); });
+    const auto Unhook = plat::Finally([] { plat::TThread::SetWakeMainThreadHook({}); });
+    std::atomic<bool> Ran{false};
+    std::exception_ptr Error;
+    RunGuarded(
+        [&] {
+            try {
+                plat::TThread::Synchronize([&] { Ran = true; });
+            } catch (...) {
+                Error = std::current_exception();
+            }
+        },
+        "Synchronize with a throwing hook");
+    ASSERT_TRUE(Error);
+    EXPECT_THROW(std::rethrow_exception(Error), EHookFailed);
+    EXPECT_FALSE(plat::TThread::CheckSynchronize()) << "the request stayed queued";
+    EXPECT_FALSE(Ran);
+}
+
+// A hook that throws after the UI thread has taken the request: the closure
+// runs (or ran) and Synchronize answers as if the hook had succeeded, so the
+// caller sees the closure's own outcome.
+TEST(Synchronize, HookThrowingAfterTheRequestWasTakenLeavesTheClosuresOutcome)
+{
+    for (const bool ClosureThrows : {false, true}) {
+        SCOPED_TRACE(ClosureThrows ? "closure throws" : "closure succeeds");
+        plat::TEvent ClosureRan;
+        plat::TThread::SetWakeMainThreadHook([&] {
+            ClosureRan.WaitFor(static_cast<std::uint32_t>(std::chrono::milliseconds(CHangGuard).count()));
+            throw EHookFailed();
+        });
+        const auto Unhook = plat::Finally([] { plat::TThread::SetWakeMainThreadHook({}); });
+        std::atomic<bool> Done{false};
+        std::exception_ptr Error;
+        std::thread Worker([&] {
+            try {
+                plat::TThread::Synchronize([&] {
+                    ClosureRan.SetEvent();
+                    if (ClosureThrows)
+                        throw std::logic_error("closure failed");
+                });
+            } catch (...) {
+                Error = std::current_exception();
+            }
+            Done = true;
+        });
+        EXPECT_TRUE(WaitUntil([&] { return Done.load(); }));
+        {
+            TWatchdog Guard("joining the worker");
+            Worker.join();
+        }
+        if (ClosureThrows)
+            EXPECT_THROW(std::rethrow_exception(Error), std::logic_error);
+        else
+            EXPECT_FALSE(Error);
+    }
+}
+
+TEST(Synchronize, InHandOverOnlyInsideAHandedOverClosure)
+{
+    EXPECT_FALSE(plat::TThread::InHandOver());
+    bool Direct = true;
+    plat::TThread::Synchronize([&] { Direct = plat::TThread::InHandOver(); });
+    EXPECT_FALSE(Direct) << "a closure the UI thread runs itself is no hand-over";
+
+    std::atomic<bool> Inside{false}, OnWorker{true}, Done{false};
+    std::thread Worker([&] {
+        OnWorker = plat::TThread::InHandOver();
+        plat::TThread::Synchronize([&] { Inside = plat::TThread::InHandOver(); });
+        Done = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return Done.load(); }));
+    {
+        TWatchdog Guard("joining the worker");
+        Worker.join();
+    }
+    EXPECT_TRUE(Inside);
+    EXPECT_FALSE(OnWorker);
+    EXPECT_FALSE(plat::TThread::InHandOver()) << "the marker outlived the closure";
 }
 
 TEST(Synchronize, CheckSynchronizeOffTheUiThreadThrows)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -17,6 +18,12 @@ struct TEntry {
     const char* Name;
     void (TSimpleBase::*Emit)(const std::string&);
 };
+
+// Names the entry, so the listed test parameters do not depend on addresses.
+void PrintTo(const TEntry& AEntry, std::ostream* AOut)
+{
+    *AOut << AEntry.Name;
+}
 
 const TEntry CEntries[] = {
     {"DispMsg", &TSimpleBase::DispMsg},

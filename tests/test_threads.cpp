@@ -219,9 +219,8 @@ TEST(SimpleThread, StartAndStopOnlyFlipTheFlag)
 
 class SleepTest : public ::testing::Test {
 protected:
-    // Runs SleepExceptStopped(ATimeOut) on the worker; with AStopAfterMs >= 0
-    // the test thread calls StopThread that long after the sleep started.
-    std::chrono::milliseconds SleepOnWorker(std::uint32_t ATimeOut, int AStopAfterMs)
+    // Runs SleepExceptStopped(ATimeOut) on the worker, never stopped.
+    std::chrono::milliseconds SleepOnWorker(std::uint32_t ATimeOut)
     {
         auto T = plat::New<TProbeThread>();
         TProbeThread* Raw = T.get();
@@ -235,13 +234,36 @@ protected:
             Done = true;
         }));
         EXPECT_TRUE(WaitUntil([&] { return Started.load(); }));
-        if (AStopAfterMs >= 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(AStopAfterMs));
-            T->StopThread();
-        }
         EXPECT_TRUE(WaitUntil([&] { return Done.load(); }));
         RunGuarded([&] { T.reset(); }, "freeing the worker");
         return std::chrono::milliseconds(ElapsedMsValue.load());
+    }
+
+    struct TStopped {
+        std::chrono::steady_clock::duration StoppedAfterStart, EndedAfterStart;
+    };
+
+    // Runs SleepExceptStopped(ATimeOut) on the worker and stops it 20 ms
+    // after the worker said it was about to sleep.
+    TStopped SleepStoppedOnWorker(std::uint32_t ATimeOut)
+    {
+        auto T = plat::New<TProbeThread>();
+        TProbeThread* Raw = T.get();
+        std::atomic<TClock::time_point> Start{}, End{};
+        std::atomic<bool> Started{false};
+        T->ExeProcInThread(TSimpleThread::TAnonymousProc([&] {
+            Start = TClock::now();
+            Started = true;
+            Raw->SleepExceptStopped(ATimeOut);
+            End = TClock::now();
+        }));
+        EXPECT_TRUE(WaitUntil([&] { return Started.load(); }));
+        std::this_thread::sleep_for(20ms);
+        const auto Stopped = TClock::now();
+        T->StopThread();
+        EXPECT_TRUE(WaitUntil([&] { return End.load() != TClock::time_point{}; }));
+        RunGuarded([&] { T.reset(); }, "freeing the worker");
+        return {Stopped - Start.load(), End.load() - Start.load()};
     }
 };
 
@@ -250,27 +272,31 @@ constexpr auto CLongSleep = 3'600'000u;   // an hour: only a stop can end it in 
 
 TEST_F(SleepTest, ZeroReturnsAtOnce)
 {
-    EXPECT_LT(SleepOnWorker(0, -1), CHangGuard);
+    EXPECT_LT(SleepOnWorker(0), CHangGuard);
 }
 
 TEST_F(SleepTest, SleepsItsTimeWhenNotStopped)
 {
-    EXPECT_GE(SleepOnWorker(100, -1).count(), 100 - CClockSlackMs);
+    EXPECT_GE(SleepOnWorker(100).count(), 100 - CClockSlackMs);
 }
 
-TEST_F(SleepTest, StopEndsTheSleepAtTheEndOfTheCurrentSlice)
+// An hour-long sleep can only end early because of the stop, so it must end
+// after the stop and well within the hang guard. How long after depends on
+// where in its 50 ms slice the stop found it, which the test cannot know
+// without assuming how soon the worker starts sleeping; that part is left
+// to the worker-settle and whole-run tests.
+TEST_F(SleepTest, StopEndsALongSleep)
 {
-    // Stopped 20 ms in: the 50 ms slice in progress still completes.
-    const auto Elapsed = SleepOnWorker(CLongSleep, 20);
-    EXPECT_GE(Elapsed.count(), 50 - CClockSlackMs);
-    EXPECT_LT(Elapsed, CHangGuard);
+    const auto Result = SleepStoppedOnWorker(CLongSleep);
+    EXPECT_GE(Result.EndedAfterStart, Result.StoppedAfterStart);
+    EXPECT_LT(Result.EndedAfterStart, CHangGuard);
 }
 
 TEST_F(SleepTest, TimeOutsOfTwoToTheThirtyFirstOrMoreReturnAtOnce)
 {
     // The time left is a signed 32-bit value: these time-outs are negative.
     for (std::uint32_t TimeOut : {0x8000'0000u, 0xFFFF'FFFFu})
-        EXPECT_LT(SleepOnWorker(TimeOut, -1), CHangGuard) << TimeOut;
+        EXPECT_LT(SleepOnWorker(TimeOut), CHangGuard) << TimeOut;
 }
 
 TEST(SimpleThread, AlreadyStoppedSleepReturnsAtOnce)

@@ -180,13 +180,19 @@ TEST(JJRecorder, RecordedRunsWriteATraceThatMatchesTheirLines)
         EXPECT_EQ(H.Recorder->Failures(), Stats.Failures);
         File.Append(H.Recorder->Take());
     }
+    // After the wind-down every worker has asked once more, found nothing
+    // and stopped.
+    EXPECT_TRUE(WaitUntil([&] {
+        for (std::int32_t W = 0; W < Params.Workers; ++W)
+            if (H.Recorder->Now(W).State != TJJLaneState::lsStopped)
+                return false;
+        return true;
+    })) << "a worker did not stop after the wind-down";
     H.Mgt.reset();   // the wind-down's spans come after the join
     File.Append(H.Recorder->Take());
     Sampling.store(false);
     Sampler.join();
     EXPECT_GT(Samples.load(), 0);
-    for (std::int32_t W = 0; W < Params.Workers; ++W)
-        EXPECT_EQ(H.Recorder->Now(W).State, TJJLaneState::lsStopped) << "worker " << W;
     EXPECT_EQ(H.Recorder->Dropped(), 0);
 
     std::ifstream In(Path);

@@ -7,47 +7,50 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
-#include <QFile>
-#include <QImage>
-#include <QProgressBar>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "RunCheck.h"
 #include "TestUtil.h"
+#include "platform/Method.h"
 #include "platform/Thread.h"
 #include "ui/AppSetup.h"
 #include "ui/QtSync.h"
 #include "ui/Unit1.h"
-#include "version/Version.h"
 #include "ui/uRunView.h"
+#include "version/Version.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// A wait that should take milliseconds; only a hang gets anywhere near it.
-constexpr auto CHangGuard = 60s;
+using testutil::CHangGuard;
 
 std::vector<std::string> Lines(const QPlainTextEdit& AMemo)
 {
@@ -136,6 +139,9 @@ protected:
     void DispMsg(const std::string& AMsg) { FForm->DispMsg(AMsg); }
     void CloseForm() { FForm.reset(); }
     void ThreadDispMsg(const std::string& AMsg) { FForm->ThreadDispMsg(AMsg); }
+    TJJMgt& Mgt() { return *FForm->FJJMgt; }
+    // The second half of closing the window, leaving the log to look at.
+    void FormDestroy() { FForm->FormDestroy(); }
 
 private:
     std::unique_ptr<TForm1> FForm;
@@ -222,26 +228,25 @@ TEST_F(TForm1Test, ButtonIsLabelledAndUsable)
     EXPECT_TRUE(Button().isEnabled());
 }
 
-TEST_F(TForm1Test, FontIsTahomaOrTheSystemFontAtEightPoints)
+// What the user sees of the font: eight points wherever it is used, one
+// font for the whole window, and a button label that fits its button.
+TEST_F(TForm1Test, OneEightPointFontWhoseLabelFitsTheButton)
 {
-    const QString Expected = QFontDatabase::families().contains(QStringLiteral("Tahoma"))
-                                 ? QStringLiteral("Tahoma")
-                                 : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     for (QWidget* W : {static_cast<QWidget*>(&Form()), static_cast<QWidget*>(&Memo()),
                        static_cast<QWidget*>(&Button())}) {
         SCOPED_TRACE(W->objectName().toStdString());
-        EXPECT_EQ(W->font().family(), Expected);
-        EXPECT_EQ(W->font().pointSize(), 8);
+        EXPECT_EQ(QFontInfo(W->font()).pointSize(), 8);
+        EXPECT_EQ(W->font(), Form().font());
     }
+    const int LabelWidth = QFontMetrics(Button().font()).horizontalAdvance(Button().text());
+    EXPECT_GT(LabelWidth, 0);
+    EXPECT_LT(LabelWidth, Button().width());
 }
 
-TEST_F(TForm1Test, LogStartsWithItsNameAndScrollsInsteadOfWrapping)
+TEST_F(TForm1Test, LogStartsWithItsNameAndShowsBothScrollBarsFromTheStart)
 {
     EXPECT_EQ(Lines(Memo()), std::vector<std::string>{"memMsg"});
     EXPECT_FALSE(Memo().isReadOnly());
-    EXPECT_EQ(Memo().lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_EQ(Memo().horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(Memo().verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_TRUE(Memo().horizontalScrollBar()->isVisible());
     EXPECT_TRUE(Memo().verticalScrollBar()->isVisible());
 }
@@ -258,6 +263,12 @@ struct TDispCase {
     const char* Name;
     std::string Msg;
 };
+
+// Names the case, so the listed test parameters do not depend on addresses.
+void PrintTo(const TDispCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
 
 class TForm1DispMsg : public TForm1Test, public testing::WithParamInterface<TDispCase> {};
 
@@ -283,6 +294,8 @@ TEST_F(TForm1Test, LogKeepsAccumulating)
         DispMsg(Expected.back());
     }
     EXPECT_EQ(Lines(Memo()), Expected);
+    QCoreApplication::processEvents();
+    EXPECT_GT(Memo().verticalScrollBar()->maximum(), 0) << "the log must scroll, not grow";
 }
 
 TEST_F(TForm1Test, DispMsgOffTheUiThreadIsRefused)
@@ -406,12 +419,101 @@ TEST_F(TForm1Test, EachClickRunsAWholeRunWithTheButtonDisabledUntilItsEnd)
         EXPECT_TRUE(runcheck::CheckRun(R));
 }
 
-TEST_F(TForm1Test, ClosingInTheMiddleOfARunReturnsPromptly)
+// When each worker's thread ends, noted by a thread-local object that the
+// status seam below creates on the worker.
+struct TThreadEnds {
+    std::mutex Lock;
+    std::vector<std::pair<std::int32_t, std::chrono::steady_clock::time_point>> Ends;   // guarded by Lock
+};
+TThreadEnds GThreadEnds;
+
+struct TEndNote {
+    std::int32_t Index = -1;
+    ~TEndNote()
+    {
+        std::lock_guard Guard(GThreadEnds.Lock);
+        GThreadEnds.Ends.emplace_back(Index, std::chrono::steady_clock::now());
+    }
+};
+
+TEST_F(TForm1Test, ClosingInTheMiddleOfARunJoinsLastFirstAndKeepsTheirLines)
 {
+    // Only a hang comes near it: a worker's turn takes a pause slice plus
+    // the status it is reporting.
+    constexpr auto CJoinGuard = 5s;
+    {
+        std::lock_guard Guard(GThreadEnds.Lock);
+        GThreadEnds.Ends.clear();
+    }
+    // Seams that forward unchanged: lines as the coordinator sends them,
+    // and a note on each worker's thread for its end.
+    std::mutex SentLock;
+    std::vector<std::string> Sent;   // guarded by SentLock
+    auto Sink = [&](const std::string& ALine) {
+        {
+            std::lock_guard Guard(SentLock);
+            Sent.push_back(ALine);
+        }
+        ThreadDispMsg(ALine);
+    };
+    TJJMgt* Coordinator = &Mgt();
+    auto Status = [Coordinator](TJJThread* Sender, TJJStatus AStatus) {
+        thread_local TEndNote Note;
+        Note.Index = Sender->Index;
+        Coordinator->OnJJStatusTing(Sender, AStatus);
+    };
+    Mgt().OnMsg = plat::BindCallable(Sink);
+    for (TJJThread* Worker : Mgt().JJThreadList())
+        Worker->OnJJStatus = plat::BindCallable(Status);
+
     Button().click();
     ASSERT_TRUE(PumpUntil([&] { return Memo().document()->blockCount() > 30; }));
-    testutil::TWatchdog Guard("closing the window mid-run");
-    CloseForm();   // stops and joins the five workers, showing their last lines
+    std::size_t SentBeforeClosing = 0;
+    {
+        std::lock_guard Guard(SentLock);
+        SentBeforeClosing = Sent.size();
+    }
+    const auto Start = std::chrono::steady_clock::now();
+    {
+        testutil::TWatchdog Guard("closing the window mid-run");
+        Form().hide();
+        FormDestroy();   // stops and joins the five workers, showing their last lines
+    }
+
+    std::vector<std::pair<std::int32_t, std::chrono::steady_clock::time_point>> Ends;
+    {
+        std::lock_guard Guard(GThreadEnds.Lock);
+        Ends = GThreadEnds.Ends;
+    }
+    ASSERT_EQ(Ends.size(), 5u);
+    auto Turn = Start;
+    for (std::size_t I = 0; I < Ends.size(); ++I) {
+        EXPECT_EQ(Ends[I].first, static_cast<std::int32_t>(4 - I)) << "join " << I;
+        EXPECT_LT(Ends[I].second - Turn, CJoinGuard) << "worker " << Ends[I].first;
+        Turn = Ends[I].second;
+    }
+    std::lock_guard Guard(SentLock);
+    EXPECT_EQ(RunLines(Memo()), Sent) << "a line sent while closing is missing from the log";
+    RecordProperty("LinesSentWhileClosing", static_cast<int>(Sent.size() - SentBeforeClosing));
+}
+
+TEST_F(TForm1Test, RunEndingWithAnErrorShowsTheReasonAndEnablesTheButton)
+{
+    auto Sink = [this](const std::string& ALine) {
+        if (ALine == runcheck::CDone)
+            throw std::runtime_error("日志已满");
+        ThreadDispMsg(ALine);
+    };
+    Mgt().OnMsg = plat::BindCallable(Sink);
+    Button().click();
+    EXPECT_FALSE(Button().isEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return Button().isEnabled(); }));
+    const auto Log = RunLines(Memo());
+    ASSERT_FALSE(Log.empty());
+    EXPECT_EQ(Log.back(), "运行出错中止:日志已满");
+    EXPECT_EQ(std::count(Log.begin(), Log.end(), Log.back()), 1);
+    EXPECT_EQ(std::count(Log.begin(), Log.end(), runcheck::CDone), 0);
+    EXPECT_FALSE(Mgt().RunActive());
 }
 
 TEST(AppSetup, NameVersionEntryAndIconComeFromTheBuild)

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "RunCheck.h"
+#include "RunHarness.h"
 #include "TestUtil.h"
+#include "platform/Event.h"
 #include "platform/Method.h"
 #include "platform/Random.h"
 #include "platform/Thread.h"
@@ -230,16 +232,37 @@ TEST(JJThread, OutcomeOfACycle)
     }
 }
 
-// Counts wake-ups: every cycle posts the next one.
+// Counts wake-ups and statuses, and says when the worker goes back to wait
+// after a cycle that raised no status: a cycle that found its stop flag set
+// and so posted nothing. From then on it is parked for good.
 class TCountingJJThread : public TJJThread {
 public:
+    TCountingJJThread() { OnJJStatus = plat::Bind<&TCountingJJThread::CountStatus>(this); }
+
     std::atomic<int> WakeUps{0};
+    plat::TEvent Parked;
 
 protected:
-    void ProcessExecute() override { ++WakeUps; }
+    void ProcessExecute() override
+    {
+        ++WakeUps;
+        FStatusesAtWake = FStatuses;
+    }
+    void PauseExecute() override
+    {
+        if (WakeUps > 0 && FStatuses == FStatusesAtWake)
+            Parked.SetEvent();
+    }
+
+private:
+    // Gives no unit, so every cycle reports jsNoData; never stops the worker.
+    void CountStatus(TJJThread*, TJJStatus) { ++FStatuses; }
+
+    int FStatuses = 0;         // worker thread only
+    int FStatusesAtWake = 0;   // worker thread only
 };
 
-TEST(JJThread, WithoutAHandlerItCyclesEvery100msUntilStopped)
+TEST(JJThread, ItCyclesEvery100msUntilStoppedThenParks)
 {
     auto W = plat::New<TCountingJJThread>();
     const auto Start = TClock::now();
@@ -248,13 +271,16 @@ TEST(JJThread, WithoutAHandlerItCyclesEvery100msUntilStopped)
     // Four wake-ups are three full cycles, each with its 100 ms pause.
     constexpr long long CClockSlackMs = 5;
     EXPECT_GE(ElapsedMs(Start).count(), 300 - CClockSlackMs);
+    EXPECT_EQ(W->Parked.WaitFor(0), plat::TWaitResult::wrTimeout) << "parked while cycling";
 
     W->StopThread();
     // The cycle in progress ends its pause at the slice end and posts once
-    // more; that cycle sees the flag and posts nothing.
-    std::this_thread::sleep_for(300ms);
+    // more; that cycle sees the flag, raises nothing and posts nothing.
+    ASSERT_EQ(W->Parked.WaitFor(static_cast<std::uint32_t>(std::chrono::milliseconds(CHangGuard).count())),
+              plat::TWaitResult::wrSignaled);
     const int Settled = W->WakeUps;
-    std::this_thread::sleep_for(300ms);
+    // Longer than a cycle: a worker that kept cycling would wake meanwhile.
+    std::this_thread::sleep_for(250ms);
     EXPECT_EQ(W->WakeUps, Settled) << "a stopped worker kept cycling";
     RunGuarded([&] { W.reset(); }, "freeing a worker");
 }
@@ -305,42 +331,6 @@ TEST(JJThreadList, InitNumbersOnceAndFreeingJoinsFromLastToFirst)
 }
 
 // ---- Coordinator ---------------------------------------------------------
-
-// Plays the window: lines and the end signal are handed to this (the UI)
-// thread through Synchronize, which the test pumps while it waits.
-class TRunHarness {
-public:
-    explicit TRunHarness(bool AConnectStatus = true, const TJJMgtParams& AParams = {})
-        : Mgt(plat::New<TJJMgt>(AParams))
-    {
-        Mgt->OnMsg = plat::Bind<&TRunHarness::ThreadDispMsg>(this);
-        if (AConnectStatus)
-            Mgt->OnMgtStatus = plat::Bind<&TRunHarness::OnMgtStatusTing>(this);
-    }
-
-    // UI thread only.
-    std::vector<std::string> Lines;
-    int Ends = 0;
-    plat::Owned<TJJMgt> Mgt;
-
-    int DoneLines() const
-    {
-        int N = 0;
-        for (const auto& L : Lines)
-            N += L == runcheck::CDone;
-        return N;
-    }
-
-    void ThreadDispMsg(const std::string& AMsg)
-    {
-        plat::TThread::Synchronize([this, AMsg] { Lines.push_back(AMsg); });
-    }
-    void OnMgtStatusTing(TJJMgt*, TMgtStatus AStatus)
-    {
-        if (AStatus == TMgtStatus::mtOK)
-            plat::TThread::Synchronize([this] { ++Ends; });
-    }
-};
 
 TEST(JJMgt, CreateBuildsItsPoolsIdle)
 {

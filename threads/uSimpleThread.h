@@ -7,7 +7,9 @@
 // running on the worker. Posts coalesce: posting twice before the worker
 // wakes runs the last procedure once; a post that lands while a procedure
 // runs makes the worker run the slot once more afterwards. The slot is kept
-// after a run: every wake-up runs whatever the slot holds.
+// after a run: every wake-up runs whatever the slot holds. Everything the
+// poster wrote before ExeProcInThread is visible to the procedure when it
+// runs for that post.
 //
 // Lifetime: create with plat::New, free with plat::Free. Freeing sets the
 // stop flag, terminates, wakes and joins the thread (a running procedure may

@@ -102,14 +102,27 @@ void TForm1::Button1Click()
     Button1->setEnabled(false);
 }
 
-void TForm1::OnMgtStatusTing(TJJMgt*, TMgtStatus AStatus)
+void TForm1::OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus)
 {
-    if (AStatus == TMgtStatus::mtOK)
+    switch (AStatus) {
+    case TMgtStatus::mtOK:
         plat::TThread::Synchronize([this] {
             const TJJUiTrace Trace(FRunView->Recorder());
             Button1->setEnabled(true);
             FRunView->RunEnded();
         });
+        break;
+    case TMgtStatus::mtErr:
+        // Read here, on the worker that holds the coordinator's lock; the
+        // closure must not take that lock.
+        plat::TThread::Synchronize([this, Line = CRunAbortedPrefix + Sender->ErrorReason()] {
+            const TJJUiTrace Trace(FRunView->Recorder());
+            DispMsg(Line);
+            Button1->setEnabled(true);
+            FRunView->RunEnded();
+        });
+        break;
+    }
 }
 
 void TForm1::DispMsg(const std::string& AMsg)

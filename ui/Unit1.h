@@ -10,9 +10,11 @@
 //
 // Run control: the window owns one coordinator (FJJMgt) from FormCreate to
 // FormDestroy. Button1 starts a run and stays disabled until the coordinator
-// reports mtOK; its lines go to the log through ThreadDispMsg. The run view
-// (ui/uRunView) in the free area beside the log shows the run live and its
-// timeline afterwards, from the coordinator's recorder.
+// reports the end of the run; its lines go to the log through ThreadDispMsg.
+// A run that ends with mtErr adds one line, "运行出错中止:" and the reason,
+// and enables Button1 again. The run view (ui/uRunView) in the free area
+// beside the log shows the run live and its timeline afterwards, from the
+// coordinator's recorder.
 //
 // Lifetime: the constructor builds the controls and then runs FormCreate;
 // the destructor hides the window and runs FormDestroy before the controls
@@ -56,8 +58,9 @@ private:
     // Any thread: DispMsg on the UI thread, returning after it has run; an
     // exception from it is raised here.
     void ThreadDispMsg(const std::string& AMsg);
-    // Worker thread, under the coordinator's lock: on mtOK re-enables Button1
-    // on the UI thread and returns once that is done.
+    // Worker thread, under the coordinator's lock: re-enables Button1 on the
+    // UI thread (after a line with the reason on mtErr) and returns once
+    // that is done.
     void OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus);
 
     friend void SyncDispMsg(TForm1* AForm, const std::string& AMsg);

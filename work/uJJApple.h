@@ -1,10 +1,15 @@
 // TJJApple, one unit of work (sum 1..Param), and TJJAppleList, the list that
 // owns all units.
 //
-// Neither locks by itself. The coordinator changes Selected and Worked only
-// while it holds the list's lock; the worker that holds a unit (Selected true)
-// writes its Sum and Worked, which is safe because no other thread takes a
-// selected unit. The list frees its units when it is destroyed.
+// Neither locks by itself. Which lock guards each TJJApple field:
+//   Index, Param: written only by Init, which the coordinator calls under the
+//     list's lock; read by anyone who holds the unit or the lock.
+//   Selected: the list's lock, always.
+//   Worked, Sum: the list's lock, except that the worker holding a unit
+//     (Selected true, handed to it under the lock) writes Sum and Worked
+//     before it reports jsFinished; no other thread touches a selected unit
+//     meanwhile, and the report takes the lock, which publishes them.
+// The list frees its units when it is destroyed.
 #pragma once
 
 #include <cstdint>

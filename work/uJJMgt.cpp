@@ -1,11 +1,14 @@
 #include "work/uJJMgt.h"
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/Finally.h"
+#include "platform/Thread.h"
 
 std::optional<std::string> TJJMgtParams::Problem() const
 {
@@ -22,12 +25,28 @@ std::optional<std::string> TJJMgtParams::Problem() const
 }
 
 namespace {
+
 const TJJMgtParams& Checked(const TJJMgtParams& AParams)
 {
     if (const auto Problem = AParams.Problem())
         throw std::invalid_argument("TJJMgt: " + *Problem);
     return AParams;
 }
+
+// The text an exception gives for ErrorReason; the second value says whether
+// the worker's thread survives it (TSimpleThread carries on after a
+// std::exception and ends on anything else).
+std::pair<std::string, bool> Describe(const std::exception_ptr& AError)
+{
+    try {
+        std::rethrow_exception(AError);
+    } catch (const std::exception& E) {
+        return {E.what(), true};
+    } catch (...) {
+        return {"未知异常", false};
+    }
+}
+
 }  // namespace
 
 TJJMgt::TJJMgt(const TJJMgtParams& AParams)
@@ -61,18 +80,35 @@ void TJJMgt::BeforeDestruction()
 
 void TJJMgt::StartWork()
 {
+    if (plat::TThread::InHandOver())
+        throw std::logic_error(
+            "TJJMgt::StartWork called inside a hand-over closure: the worker that handed it over may "
+            "hold the unit lock until the closure returns; start the run after it has returned");
     if (FRunActive.exchange(true, std::memory_order_acq_rel))
         throw std::logic_error("TJJMgt::StartWork: a run is still active");
+    auto Abandon = plat::Finally([this, Started = std::uncaught_exceptions()] {
+        if (std::uncaught_exceptions() > Started)
+            FRunActive.store(false, std::memory_order_release);
+    });
     {
         // Workers of the previous run may still be making their last request;
         // the lock keeps the resets clear of them, and the new run number
-        // tells their late jsNoData reports apart from this run's.
+        // tells their late jsNoData reports apart from this run's. On the UI
+        // thread the wait for the lock keeps serving hand-overs, so a worker
+        // still showing the previous run's end cannot deadlock it.
         FJJAppleList->Lock();
         auto Unlock = plat::Finally([this] { FJJAppleList->Unlock(); });
+        FCycling.clear();
+        for (const TJJThread* Worker : *FJJThreadList)
+            if (FEndedWorkers.count(Worker) == 0)
+                FCycling.insert(Worker);
+        if (FCycling.empty())
+            throw std::runtime_error("TJJMgt::StartWork: every worker's thread has ended");
         ++FRunID;
         FWorkTimes = 0;
         FWorkOKCount = 0;
         FFailures = 0;
+        FErrReason.clear();
         FJJAppleList->Init(FParams.Units);
         FJJAppleList->Shuffle();
         FFirstFree = 0;
@@ -83,69 +119,16 @@ void TJJMgt::StartWork()
     FJJThreadList->StartWork();
 }
 
-void TJJMgt::OnJJStatusTing(TJJThread* Sender, TJJStatus AStatus)
-{
-    TJJStatusTrace Trace(FRecorder.get(), Sender->Index, AStatus);
-    FJJAppleList->Lock();
-    auto Unlock = plat::Finally([this] { FJJAppleList->Unlock(); });
-    Trace.Locked();
-    auto Held = plat::Finally([&] { Trace.Unlocking(Sender->JJApple, Sender->WaitStop()); });
-
-    switch (AStatus) {
-    case TJJStatus::jsGetData: {
-        ++FWorkTimes;
-        Sender->ForceErr = FParams.FailEvery > 0 && FWorkTimes % FParams.FailEvery == 0;
-        TJJApple* Apple = FJJAppleList->GetUnSelectApple(FFirstFree);
-        if (Apple != nullptr) {
-            Apple->Selected = true;
-            FHandedAt[static_cast<std::size_t>(Sender->Index)] = FFirstFree;
-        }
-        Sender->JJApple = Apple;
-        FRequestRun[Sender] = FRunID;
-        break;
-    }
-    case TJJStatus::jsNoData:
-        // A request of an earlier run that reports after StartWork has
-        // restarted its worker must not stop it for the new run.
-        if (FRequestRun[Sender] == FRunID)
-            Sender->StopThread();
-        break;
-    case TJJStatus::jsErr: {
-        TJJApple* Apple = Sender->JJApple;
-        ++FFailures;
-        DispMsg("模拟线程出错!");
-        Apple->Selected = false;
-        FFirstFree = std::min(FFirstFree, FHandedAt[static_cast<std::size_t>(Sender->Index)]);
-        Apple->Worked = false;
-        DispMsg(Apple->ToDetail());
-        DispMsg("出错数据已放回List");
-        DispMsg(std::string(40, '*'));
-        break;
-    }
-    case TJJStatus::jsFinished: {
-        TJJApple* Apple = Sender->JJApple;
-        Apple->Worked = true;
-        ++FWorkOKCount;
-        DispMsg(Apple->ToDetail());
-        DispMsg("总工作量:" + std::to_string(FJJAppleList->Count()) + ",已完成工作量:" +
-                std::to_string(FWorkOKCount) + ",总执行次数:" + std::to_string(FWorkTimes));
-        DispSpliteLine();
-        if (FWorkOKCount == FJJAppleList->Count()) {
-            DispMsg("全部工作完成!");
-            FRunActive.store(false, std::memory_order_release);
-            DoOnMgtStatus(TMgtStatus::mtOK);
-        }
-        break;
-    }
-    case TJJStatus::jsStoped:
-        break;
-    }
-}
-
-TJJRunStats TJJMgt::Stats()
+TJJRunStats TJJMgt::Stats() const
 {
     std::lock_guard Guard(*FJJAppleList);
     return {FWorkTimes, FWorkOKCount, FFailures};
+}
+
+std::string TJJMgt::ErrorReason() const
+{
+    std::lock_guard Guard(*FJJAppleList);
+    return FErrReason;
 }
 
 std::shared_ptr<TJJRecorder> TJJMgt::Record()
@@ -158,6 +141,128 @@ std::shared_ptr<TJJRecorder> TJJMgt::Record()
         throw std::logic_error("TJJMgt::Record: recording starts before the first run");
     FRecorder = std::make_shared<TJJRecorder>(FParams.Workers);
     return FRecorder;
+}
+
+void TJJMgt::OnJJStatusTing(TJJThread* Sender, TJJStatus AStatus)
+{
+    TJJStatusTrace Trace(FRecorder.get(), Sender->Index, AStatus);
+    FJJAppleList->Lock();
+    auto Unlock = plat::Finally([this] { FJJAppleList->Unlock(); });
+    Trace.Locked();
+    auto Held = plat::Finally([&] { Trace.Unlocking(Sender->JJApple, Sender->WaitStop()); });
+    try {
+        HandleStatus(Sender, AStatus);
+    } catch (...) {
+        HandlerFailed(Sender, AStatus);
+        throw;
+    }
+}
+
+void TJJMgt::HandleStatus(TJJThread* Sender, TJJStatus AStatus)
+{
+    // Every state change of a status comes before its first line: a line
+    // that throws must not leave a unit selected or a count behind.
+    switch (AStatus) {
+    case TJJStatus::jsGetData: {
+        FRequestRun[Sender] = FRunID;   // may allocate: before a unit is taken
+        ++FWorkTimes;
+        Sender->ForceErr = FParams.FailEvery > 0 && FWorkTimes % FParams.FailEvery == 0;
+        TJJApple* Apple = FJJAppleList->GetUnSelectApple(FFirstFree);
+        if (Apple != nullptr) {
+            Apple->Selected = true;
+            FHandedAt[static_cast<std::size_t>(Sender->Index)] = FFirstFree;
+        }
+        Sender->JJApple = Apple;
+        break;
+    }
+    case TJJStatus::jsNoData:
+        // A request of an earlier run that reports after StartWork has
+        // restarted its worker must not stop it for the new run.
+        if (FRequestRun[Sender] == FRunID) {
+            Sender->StopThread();
+            WorkerLeft(Sender, {});
+        }
+        break;
+    case TJJStatus::jsErr: {
+        TJJApple* Apple = Sender->JJApple;
+        ++FFailures;
+        Apple->Selected = false;
+        Apple->Worked = false;
+        FFirstFree = std::min(FFirstFree, FHandedAt[static_cast<std::size_t>(Sender->Index)]);
+        DispMsg("模拟线程出错!");
+        DispMsg(Apple->ToDetail());
+        DispMsg("出错数据已放回List");
+        DispMsg(std::string(40, '*'));
+        break;
+    }
+    case TJJStatus::jsFinished: {
+        TJJApple* Apple = Sender->JJApple;
+        Apple->Worked = true;
+        ++FWorkOKCount;
+        if (FWorkOKCount != FJJAppleList->Count()) {
+            ShowFinished(Apple);
+            break;
+        }
+        try {
+            ShowFinished(Apple);
+            DispMsg("全部工作完成!");
+        } catch (...) {
+            EndRun(TMgtStatus::mtErr, Describe(std::current_exception()).first);
+            throw;
+        }
+        EndRun(TMgtStatus::mtOK, {});
+        break;
+    }
+    case TJJStatus::jsStoped:
+        break;
+    }
+}
+
+void TJJMgt::ShowFinished(const TJJApple* AApple)
+{
+    DispMsg(AApple->ToDetail());
+    DispMsg("总工作量:" + std::to_string(FJJAppleList->Count()) + ",已完成工作量:" +
+            std::to_string(FWorkOKCount) + ",总执行次数:" + std::to_string(FWorkTimes));
+    DispSpliteLine();
+}
+
+void TJJMgt::HandlerFailed(TJJThread* Sender, TJJStatus AStatus)
+{
+    const auto [Cause, ThreadSurvives] = Describe(std::current_exception());
+    if (!ThreadSurvives)
+        FEndedWorkers.insert(Sender);
+    // The exception skips the rest of the worker's cycle, so it parks: it
+    // leaves the run its status belongs to, if that is the current one.
+    const auto Run = FRequestRun.find(Sender);
+    const bool CurrentRun =
+        AStatus == TJJStatus::jsGetData || (Run != FRequestRun.end() && Run->second == FRunID);
+    if (!CurrentRun)
+        return;
+    WorkerLeft(Sender, Cause);
+}
+
+void TJJMgt::WorkerLeft(TJJThread* Sender, const std::string& ACause)
+{
+    if (FCycling.erase(Sender) == 0 || !FCycling.empty())
+        return;
+    const std::int32_t Unfinished = FJJAppleList->Count() - FWorkOKCount;
+    if (Unfinished <= 0)
+        return;   // the run has ended already
+    std::string Reason = "工作线程已全部停止,未完成工作量:" + std::to_string(Unfinished);
+    if (!ACause.empty())
+        Reason += ",错误:" + ACause;
+    EndRun(TMgtStatus::mtErr, Reason);
+}
+
+void TJJMgt::EndRun(TMgtStatus AStatus, const std::string& AReason)
+{
+    // The front ends show the reason as one line.
+    FErrReason = AReason;
+    for (char& C : FErrReason)
+        if (C == '\r' || C == '\n')
+            C = ' ';
+    FRunActive.store(false, std::memory_order_release);
+    DoOnMgtStatus(AStatus);
 }
 
 void TJJMgt::DoOnMsg(const std::string& AMsg)

@@ -1,0 +1,94 @@
+// TRunHarness plays a front end for coordinator tests: the test's thread is
+// the UI thread, and lines and end signals are handed to it through
+// Synchronize, which the test serves while it waits (WaitUntil).
+//
+// Seams, all of them forwarding to the program's own code unchanged:
+// every worker's OnJJStatus goes through the harness, which notes on the
+// worker's thread which worker is reporting, so each line is recorded with
+// the worker that sent it; BeforeLine, when set, runs on the worker before a
+// line is handed over and may throw to play a failing sink. Assign BeforeLine
+// and OnEndServed before the first StartWork. Create, use and destroy on the
+// UI thread.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "RunCheck.h"
+#include "platform/Method.h"
+#include "platform/Thread.h"
+#include "work/uJJMgt.h"
+#include "work/uJJThread.h"
+
+namespace testutil {
+
+class TRunHarness {
+public:
+    explicit TRunHarness(bool AConnectStatus = true, const TJJMgtParams& AParams = {})
+        : Mgt(plat::New<TJJMgt>(AParams)), FMgt(Mgt.get())
+    {
+        Mgt->OnMsg = plat::Bind<&TRunHarness::ThreadDispMsg>(this);
+        if (AConnectStatus)
+            Mgt->OnMgtStatus = plat::Bind<&TRunHarness::OnMgtStatusTing>(this);
+        for (TJJThread* Worker : Mgt->JJThreadList())
+            Worker->OnJJStatus = plat::Bind<&TRunHarness::OnJJStatus>(this);
+    }
+
+    // UI thread only.
+    std::vector<std::string> Lines;
+    std::vector<int> LineWorkers;   // the Index of the worker that sent each line
+    int Ends = 0;                   // mtOK hand-overs served
+    std::vector<std::string> Errors;   // ErrorReason of each mtErr, as handed over
+    // Runs on the UI thread inside the end-of-run hand-over (mtOK or mtErr).
+    std::function<void()> OnEndServed;
+
+    // Worker side; see the header comment.
+    std::function<void(const std::string&)> BeforeLine;
+
+    plat::Owned<TJJMgt> Mgt;
+
+    int DoneLines() const
+    {
+        int N = 0;
+        for (const auto& L : Lines)
+            N += L == runcheck::CDone;
+        return N;
+    }
+
+private:
+    static inline thread_local int GReporting = -1;
+    // Mgt reads null while Mgt.reset() joins the workers; they still report.
+    TJJMgt* const FMgt;
+
+    void OnJJStatus(TJJThread* Sender, TJJStatus AStatus)
+    {
+        GReporting = Sender->Index;
+        FMgt->OnJJStatusTing(Sender, AStatus);
+    }
+
+    void ThreadDispMsg(const std::string& AMsg)
+    {
+        if (BeforeLine)
+            BeforeLine(AMsg);
+        plat::TThread::Synchronize([this, AMsg, Worker = GReporting] {
+            Lines.push_back(AMsg);
+            LineWorkers.push_back(Worker);
+        });
+    }
+
+    void OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus)
+    {
+        const std::string Reason = AStatus == TMgtStatus::mtErr ? Sender->ErrorReason() : "";
+        plat::TThread::Synchronize([this, AStatus, Reason] {
+            if (AStatus == TMgtStatus::mtOK)
+                ++Ends;
+            else
+                Errors.push_back(Reason);
+            if (OnEndServed)
+                OnEndServed();
+        });
+    }
+};
+
+}  // namespace testutil
