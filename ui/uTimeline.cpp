@@ -76,7 +76,7 @@ QString TTimeline::Summary() const
     if (Empty())
         return QStringLiteral("Press the button: each worker's lane shows here.");
     const double Secs = static_cast<double>((End >= 0 ? End : Last) - Start) / 1e9;
-    return QStringLiteral("run %1: %2 s to the end, %3 units, %4 requests, %5 failures")
+    return QStringLiteral("run %1: %2 s, %3 units, %4 requests, %5 failures")
         .arg(Run)
         .arg(Secs, 0, 'f', 3)
         .arg(Finished)
@@ -130,7 +130,8 @@ void PaintTimeline(QPainter& APainter, const QRectF& ARect, const TTimeline& ATi
 
     const double LabelWidth = Metrics.horizontalAdvance(QStringLiteral("worker 88")) + Pad;
     const int LegendRows = ARect.width() < 2 * Pad + 6 * LabelWidth ? 3 : 1;
-    const double Top = ARect.top() + 2 * Pad + Line;
+    // A row between the summary and the lanes for the end marker's label.
+    const double Top = ARect.top() + 2 * Pad + 2 * Line;
     const double Bottom = ARect.bottom() - Pad - LegendRows * (Line + 2) - 2 * Line;
     const QRectF Plot(ARect.left() + Pad + LabelWidth, Top, ARect.width() - 3 * Pad - LabelWidth,
                       std::max(10.0, Bottom - Top));
