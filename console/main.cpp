@@ -1,24 +1,24 @@
-// jjdemo-console: the demo's runs in a terminal. See uJJConsole.h.
-#include <pthread.h>
-
-#include <atomic>
-#include <csignal>
+// jjdemo-console: the demo's runs in a terminal. See uJJConsole.h; the
+// platform's part (output set-up, stop requests) is in uConsoleHost.h.
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "console/uConsoleHost.h"
 #include "console/uJJConsole.h"
 
 namespace {
 
 constexpr int CExitUsage = 2;
-constexpr int CExitSignalBase = 128;
+// 128 + SIGPIPE, as a shell reports a write to a closed pipe; Windows has no
+// SIGPIPE and keeps the number.
+constexpr int CExitOutputClosed = 141;
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    PrepareConsole();
     const std::string Program = argc > 0 ? argv[0] : "jjdemo-console";
     std::string Error;
     const auto Options = ParseConsoleArgs(std::vector<std::string>(argv + 1, argv + argc), Error);
@@ -35,36 +35,13 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // A closed stdout must end the program through a failed write, not kill it.
-    std::signal(SIGPIPE, SIG_IGN);
-    // SIGINT and SIGTERM are taken by a dedicated thread with sigwait; every
-    // other thread, the workers included, inherits this mask and never sees
-    // them. SIGUSR1 only ends that thread.
-    sigset_t Signals;
-    sigemptyset(&Signals);
-    sigaddset(&Signals, SIGINT);
-    sigaddset(&Signals, SIGTERM);
-    sigaddset(&Signals, SIGUSR1);
-    pthread_sigmask(SIG_BLOCK, &Signals, nullptr);
-
     TJJConsole Console(stdout);
-    std::atomic<int> Caught{0};
-    std::thread SignalWaiter([&] {
-        int Signal = 0;
-        while (sigwait(&Signals, &Signal) == 0 && Signal != SIGUSR1) {
-            Caught.store(Signal);
-            Console.RequestStop();
-        }
-    });
-
+    const TConsoleStopPath StopPath(Console);
     const auto End = Console.Run(Options->Runs);
-
-    pthread_kill(SignalWaiter.native_handle(), SIGUSR1);
-    SignalWaiter.join();
     switch (End) {
     case TJJConsole::TEnd::Completed: return 0;
-    case TJJConsole::TEnd::Stopped: return CExitSignalBase + Caught.load();
-    case TJJConsole::TEnd::OutputClosed: return CExitSignalBase + SIGPIPE;
+    case TJJConsole::TEnd::Stopped: return StopPath.StopStatus();
+    case TJJConsole::TEnd::OutputClosed: return CExitOutputClosed;
     }
     return 0;
 }

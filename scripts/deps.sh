@@ -1,7 +1,7 @@
 # shellcheck shell=bash
-# Shared by scripts/run and scripts/test (sourced, not run): installs the
-# Debian packages the build, the tests and the window need, but only when
-# one of them is missing.
+# Shared by scripts/run, scripts/test and scripts/test-windows (sourced, not
+# run): installs the Debian packages the build, the tests and the window
+# need, but only when one of them is missing.
 
 JJ_PACKAGES=(
   g++ cmake ninja-build       # compiler and build tools
@@ -12,18 +12,31 @@ JJ_PACKAGES=(
   xvfb xauth                  # a virtual display for headless runs (xvfb-run)
 )
 
+# The Windows build, cross-compiled and tested under Wine (scripts/test-windows).
+JJ_WINDOWS_PACKAGES=(
+  cmake ninja-build           # build tools
+  g++-mingw-w64-x86-64-posix  # the cross compiler, posix thread model (std::thread)
+  wine64                      # runs the Windows tests
+  googletest                  # GoogleTest sources, built for Windows by the script
+)
+
+# Prints the packages among its arguments that are not installed.
 jj_missing_packages() {
   local Package
-  for Package in "${JJ_PACKAGES[@]}"; do
+  for Package in "$@"; do
     if ! dpkg-query -W -f='${Status}\n' "$Package" 2>/dev/null | grep -q '^install ok installed$'; then
       echo "$Package"
     fi
   done
 }
 
+# Installs the missing ones among its arguments, by default JJ_PACKAGES.
 jj_install_deps() {
+  if (($# == 0)); then
+    set -- "${JJ_PACKAGES[@]}"
+  fi
   local Missing
-  mapfile -t Missing < <(jj_missing_packages)
+  mapfile -t Missing < <(jj_missing_packages "$@")
   if ((${#Missing[@]} == 0)); then
     return 0
   fi
