@@ -136,8 +136,9 @@ TEST(Console, SignalsStopAndJoinWithTheirExitCodes)
         const bool Sent = C.Signal(Stop.Signal);
 #ifdef _WIN32
         if (!Sent)
-            GTEST_SKIP() << "Ctrl+Break could not be sent: this test process has no console to "
-                            "share with the child";
+            GTEST_SKIP() << "GenerateConsoleCtrlEvent could not send Ctrl+Break: this test "
+                            "process has no console to share with the child (a Wine program "
+                            "started without a terminal has none)";
 #else
         ASSERT_TRUE(Sent);
 #endif
