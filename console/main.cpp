@@ -1,15 +1,12 @@
-// jjdemo-console: the demo's runs in a terminal. See uJJConsole.h.
-#include <pthread.h>
-
-#include <atomic>
-#include <csignal>
+// jjdemo-console: the demo's runs in a terminal. See uJJConsole.h; the
+// platform's part (output set-up, stop requests) is in uConsoleHost.h.
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "console/uConsoleHost.h"
 #include "console/uJJConsole.h"
 #include "version/Version.h"
 
@@ -17,12 +14,15 @@ namespace {
 
 constexpr int CExitRunFailed = 1;
 constexpr int CExitUsage = 2;
-constexpr int CExitSignalBase = 128;
+// 128 + SIGPIPE, as a shell reports a write to a closed pipe; Windows has no
+// SIGPIPE and keeps the number.
+constexpr int CExitOutputClosed = 141;
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    PrepareConsole();
     const std::string Program = argc > 0 ? argv[0] : "jjdemo-console";
     std::string Error;
     const auto Options = ParseConsoleArgs(std::vector<std::string>(argv + 1, argv + argc), Error);
@@ -39,18 +39,6 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // A closed stdout must end the program through a failed write, not kill it.
-    std::signal(SIGPIPE, SIG_IGN);
-    // SIGINT and SIGTERM are taken by a dedicated thread with sigwait; every
-    // other thread, the workers included, inherits this mask and never sees
-    // them. SIGUSR1 only ends that thread.
-    sigset_t Signals;
-    sigemptyset(&Signals);
-    sigaddset(&Signals, SIGINT);
-    sigaddset(&Signals, SIGTERM);
-    sigaddset(&Signals, SIGUSR1);
-    pthread_sigmask(SIG_BLOCK, &Signals, nullptr);
-
     std::optional<TJJConsole> Made;
     try {
         Made.emplace(stdout, stderr, Options->Params, Options->Stats, Options->TracePath);
@@ -59,23 +47,12 @@ int main(int argc, char** argv)
         return CExitUsage;
     }
     TJJConsole& Console = *Made;
-    std::atomic<int> Caught{0};
-    std::thread SignalWaiter([&] {
-        int Signal = 0;
-        while (sigwait(&Signals, &Signal) == 0 && Signal != SIGUSR1) {
-            Caught.store(Signal);
-            Console.RequestStop();
-        }
-    });
-
+    const TConsoleStopPath StopPath(Console);
     const auto End = Console.Run(Options->Runs);
-
-    pthread_kill(SignalWaiter.native_handle(), SIGUSR1);
-    SignalWaiter.join();
     switch (End) {
     case TJJConsole::TEnd::Completed: return 0;
-    case TJJConsole::TEnd::Stopped: return CExitSignalBase + Caught.load();
-    case TJJConsole::TEnd::OutputClosed: return CExitSignalBase + SIGPIPE;
+    case TJJConsole::TEnd::Stopped: return StopPath.StopStatus();
+    case TJJConsole::TEnd::OutputClosed: return CExitOutputClosed;
     case TJJConsole::TEnd::RunFailed: return CExitRunFailed;
     }
     return 0;

@@ -1,8 +1,8 @@
 # shellcheck shell=bash
 # Shared by the scripts (sourced, not run): installs the Debian packages the
-# build, the tests, the package and the window need, but only when one of
-# them is missing. Everything it prints goes to stderr, so a script's stdout
-# stays its program's.
+# build, the tests, the package, the window and the Windows build need, but
+# only when one of them is missing. Everything it prints goes to stderr, so a
+# script's stdout stays its program's.
 
 JJ_PACKAGES=(
   g++ cmake ninja-build       # compiler and build tools
@@ -25,6 +25,17 @@ JJ_SCREENSHOT_PACKAGES=(
   imagemagick                 # import takes the picture, convert reads pixels
 )
 
+# The Windows build, cross-compiled and tested under Wine (scripts/test-windows).
+JJ_WINDOWS_PACKAGES=(
+  cmake ninja-build           # build tools
+  g++-mingw-w64-x86-64-posix  # the cross compiler, posix thread model (std::thread)
+  wine64                      # runs the Windows tests
+  googletest                  # GoogleTest sources, built for Windows by the script
+  libcli11-dev                # header-only libraries the console and the trace files use
+  nlohmann-json3-dev
+)
+
+# Prints the packages among its arguments that are not installed.
 jj_missing_packages() {
   local Package
   for Package in "$@"; do
@@ -34,10 +45,13 @@ jj_missing_packages() {
   done
 }
 
-# jj_install_deps [extra package...]: JJ_PACKAGES and the extras.
+# Installs the missing ones among its arguments, by default JJ_PACKAGES.
 jj_install_deps() {
+  if (($# == 0)); then
+    set -- "${JJ_PACKAGES[@]}"
+  fi
   local Missing
-  mapfile -t Missing < <(jj_missing_packages "${JJ_PACKAGES[@]}" "$@")
+  mapfile -t Missing < <(jj_missing_packages "$@")
   if ((${#Missing[@]} == 0)); then
     return 0
   fi

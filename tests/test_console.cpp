@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -39,6 +37,8 @@ public:
 namespace {
 
 const std::string CConsole = JJ_CONSOLE_PATH;
+// 128 + SIGPIPE on every platform, as documented.
+constexpr int CExitOutputClosed = 141;
 
 std::vector<std::string> ReadLines(std::FILE* AFile)
 {
@@ -184,8 +184,8 @@ TEST(Console, BadArgumentsExitTwoWithOneStderrLine)
         EXPECT_TRUE(C.ReadAllLines(Out, Deadline()));
         const auto Status = C.Wait(Deadline());
         ASSERT_TRUE(Status) << "hung on " << Args[0];
-        EXPECT_TRUE(WIFEXITED(*Status));
-        EXPECT_EQ(WEXITSTATUS(*Status), 2);
+        EXPECT_TRUE(ExitedNormally(*Status));
+        EXPECT_EQ(ExitCode(*Status), 2);
         EXPECT_TRUE(Out.empty());
         const auto& Err = C.Stderr();
         EXPECT_EQ(std::count(Err.begin(), Err.end(), '\n'), 1) << Err;
@@ -200,7 +200,7 @@ TEST(Console, HelpAndVersion)
         EXPECT_TRUE(C.ReadAllLines(Out, Deadline()));
         const auto Status = C.Wait(Deadline());
         ASSERT_TRUE(Status);
-        EXPECT_TRUE(WIFEXITED(*Status) && WEXITSTATUS(*Status) == 0) << Arg;
+        EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 0) << Arg;
         ASSERT_FALSE(Out.empty());
         if (std::string(Arg) == "--help")
             EXPECT_EQ(Out[0].rfind("usage:", 0), 0u) << Out[0];
@@ -217,7 +217,7 @@ TEST(Console, RunsPrintExactlyTheWindowLines)
     ASSERT_TRUE(C.ReadAllLines(Out, Deadline()));
     const auto Status = C.Wait(Deadline());
     ASSERT_TRUE(Status);
-    EXPECT_TRUE(WIFEXITED(*Status) && WEXITSTATUS(*Status) == 0);
+    EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 0);
     EXPECT_EQ(C.Stderr(), "");
     std::vector<std::string> Tail;
     const auto Runs = runcheck::SplitRuns(Out, &Tail);
@@ -237,7 +237,7 @@ TEST(Console, KnobsShapeTheRunAndStatsGoToStderr)
     ASSERT_TRUE(C.ReadAllLines(Out, Deadline()));
     const auto Status = C.Wait(Deadline());
     ASSERT_TRUE(Status);
-    EXPECT_TRUE(WIFEXITED(*Status) && WEXITSTATUS(*Status) == 0);
+    EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 0);
     const auto Runs = runcheck::SplitRuns(Out);
     ASSERT_EQ(Runs.size(), 2u);
     for (const auto& R : Runs) {
@@ -292,7 +292,7 @@ TEST_P(ConsoleTrace, FileMatchesTheLines)
     ASSERT_TRUE(C.ReadAllLines(Out, Deadline()));
     const auto Status = C.Wait(Deadline());
     ASSERT_TRUE(Status);
-    EXPECT_TRUE(WIFEXITED(*Status) && WEXITSTATUS(*Status) == 0) << C.Stderr();
+    EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 0) << C.Stderr();
     const auto Runs = runcheck::SplitRuns(Out);
     ASSERT_EQ(Runs.size(), 2u);
     std::ifstream File(Path);
@@ -316,26 +316,53 @@ TEST(Console, UnwritableTraceFileIsOneLineAndExitTwo)
     EXPECT_TRUE(C.ReadAllLines(Out, Deadline()));
     const auto Status = C.Wait(Deadline());
     ASSERT_TRUE(Status);
-    EXPECT_TRUE(WIFEXITED(*Status) && WEXITSTATUS(*Status) == 2);
+    EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 2);
     EXPECT_TRUE(Out.empty());
     const std::string& Err = C.Stderr();
     EXPECT_EQ(std::count(Err.begin(), Err.end(), '\n'), 1) << Err;
     EXPECT_NE(Err.find("/nonexistent-dir/run.json"), std::string::npos) << Err;
 }
 
+struct TStop {
+    int Signal;
+    int Status;
+};
+#ifdef _WIN32
+// The only stop one process can send another is Ctrl+Break (see
+// TChild::Signal); close, logoff and shutdown (143) come from the system.
+const TStop CStops[] = {{SIGINT, 130}};
+#else
+const TStop CStops[] = {{SIGINT, 130}, {SIGTERM, 143}};
+#endif
+
+// A child that took the stop ends within a pause and a hand-over; one that
+// is still printing this long after it was never told.
+constexpr auto CReactionGuard = std::chrono::seconds(10);
+
 TEST(Console, SignalsStopAndJoinWithTheirExitCodes)
 {
-    for (const int Signal : {SIGINT, SIGTERM}) {
-        TChild C(CConsole, {"--runs", "5"});
+    for (const auto& Stop : CStops) {
+        TChild C(CConsole, {"--runs", "1000"});
         for (int I = 0; I < 20; ++I)
             ASSERT_TRUE(C.ReadLine(Deadline())) << "line " << I;
-        C.Signal(Signal);
+        const bool Sent = C.Signal(Stop.Signal);
+#ifdef _WIN32
+        if (!Sent)
+            GTEST_SKIP() << "GenerateConsoleCtrlEvent could not send Ctrl+Break: this test "
+                            "process has no console to share with the child (a Wine program "
+                            "started without a terminal has none)";
+#else
+        ASSERT_TRUE(Sent);
+#endif
         std::vector<std::string> Out;
+        if (UnderWine() && !C.ReadAllLines(Out, TClock::now() + CReactionGuard))
+            GTEST_SKIP() << "Wine accepted the Ctrl+Break but did not deliver it: the child "
+                            "was still running " << CReactionGuard.count() << " s later";
         EXPECT_TRUE(C.ReadAllLines(Out, Deadline()));
         const auto Status = C.Wait(Deadline());
-        ASSERT_TRUE(Status) << "no exit after signal " << Signal;
-        ASSERT_TRUE(WIFEXITED(*Status)) << "killed by signal " << WTERMSIG(*Status);
-        EXPECT_EQ(WEXITSTATUS(*Status), 128 + Signal);
+        ASSERT_TRUE(Status) << "no exit after signal " << Stop.Signal;
+        ASSERT_TRUE(ExitedNormally(*Status)) << "killed by signal " << KilledBy(*Status);
+        EXPECT_EQ(ExitCode(*Status), Stop.Status);
         EXPECT_EQ(C.Stderr(), "");
         for (const auto& L : Out)
             EXPECT_NE(L, runcheck::CDone) << "a whole run passed after the signal";
@@ -350,8 +377,8 @@ TEST(Console, ClosedStdoutEndsItCleanly)
     C.CloseOut();
     const auto Status = C.Wait(Deadline());
     ASSERT_TRUE(Status) << "no exit after stdout closed";
-    ASSERT_TRUE(WIFEXITED(*Status)) << "killed by signal " << WTERMSIG(*Status);
-    EXPECT_EQ(WEXITSTATUS(*Status), 128 + SIGPIPE);
+    ASSERT_TRUE(ExitedNormally(*Status)) << "killed by signal " << KilledBy(*Status);
+    EXPECT_EQ(ExitCode(*Status), CExitOutputClosed);
     EXPECT_EQ(C.Stderr(), "");
 }
 
