@@ -9,7 +9,8 @@
 // a TQtSyncHook installed, or a TThread::WaitFor it is running.
 //
 // Run control: the window owns one coordinator (FJJMgt) from FormCreate to
-// FormDestroy. Button1 starts a run and stays disabled until the coordinator
+// FormDestroy, made with the designed numbers unless the constructor is
+// given others (the program never does; benchmarks do). Button1 starts a run and stays disabled until the coordinator
 // reports mtOK; its lines go to the log through ThreadDispMsg.
 //
 // Lifetime: the constructor builds the controls and then runs FormCreate;
@@ -26,14 +27,14 @@
 #include "platform/Object.h"
 #include "work/uJJMgt.h"
 
-class QPlainTextEdit;
 class QPushButton;
+class TLogMemo;
 
 class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget* AParent = nullptr);
+    explicit TForm1(QWidget* AParent = nullptr, const TJJMgtParams& AParams = {});
     ~TForm1() override;
 
 private slots:
@@ -56,7 +57,8 @@ private:
     friend void SyncDispMsg(TForm1* AForm, const std::string& AMsg);
     friend class TForm1Test;
 
-    QPlainTextEdit* memMsg;   // owned by the window as a Qt child
+    TLogMemo* memMsg;         // owned by the window as a Qt child
     QPushButton* Button1;     // owned by the window as a Qt child
+    const TJJMgtParams FParams;
     plat::Owned<TJJMgt> FJJMgt;
 };
