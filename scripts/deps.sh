@@ -11,6 +11,7 @@ JJ_PACKAGES=(
   qt6-base-dev libgl-dev      # the window (Qt's CMake package wants the GL headers)
   fonts-wqy-microhei          # a CJK font, so the Chinese texts show as glyphs
   xvfb xauth                  # a virtual display for headless runs (xvfb-run)
+  python3                     # scripts/bench's driver
 )
 
 jj_missing_packages() {
