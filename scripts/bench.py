@@ -58,13 +58,19 @@ def keyvals(text):
     return result
 
 
-def gbench(exe, min_time, env=None):
-    """Runs a Google Benchmark program; returns real time per iteration (ns) by name."""
-    out, _, _ = spawn([exe, "--benchmark_format=json", f"--benchmark_min_time={min_time}"], env)
+def gbench(exe, min_time, reps, env=None):
+    """Runs a Google Benchmark program with its benchmarks' repetitions in a
+    random interleaved order; returns each one's median real time per
+    iteration (ns), by name."""
+    out, _, _ = spawn([exe, "--benchmark_format=json", f"--benchmark_min_time={min_time}",
+                       f"--benchmark_repetitions={reps}", "--benchmark_enable_random_interleaving=true",
+                       "--benchmark_report_aggregates_only=true"], env)
     times = {}
     for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") != "median":
+            continue
         scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
-        times[b["name"]] = b["real_time"] * scale
+        times[b["run_name"]] = b["real_time"] * scale
     return times
 
 
@@ -105,17 +111,17 @@ class Figures:
 
 
 def step_handover(f, rnd):
-    t = gbench(os.path.join(BENCH, "bench_handover"), 0.2)
+    t = gbench(os.path.join(BENCH, "bench_handover"), 0.05, 5)
     f.add("cv", t["BM_Baseline_CondVarRoundTrip/real_time"])
     f.add("post", t["BM_PostToParkedThread/real_time"])
     f.add("sync_core", t["BM_SynchronizeHandOver/real_time"])
-    t = gbench(os.path.join(BENCH, "bench_qt_handover"), 0.2)
+    t = gbench(os.path.join(BENCH, "bench_qt_handover"), 0.05, 5)
     f.add("qt_blocking", t["BM_Qt_BlockingQueuedConnection/real_time"])
     f.add("sync_qt", t["BM_Qt_Synchronize/real_time"])
 
 
 def step_log(f, rnd):
-    t = gbench(os.path.join(BENCH, "bench_log"), 0.01)
+    t = gbench(os.path.join(BENCH, "bench_log"), 0.01, 3)
     f.add("append_0", t["BM_LogAppendLine/0/iterations:3000/real_time"])
     f.add("append_30k", t["BM_LogAppendLine/30000/iterations:3000/real_time"])
 
