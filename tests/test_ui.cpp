@@ -50,6 +50,22 @@ std::vector<std::string> Lines(const QPlainTextEdit& AMemo)
     return Result;
 }
 
+// Runs the event loop in short turns until APredicate holds; false if the
+// hang guard ran out first.
+template <class TPredicate>
+bool PumpUntil(TPredicate APredicate)
+{
+    const auto Deadline = std::chrono::steady_clock::now() + CHangGuard;
+    while (!APredicate()) {
+        if (std::chrono::steady_clock::now() > Deadline)
+            return false;
+        QEventLoop Turn;
+        QTimer::singleShot(5ms, &Turn, &QEventLoop::quit);
+        Turn.exec();
+    }
+    return true;
+}
+
 // Plain std::threads whose Join keeps the Qt event loop running, so that
 // their Synchronize calls are served the way the program serves them: through
 // the wake hook's posted calls.
@@ -218,7 +234,8 @@ TEST_F(TForm1Test, LogStartsWithItsNameAndScrollsInsteadOfWrapping)
 TEST_F(TForm1Test, LongLineScrollsSideways)
 {
     DispMsg(std::string(2000, 'x'));
-    QCoreApplication::processEvents();
+    // The scroll bars follow the log's lines once per frame.
+    ASSERT_TRUE(PumpUntil([&] { return !Memo().PaintPending(); }));
     EXPECT_EQ(Memo().document()->lineCount(), 2) << "a wrapped line would count more than once";
     EXPECT_GT(Memo().horizontalScrollBar()->maximum(), 0);
 }
@@ -326,22 +343,6 @@ TEST_F(TForm1Test, ThreadDispMsgFromFiveWorkersShowsEveryLineOnceInOrder)
     EXPECT_EQ(NextOf, std::vector<int>(CWorkers, CLinesEach));
 }
 
-// Runs the event loop in short turns until APredicate holds; false if the
-// hang guard ran out first.
-template <class TPredicate>
-bool PumpUntil(TPredicate APredicate)
-{
-    const auto Deadline = std::chrono::steady_clock::now() + CHangGuard;
-    while (!APredicate()) {
-        if (std::chrono::steady_clock::now() > Deadline)
-            return false;
-        QEventLoop Turn;
-        QTimer::singleShot(5ms, &Turn, &QEventLoop::quit);
-        Turn.exec();
-    }
-    return true;
-}
-
 // The log without its first line, "memMsg".
 std::vector<std::string> RunLines(const QPlainTextEdit& AMemo)
 {
@@ -425,9 +426,11 @@ TEST_F(TForm1Test, LogRepaintsAtMostOncePerFrameWhileLinesArriveAndOnceAfterTheL
     const auto During = std::count_if(Painted.Paints.begin(), Painted.Paints.end(), [&](auto T) {
         return T >= LineTimes.front() && T <= LineTimes.back();
     });
-    // One repaint per frame the stream lasted, plus the frame it started in.
+    // One repaint per frame the stream lasted, plus the frame it started in;
+    // a paint left over from showing the window may also land in it.
+    constexpr int CStrayPaints = 1;
     const auto Frames = (LineTimes.back() - LineTimes.front()) / TLogMemo::CFrame + 1;
-    EXPECT_LE(During, Frames) << LineTimes.size() << " lines in "
+    EXPECT_LE(During, Frames + CStrayPaints) << LineTimes.size() << " lines in "
                               << std::chrono::duration<double, std::milli>(LineTimes.back() - LineTimes.front()).count()
                               << " ms";
     const QScrollBar& Bar = *Memo().verticalScrollBar();
@@ -452,7 +455,8 @@ TEST_F(TForm1Test, ScrollingSelectingAndTypingInTheLogKeepWorkingWhileLinesArriv
         return Worker.Join();
     };
     ASSERT_TRUE(AddLines(100));
-    ASSERT_TRUE(Memo().PaintPending()) << "the lines should still be waiting for their frame";
+    DispMsg("one more");
+    ASSERT_TRUE(Memo().PaintPending()) << "a line just added waits for its frame";
     QTextCursor AtLine3(Memo().document()->findBlockByNumber(3));
     AtLine3.movePosition(QTextCursor::EndOfBlock);
     Memo().setTextCursor(AtLine3);

@@ -10,8 +10,9 @@
 //
 // Run control: the window owns one coordinator (FJJMgt) from FormCreate to
 // FormDestroy, made with the designed numbers unless the constructor is
-// given others (the program never does; benchmarks do). Button1 starts a run and stays disabled until the coordinator
-// reports mtOK; its lines go to the log through ThreadDispMsg.
+// given others (the program never does; benchmarks do). Button1 starts a run
+// and stays disabled until the coordinator reports mtOK; its lines go to the
+// log (a TLogMemo, painted at display rate) through ThreadDispMsg.
 //
 // Lifetime: the constructor builds the controls and then runs FormCreate;
 // the destructor hides the window and runs FormDestroy before the controls

@@ -1,5 +1,10 @@
 #include "ui/uLogMemo.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+
 TLogMemo::TLogMemo(QWidget* AParent) : QPlainTextEdit(AParent)
 {
     FFrame.setSingleShot(true);
@@ -10,18 +15,42 @@ TLogMemo::TLogMemo(QWidget* AParent) : QPlainTextEdit(AParent)
 
 void TLogMemo::AppendLine(const QString& ALine)
 {
-    if (!FFrame.isActive()) {
-        // Without this every line would repaint the log (and flush the
-        // window's image to the display) before the next hand-over could be
-        // served: one repaint per line instead of one per frame.
-        setUpdatesEnabled(false);
-        FFrame.start();
-    }
-    appendPlainText(ALine);
+    if (!FFrame.isActive())
+        HoldFrame();
+    QTextCursor End(document());
+    End.movePosition(QTextCursor::End);
+    // One edit, as appendPlainText makes it: one undo step, one change.
+    End.beginEditBlock();
+    if (!document()->isEmpty())
+        End.insertBlock();
+    End.insertText(ALine);
+    End.endEditBlock();
+}
+
+void TLogMemo::HoldFrame()
+{
+    const QScrollBar& Bar = *verticalScrollBar();
+    FHeldAt = Bar.value();
+    FFollowEnd = FHeldAt == Bar.maximum();
+    // Without this every line would repaint the log (and flush the window's
+    // image to the display) before the next hand-over could be served.
+    setUpdatesEnabled(false);
+    // The layout's signals ask to lay each new line out at once, to repaint
+    // it and to fit the scroll bars to it; held back, only the lines that
+    // are shown get laid out, at the end of the frame.
+    document()->documentLayout()->blockSignals(true);
+    FFrame.start();
 }
 
 void TLogMemo::EndFrame()
 {
+    QAbstractTextDocumentLayout& Layout = *document()->documentLayout();
+    Layout.blockSignals(false);
+    emit Layout.documentSizeChanged(Layout.documentSize());
+    QScrollBar& Bar = *verticalScrollBar();
+    // The reader who was at the bottom and has not scrolled since stays there.
+    if (FFollowEnd && Bar.value() == FHeldAt)
+        Bar.setValue(Bar.maximum());
     // Schedules one repaint of the log and its scroll bars, showing every
     // line and every user action of the frame.
     setUpdatesEnabled(true);
