@@ -2,7 +2,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
-#include <QTextCursor>
 #include <QTextDocument>
 
 TLogMemo::TLogMemo(QWidget* AParent) : QPlainTextEdit(AParent)
@@ -17,14 +16,7 @@ void TLogMemo::AppendLine(const QString& ALine)
 {
     if (!FFrame.isActive())
         HoldFrame();
-    QTextCursor End(document());
-    End.movePosition(QTextCursor::End);
-    // One edit, as appendPlainText makes it: one undo step, one change.
-    End.beginEditBlock();
-    if (!document()->isEmpty())
-        End.insertBlock();
-    End.insertText(ALine);
-    End.endEditBlock();
+    appendPlainText(ALine);
 }
 
 void TLogMemo::HoldFrame()
@@ -36,8 +28,10 @@ void TLogMemo::HoldFrame()
     // image to the display) before the next hand-over could be served.
     setUpdatesEnabled(false);
     // The layout's signals ask to lay each new line out at once, to repaint
-    // it and to fit the scroll bars to it; held back, only the lines that
-    // are shown get laid out, at the end of the frame.
+    // it and to fit the scroll bars to it: work a frame's single repaint and
+    // scroll-bar fit do once for all its lines. (Inserting past
+    // appendPlainText, so that unseen lines are never laid out, was faster
+    // still but made Qt keep about 1.4 KiB more per line.)
     document()->documentLayout()->blockSignals(true);
     FFrame.start();
 }
