@@ -1,5 +1,6 @@
 // Cost of the two hand-overs the design rests on, each against a bare
-// condition-variable round trip between two threads as the baseline:
+// condition-variable round trip between two threads as the baseline (the Qt
+// path of Synchronize is measured by bench_qt_handover):
 //   post     - ExeProcInThread to a parked TSimpleThread, which signals back;
 //   sync     - a worker's Synchronize served by a UI thread waiting in
 //              CheckSynchronize.
@@ -16,12 +17,14 @@
 
 namespace {
 
-// Ping-pong over one mutex and two condition variables.
+// Ping-pong over one mutex and two condition variables, written as a careful
+// hand-written hand-over would be: each side notifies after unlocking, so the
+// woken thread does not block again at once on the mutex still held.
 void BM_Baseline_CondVarRoundTrip(benchmark::State& AState)
 {
     std::mutex Lock;
     std::condition_variable ToWorker, ToMain;
-    bool Ping = false, Pong = false, Quit = false;
+    bool Ping = false, Pong = false, Quit = false;   // guarded by Lock
     std::thread Worker([&] {
         std::unique_lock Guard(Lock);
         for (;;) {
@@ -30,13 +33,18 @@ void BM_Baseline_CondVarRoundTrip(benchmark::State& AState)
                 return;
             Ping = false;
             Pong = true;
+            Guard.unlock();
             ToMain.notify_one();
+            Guard.lock();
         }
     });
     for (auto _ : AState) {
-        std::unique_lock Guard(Lock);
-        Ping = true;
+        {
+            std::lock_guard Guard(Lock);
+            Ping = true;
+        }
         ToWorker.notify_one();
+        std::unique_lock Guard(Lock);
         ToMain.wait(Guard, [&] { return Pong; });
         Pong = false;
     }

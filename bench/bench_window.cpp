@@ -1,68 +1,220 @@
-// The window's live view against none: whole designed runs started with the
-// button, alternately with the run panel shown (sampling the recorder on its
-// timer) and hidden (no timer). shown_vs_hidden is the ratio of the summed
-// run times, click to the button coming back; the goal is <= 1.01. Runs on
-// Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
-#include <benchmark/benchmark.h>
+// bench_window: one process of the window figures that scripts/bench measures
+// from outside. It shows the program's window (TForm1, set up as ui/main.cpp
+// does) or, with --bare, a bare Qt window with the same controls and nothing
+// behind them, does what its options ask and prints key=value lines:
+//   --startup            shown_ns=: CLOCK_MONOTONIC when the window's first
+//                        paint has been flushed; then it exits
+//   --runs N             clicks Button1 N times, each run from idle, and
+//                        prints run_s= for each (from the click until the
+//                        button is enabled again, i.e. the end signal)
+//   --idle-ms N          after the runs, idle_cpu_ms=: the process's CPU time
+//                        over N ms of an idle event loop
+//   --dump-log FILE      at the end, the log's lines to FILE
+//   --lines-from FILE    (--bare) the log gets FILE's lines, then paints
+//   --close-after-ms N   starts a run, closes the window N ms later and prints
+//                        close_ns= (CLOCK_MONOTONIC) just before; the caller
+//                        times the rest until the process has exited
+// --units, --workers and --pause-ms change the coordinator's numbers; the
+// designed ones are the default. Peak memory is measured by the caller.
+#include <CLI/CLI.hpp>
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTimer>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "ui/QtSync.h"
 #include "ui/Unit1.h"
-#include "ui/uRunView.h"
 
 namespace {
 
-template <class TPredicate>
-void PumpUntil(TPredicate APredicate)
+std::int64_t MonotonicNs()
 {
-    while (!APredicate()) {
-        QEventLoop Turn;
-        QTimer::singleShot(1, &Turn, &QEventLoop::quit);
-        Turn.exec();
-    }
+    timespec Now{};
+    clock_gettime(CLOCK_MONOTONIC, &Now);
+    return std::int64_t{Now.tv_sec} * 1'000'000'000 + Now.tv_nsec;
 }
 
-void BM_WindowRun(benchmark::State& AState)
+double CpuMs()
 {
-    TForm1 Form;
-    Form.show();
-    auto* Button = Form.findChild<QPushButton*>(QStringLiteral("Button1"));
-    auto* View = Form.findChild<TRunView*>(QStringLiteral("RunView"));
-    double Seconds[2] = {0, 0};
-    int Iteration = 0;
-    for (auto _ : AState) {
-        const int Shown = Iteration++ % 2;
-        AState.PauseTiming();
-        View->setVisible(Shown != 0);
-        // Start from idle: the previous run's workers have stopped.
-        const auto Idle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-        PumpUntil([&] { return std::chrono::steady_clock::now() > Idle; });
-        AState.ResumeTiming();
-        const auto Start = std::chrono::steady_clock::now();
-        Button->click();
-        PumpUntil([&] { return Button->isEnabled(); });
-        Seconds[Shown] += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-    }
-    AState.counters["shown_vs_hidden"] = Seconds[1] / Seconds[0];
+    rusage Usage{};
+    getrusage(RUSAGE_SELF, &Usage);
+    auto Ms = [](const timeval& T) { return static_cast<double>(T.tv_sec) * 1e3 + static_cast<double>(T.tv_usec) / 1e3; };
+    return Ms(Usage.ru_utime) + Ms(Usage.ru_stime);
 }
-BENCHMARK(BM_WindowRun)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(12);
+
+// Runs the event loop for AMs.
+void Serve(int AMs)
+{
+    QEventLoop Loop;
+    QTimer::singleShot(AMs, &Loop, &QEventLoop::quit);
+    Loop.exec();
+}
+
+// Calls a function when a watched object gets an event of one type.
+class TEventHook : public QObject {
+public:
+    TEventHook(QObject* AWatched, QEvent::Type AType, std::function<void()> AOnEvent)
+        : FType(AType), FOnEvent(std::move(AOnEvent))
+    {
+        AWatched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* AEvent) override
+    {
+        if (AEvent->type() == FType)
+            FOnEvent();
+        return false;
+    }
+
+private:
+    QEvent::Type FType;
+    std::function<void()> FOnEvent;
+};
+
+// The program's controls at their designed places, with no coordinator.
+std::unique_ptr<QWidget> BareWindow()
+{
+    auto Window = std::make_unique<QWidget>();
+    Window->resize(991, 905);
+    auto* Memo = new QPlainTextEdit(Window.get());
+    Memo->setObjectName(QStringLiteral("memMsg"));
+    Memo->setGeometry(24, 64, 577, 769);
+    Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo->setPlainText(QStringLiteral("memMsg"));
+    auto* Button = new QPushButton(QString::fromUtf8("多线程测试"), Window.get());
+    Button->setObjectName(QStringLiteral("Button1"));
+    Button->setGeometry(688, 80, 113, 49);
+    return Window;
+}
+
+struct TOptions {
+    bool Bare = false;
+    bool Startup = false;
+    int Runs = 0;
+    int IdleMs = 0;
+    int CloseAfterMs = -1;
+    std::string DumpLog;
+    std::string LinesFrom;
+    TJJMgtParams Params;
+};
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char* argv[])
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TOptions O;
+    {
+        CLI::App Cli("window benchmark probe");
+        Cli.add_flag("--bare", O.Bare);
+        Cli.add_flag("--startup", O.Startup);
+        Cli.add_option("--runs", O.Runs);
+        Cli.add_option("--idle-ms", O.IdleMs);
+        Cli.add_option("--close-after-ms", O.CloseAfterMs);
+        Cli.add_option("--dump-log", O.DumpLog);
+        Cli.add_option("--lines-from", O.LinesFrom);
+        Cli.add_option("--units", O.Params.Units);
+        Cli.add_option("--workers", O.Params.Workers);
+        Cli.add_option("--pause-ms", O.Params.PauseMs);
+        CLI11_PARSE(Cli, argc, argv);
+    }
+
     QApplication App(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(true);
     TQtSyncHook SyncHook;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    std::unique_ptr<QWidget> Window = O.Bare ? BareWindow() : std::make_unique<TForm1>(nullptr, O.Params);
+    auto* Memo = Window->findChild<QPlainTextEdit*>(QStringLiteral("memMsg"));
+    auto* Button = Window->findChild<QPushButton*>(QStringLiteral("Button1"));
+
+    if (O.Startup) {
+        // The first paint of the window; the flush follows in the same pass,
+        // so the zero-time call after it runs once the picture is out.
+        bool Reported = false;
+        TEventHook Painted(Window.get(), QEvent::Paint, [&] {
+            if (std::exchange(Reported, true))
+                return;
+            QTimer::singleShot(0, [] {
+                std::printf("shown_ns=%" PRId64 "\n", MonotonicNs());
+                std::fflush(stdout);
+                QApplication::quit();
+            });
+        });
+        Window->show();
+        return QApplication::exec();
+    }
+
+    Window->show();
+    Serve(50);
+
+    if (!O.LinesFrom.empty()) {
+        std::ifstream In(O.LinesFrom);
+        for (std::string Line; std::getline(In, Line);)
+            Memo->appendPlainText(QString::fromStdString(Line));
+        Serve(50);
+    }
+
+    bool RunEnded = false;
+    TEventHook Enabled(Button, QEvent::EnabledChange, [&] {
+        if (Button->isEnabled())
+            RunEnded = true;
+    });
+    const int WindDownMs = std::max<int>(20, static_cast<int>(3 * O.Params.PauseMs / 2));
+
+    if (O.CloseAfterMs >= 0) {
+        Button->click();
+        QTimer::singleShot(O.CloseAfterMs, Window.get(), [&] {
+            std::printf("close_ns=%" PRId64 "\n", MonotonicNs());
+            std::fflush(stdout);
+            Window->close();
+        });
+        const int Result = QApplication::exec();
+        Window.reset();   // stops and joins the workers, as the program's exit does
+        return Result;
+    }
+
+    for (int Run = 0; Run < O.Runs; ++Run) {
+        RunEnded = false;
+        const auto Start = std::chrono::steady_clock::now();
+        Button->click();
+        while (!RunEnded)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+        std::printf("run_s=%.6f\n", Seconds);
+        std::fflush(stdout);
+        if (Run + 1 < O.Runs)
+            Serve(WindDownMs);
+    }
+
+    if (O.IdleMs > 0) {
+        const double Before = CpuMs();
+        Serve(O.IdleMs);
+        std::printf("idle_cpu_ms=%.3f\n", CpuMs() - Before);
+    }
+
+    if (!O.DumpLog.empty()) {
+        std::ofstream Out(O.DumpLog);
+        for (QTextBlock Block = Memo->document()->begin(); Block.isValid(); Block = Block.next())
+            Out << Block.text().toStdString() << '\n';
+    }
+    std::printf("lines=%d\n", Memo->document()->blockCount());
+    std::fflush(stdout);
     return 0;
 }

@@ -17,6 +17,7 @@ JJ_PACKAGES=(
   fonts-wqy-microhei          # a CJK font, so the Chinese texts show as glyphs
   xvfb xauth x11-utils        # a virtual display (xvfb-run) and xprop/xwininfo for the window test
   dpkg-dev desktop-file-utils # the package: dpkg-shlibdeps for its dependencies, the desktop entry check
+  python3                     # scripts/bench's driver
 )
 
 # Only scripts/screenshot needs these.

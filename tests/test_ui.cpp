@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -43,6 +44,7 @@
 #include "ui/AppSetup.h"
 #include "ui/QtSync.h"
 #include "ui/Unit1.h"
+#include "ui/uLogMemo.h"
 #include "ui/uRunView.h"
 #include "version/Version.h"
 
@@ -58,6 +60,22 @@ std::vector<std::string> Lines(const QPlainTextEdit& AMemo)
     for (QTextBlock Block = AMemo.document()->begin(); Block.isValid(); Block = Block.next())
         Result.push_back(Block.text().toStdString());
     return Result;
+}
+
+// Runs the event loop in short turns until APredicate holds; false if the
+// hang guard ran out first.
+template <class TPredicate>
+bool PumpUntil(TPredicate APredicate)
+{
+    const auto Deadline = std::chrono::steady_clock::now() + CHangGuard;
+    while (!APredicate()) {
+        if (std::chrono::steady_clock::now() > Deadline)
+            return false;
+        QEventLoop Turn;
+        QTimer::singleShot(5ms, &Turn, &QEventLoop::quit);
+        Turn.exec();
+    }
+    return true;
 }
 
 // Plain std::threads whose Join keeps the Qt event loop running, so that
@@ -133,7 +151,7 @@ protected:
     void TearDown() override { FForm.reset(); }
 
     TForm1& Form() { return *FForm; }
-    QPlainTextEdit& Memo() { return *FForm->memMsg; }
+    TLogMemo& Memo() { return *FForm->memMsg; }
     QPushButton& Button() { return *FForm->Button1; }
     TRunView& RunView() { return *FForm->FRunView; }
     void DispMsg(const std::string& AMsg) { FForm->DispMsg(AMsg); }
@@ -254,7 +272,8 @@ TEST_F(TForm1Test, LogStartsWithItsNameAndShowsBothScrollBarsFromTheStart)
 TEST_F(TForm1Test, LongLineScrollsSideways)
 {
     DispMsg(std::string(2000, 'x'));
-    QCoreApplication::processEvents();
+    // The scroll bars follow the log's lines once per frame.
+    ASSERT_TRUE(PumpUntil([&] { return !Memo().PaintPending(); }));
     EXPECT_EQ(Memo().document()->lineCount(), 2) << "a wrapped line would count more than once";
     EXPECT_GT(Memo().horizontalScrollBar()->maximum(), 0);
 }
@@ -368,22 +387,6 @@ TEST_F(TForm1Test, ThreadDispMsgFromFiveWorkersShowsEveryLineOnceInOrder)
         ++NextOf[Owner];
     }
     EXPECT_EQ(NextOf, std::vector<int>(CWorkers, CLinesEach));
-}
-
-// Runs the event loop in short turns until APredicate holds; false if the
-// hang guard ran out first.
-template <class TPredicate>
-bool PumpUntil(TPredicate APredicate)
-{
-    const auto Deadline = std::chrono::steady_clock::now() + CHangGuard;
-    while (!APredicate()) {
-        if (std::chrono::steady_clock::now() > Deadline)
-            return false;
-        QEventLoop Turn;
-        QTimer::singleShot(5ms, &Turn, &QEventLoop::quit);
-        Turn.exec();
-    }
-    return true;
 }
 
 // The log without its first line, "memMsg".
@@ -614,6 +617,125 @@ TEST_F(TForm1Test, HiddenPanelDoesNotSample)
     ASSERT_TRUE(PumpUntil([&] { return Button().isEnabled(); }));
     RunView().show();
     EXPECT_TRUE(RunView().Sampling()) << "shown again while the workers wind down";
+}
+
+// Records, on the UI thread, when the log's visible part is painted.
+class TPaintLog : public QObject {
+public:
+    using TClock = std::chrono::steady_clock;
+    explicit TPaintLog(QWidget* AViewport) { AViewport->installEventFilter(this); }
+    std::vector<TClock::time_point> Paints;
+
+protected:
+    bool eventFilter(QObject*, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint)
+            Paints.push_back(TClock::now());
+        return false;
+    }
+};
+
+TEST_F(TForm1Test, LogRepaintsAtMostOncePerFrameWhileLinesArriveAndOnceAfterTheLast)
+{
+    using TClock = TPaintLog::TClock;
+    std::vector<TClock::time_point> LineTimes;   // UI thread only
+    QObject Watch;
+    QObject::connect(Memo().document(), &QTextDocument::contentsChanged, &Watch,
+                     [&] { LineTimes.push_back(TClock::now()); });
+    TPaintLog Painted(Memo().viewport());
+
+    constexpr int CWorkers = 3;
+    constexpr int CLinesEach = 400;
+    TPumpedThreads Workers;
+    for (int W = 0; W < CWorkers; ++W)
+        Workers.Start([&, W] {
+            for (int L = 0; L < CLinesEach; ++L)
+                ThreadDispMsg("worker " + std::to_string(W) + " line " + std::to_string(L));
+        });
+    ASSERT_TRUE(Workers.Join()) << "workers still blocked after the hang guard";
+    ASSERT_TRUE(PumpUntil([&] { return !Memo().PaintPending(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !Painted.Paints.empty() && Painted.Paints.back() > LineTimes.back(); }))
+        << "no repaint after the last line";
+
+    ASSERT_EQ(LineTimes.size(), std::size_t{CWorkers * CLinesEach});
+    const auto During = std::count_if(Painted.Paints.begin(), Painted.Paints.end(), [&](auto T) {
+        return T >= LineTimes.front() && T <= LineTimes.back();
+    });
+    // One repaint per frame the stream lasted, plus the frame it started in;
+    // a paint left over from showing the window may also land in it.
+    constexpr int CStrayPaints = 1;
+    const auto Frames = (LineTimes.back() - LineTimes.front()) / TLogMemo::CFrame + 1;
+    EXPECT_LE(During, Frames + CStrayPaints) << LineTimes.size() << " lines in "
+                              << std::chrono::duration<double, std::milli>(LineTimes.back() - LineTimes.front()).count()
+                              << " ms";
+    const QScrollBar& Bar = *Memo().verticalScrollBar();
+    EXPECT_EQ(Bar.value(), Bar.maximum()) << "the view left the bottom";
+    EXPECT_GT(Bar.maximum(), 0);
+}
+
+TEST_F(TForm1Test, ScrollingSelectingAndTypingInTheLogKeepWorkingWhileLinesArrive)
+{
+    for (int I = 0; I < 200; ++I)
+        DispMsg("line " + std::to_string(I));
+    ASSERT_TRUE(PumpUntil([&] { return !Memo().PaintPending(); }));
+
+    // While lines keep arriving (and painting is held back) the reader types
+    // at the end of line 3, selects line 5 and scrolls away from the bottom.
+    auto AddLines = [&](int ACount) {
+        TPumpedThreads Worker;
+        Worker.Start([&] {
+            for (int I = 0; I < ACount; ++I)
+                ThreadDispMsg("more " + std::to_string(I));
+        });
+        return Worker.Join();
+    };
+    ASSERT_TRUE(AddLines(100));
+    DispMsg("one more");
+    ASSERT_TRUE(Memo().PaintPending()) << "a line just added waits for its frame";
+    QTextCursor AtLine3(Memo().document()->findBlockByNumber(3));
+    AtLine3.movePosition(QTextCursor::EndOfBlock);
+    Memo().setTextCursor(AtLine3);
+    Memo().setFocus();
+    QKeyEvent Press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+    QCoreApplication::sendEvent(&Memo(), &Press);
+    QTextCursor Line5(Memo().document()->findBlockByNumber(5));
+    Line5.select(QTextCursor::BlockUnderCursor);
+    Line5.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    Memo().setTextCursor(Line5);
+    Memo().verticalScrollBar()->setValue(10);
+    ASSERT_TRUE(AddLines(100));
+    ASSERT_TRUE(PumpUntil([&] { return !Memo().PaintPending(); }));
+
+    EXPECT_EQ(Memo().verticalScrollBar()->value(), 10) << "the reader's scroll position was lost";
+    EXPECT_EQ(Memo().document()->findBlockByNumber(3).text().toStdString(), "line 2z");
+    EXPECT_EQ(Memo().textCursor().selectedText().trimmed().toStdString(), "line 4");
+    EXPECT_EQ(Memo().document()->lastBlock().text().toStdString(), "more 99");
+    EXPECT_TRUE(Memo().updatesEnabled());
+}
+
+// Many workers hand over at once, so wake events are posted and consumed
+// while others are queued: a request whose wake was taken by an earlier event
+// must still be served (a lost one would leave its worker, and then all,
+// blocked until the hang guard).
+TEST(QtSync, EveryRequestOfManyWorkersIsServedThroughTheEventLoop)
+{
+    constexpr int CWorkers = 8;
+    constexpr int CCallsEach = 3000;
+    std::vector<int> Served(CWorkers, 0);   // UI thread only
+    std::atomic<int> OffUiThread{0};
+    TPumpedThreads Workers;
+    for (int W = 0; W < CWorkers; ++W)
+        Workers.Start([&, W] {
+            for (int I = 0; I < CCallsEach; ++I)
+                plat::TThread::Synchronize([&, W] {
+                    if (!plat::TThread::IsMainThread())
+                        OffUiThread.fetch_add(1);
+                    ++Served[static_cast<std::size_t>(W)];
+                });
+        });
+    ASSERT_TRUE(Workers.Join()) << "a hand-over was left without a wake-up";
+    EXPECT_EQ(Served, std::vector<int>(CWorkers, CCallsEach));
+    EXPECT_EQ(OffUiThread.load(), 0);
 }
 
 TEST(QtSync, ExceptionOnTheUiThreadIsRaisedInTheWorker)

@@ -1,7 +1,8 @@
 #include "ui/QtSync.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
+#include <QObject>
 
 #include <atomic>
 #include <mutex>
@@ -9,19 +10,57 @@
 
 #include "platform/Thread.h"
 
-// Synchronize calls the hook after releasing its own lock, so a worker may
-// still be inside the hook after the hook has been removed. The flag, checked
-// under the lock while posting, keeps such a late call from touching an
-// application object that is being destroyed.
-struct TQtSyncHook::TState {
-    std::mutex Lock;
-    bool Active = true;   // guarded by Lock
-};
-
 namespace {
+
+// Registered once; the type number is what lets the receiver tell its wake
+// events from anything else.
+const QEvent::Type CWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
 // There is one wake hook per process; a second object would silently replace
 // the first and then remove the hook under it.
 std::atomic<bool> GHookInstalled{false};
+
+}  // namespace
+
+// Synchronize calls the hook after releasing its own lock, so a worker may
+// still be inside the hook after the hook has been removed. The flag, checked
+// under the lock while posting, keeps such a late call from touching the
+// receiver after it has gone.
+//
+// At most one wake event is in the event queue at a time: the hook posts only
+// when it turns WakePending from false to true, and the UI thread sets it back
+// to false before it runs CheckSynchronize. A request queued before that
+// reset is run by that CheckSynchronize; a request queued after it finds the
+// flag false and posts a new event. Either way no request waits for a wake
+// that never comes.
+struct TQtSyncHook::TState {
+    std::mutex Lock;
+    bool Active = true;              // guarded by Lock
+    QObject* Receiver = nullptr;     // guarded by Lock; lives on the UI thread
+    std::atomic<bool> WakePending{false};
+};
+
+namespace {
+
+// Lives on the UI thread and serves the wake events posted to it.
+class TWakeReceiver : public QObject {
+public:
+    explicit TWakeReceiver(std::atomic<bool>& AWakePending) : FWakePending(AWakePending) {}
+
+protected:
+    bool event(QEvent* AEvent) override
+    {
+        if (AEvent->type() != CWakeEvent)
+            return QObject::event(AEvent);
+        FWakePending.store(false);
+        plat::TThread::CheckSynchronize();
+        return true;
+    }
+
+private:
+    std::atomic<bool>& FWakePending;   // in the hook's state, which outlives this object
+};
+
 }  // namespace
 
 TQtSyncHook::TQtSyncHook() : FState(std::make_shared<TState>())
@@ -32,16 +71,19 @@ TQtSyncHook::TQtSyncHook() : FState(std::make_shared<TState>())
         throw std::logic_error("TQtSyncHook must be created on the UI thread");
     if (GHookInstalled.exchange(true))
         throw std::logic_error("a TQtSyncHook is already installed");
+    FReceiver = std::make_unique<TWakeReceiver>(FState->WakePending);
+    FState->Receiver = FReceiver.get();
     plat::TThread::SetWakeMainThreadHook([State = FState] {
+        // Another request's event has not reached its CheckSynchronize yet;
+        // that call runs this request too.
+        if (State->WakePending.exchange(true))
+            return;
         std::lock_guard Guard(State->Lock);
         if (!State->Active)
             return;
-        // Posting is thread-safe; the call runs on the application's (the UI)
-        // thread. One call per request: CheckSynchronize runs all that are
-        // queued, so surplus calls find nothing and return.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { plat::TThread::CheckSynchronize(); },
-            Qt::QueuedConnection);
+        // Posting is thread-safe; the event is the only allocation a wake
+        // makes (a queued functor call would add its call object).
+        QCoreApplication::postEvent(State->Receiver, new QEvent(CWakeEvent));
     });
 }
 
@@ -51,6 +93,10 @@ TQtSyncHook::~TQtSyncHook()
     {
         std::lock_guard Guard(FState->Lock);
         FState->Active = false;
+        FState->Receiver = nullptr;
     }
+    // Drops a wake event still queued; a worker still waiting is served by
+    // the UI thread's own CheckSynchronize or WaitFor calls, as before.
+    FReceiver.reset();
     GHookInstalled.store(false);
 }

@@ -12,6 +12,7 @@
 #include "platform/Method.h"
 #include "platform/Thread.h"
 #include "ui/SyncDispMsg.h"
+#include "ui/uLogMemo.h"
 #include "ui/uRunView.h"
 
 namespace {
@@ -31,11 +32,12 @@ QFont DesignFont()
 
 }  // namespace
 
-TForm1::TForm1(QWidget* AParent)
+TForm1::TForm1(QWidget* AParent, const TJJMgtParams& AParams)
     : QWidget(AParent),
-      memMsg(new QPlainTextEdit(this)),
+      memMsg(new TLogMemo(this)),
       Button1(new QPushButton(this)),
-      FRunView(new TRunView(this))
+      FRunView(new TRunView(this)),
+      FParams(AParams)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(Caption());
@@ -83,7 +85,7 @@ TForm1::~TForm1()
 
 void TForm1::FormCreate()
 {
-    FJJMgt = plat::New<TJJMgt>();
+    FJJMgt = plat::New<TJJMgt>(FParams);
     FJJMgt->OnMsg = plat::Bind<&TForm1::ThreadDispMsg>(this);
     FJJMgt->OnMgtStatus = plat::Bind<&TForm1::OnMgtStatusTing>(this);
     FRunView->SetRecorder(FJJMgt->Record(), FJJMgt->Params().Units);
@@ -129,7 +131,7 @@ void TForm1::DispMsg(const std::string& AMsg)
 {
     if (!plat::TThread::IsMainThread())
         throw std::logic_error("TForm1::DispMsg called off the UI thread");
-    memMsg->appendPlainText(QString::fromStdString(AMsg));
+    memMsg->AppendLine(QString::fromStdString(AMsg));
 }
 
 void TForm1::ThreadDispMsg(const std::string& AMsg)

@@ -9,12 +9,14 @@
 // a TQtSyncHook installed, or a TThread::WaitFor it is running.
 //
 // Run control: the window owns one coordinator (FJJMgt) from FormCreate to
-// FormDestroy. Button1 starts a run and stays disabled until the coordinator
-// reports the end of the run; its lines go to the log through ThreadDispMsg.
-// A run that ends with mtErr adds one line, "运行出错中止:" and the reason,
-// and enables Button1 again. The run view (ui/uRunView) in the free area
-// beside the log shows the run live and its timeline afterwards, from the
-// coordinator's recorder.
+// FormDestroy, made with the designed numbers unless the constructor is
+// given others (the program never does; benchmarks do). Button1 starts a run
+// and stays disabled until the coordinator reports the end of the run; its
+// lines go to the log (a TLogMemo, painted at display rate) through
+// ThreadDispMsg. A run that ends with mtErr adds one line, "运行出错中止:"
+// and the reason, and enables Button1 again. The run view (ui/uRunView) in
+// the free area beside the log shows the run live and its timeline
+// afterwards, from the coordinator's recorder.
 //
 // Lifetime: the constructor builds the controls and then runs FormCreate;
 // the destructor hides the window and runs FormDestroy before the controls
@@ -31,15 +33,15 @@
 #include "platform/Object.h"
 #include "work/uJJMgt.h"
 
-class QPlainTextEdit;
 class QPushButton;
+class TLogMemo;
 class TRunView;
 
 class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget* AParent = nullptr);
+    explicit TForm1(QWidget* AParent = nullptr, const TJJMgtParams& AParams = {});
     ~TForm1() override;
 
     // The designed window caption: program, version, authors and date.
@@ -66,8 +68,9 @@ private:
     friend void SyncDispMsg(TForm1* AForm, const std::string& AMsg);
     friend class TForm1Test;
 
-    QPlainTextEdit* memMsg;   // owned by the window as a Qt child
+    TLogMemo* memMsg;         // owned by the window as a Qt child
     QPushButton* Button1;     // owned by the window as a Qt child
     TRunView* FRunView;       // owned by the window as a Qt child; beside the log, below the button
+    const TJJMgtParams FParams;
     plat::Owned<TJJMgt> FJJMgt;
 };

@@ -1,0 +1,339 @@
+#!/usr/bin/env python3
+"""Measures every performance figure of the program against its baseline.
+
+Run by scripts/bench, which builds the release preset first and starts this
+under Xvfb (xvfb-run), so the window figures draw on a real X server. Every
+figure and its baseline are measured in the same rounds: each round runs
+every step once, so a slow spell of the machine touches figure and baseline
+alike. The table shows medians over the rounds, the spread (min-max) and the
+ratio of the medians.
+"""
+
+import argparse
+import json
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build", "release")
+CONSOLE = os.path.join(BUILD, "jjdemo-console")
+BENCH = os.path.join(BUILD, "bench")
+WINDOW = os.path.join(BENCH, "bench_window")
+
+# The designed run: 105 requests over 5 workers are 21 cycles each, so every
+# worker pauses 20 times for 100 ms.
+FLOOR_S = 20 * 0.100
+# The window before its log painted at display rate, pause 0 (units/s).
+OLD_WINDOW_UNITS_PER_S = 230
+UNITS_PAUSE_0 = 10_000
+CLOSES = 10
+IDLE_MS = 5000
+
+
+def spawn(cmd, env=None):
+    """Runs cmd to its end; returns stdout, wall seconds and peak RSS in KiB."""
+    with tempfile.TemporaryFile() as errors:
+        start = time.monotonic()
+        proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=errors, env=env)
+        out = proc.stdout.read().decode()   # to the end: the process has closed its stdout
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.monotonic() - start
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        errors.seek(0)
+        err = errors.read().decode(errors="replace")
+    if proc.returncode != 0:
+        sys.exit(f"bench: {' '.join(cmd)} failed ({proc.returncode}):\n{err}")
+    return out, wall, usage.ru_maxrss
+
+
+def keyvals(text):
+    result = {}
+    for line in text.splitlines():
+        if "=" in line:
+            key, value = line.split("=", 1)
+            result.setdefault(key, []).append(float(value))
+    return result
+
+
+def gbench(exe, min_time, reps, env=None):
+    """Runs a Google Benchmark program with its benchmarks' repetitions in a
+    random interleaved order; returns each one's median real time per
+    iteration (ns), by name."""
+    out, _, _ = spawn([exe, "--benchmark_format=json", f"--benchmark_min_time={min_time}",
+                       f"--benchmark_repetitions={reps}", "--benchmark_enable_random_interleaving=true",
+                       "--benchmark_report_aggregates_only=true"], env)
+    times = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") != "median":
+            continue
+        scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
+        times[b["run_name"]] = b["real_time"] * scale
+    return times
+
+
+def console_stats(args):
+    cmd = [CONSOLE, "--stats"] + args
+    start = time.monotonic()
+    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(proc.pid, 0)
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"bench: {' '.join(cmd)} failed")
+    runs = re.findall(r"run \d+: ([\d.]+) s, .*?([\d.]+) units/s", proc.stderr.read().decode())
+    return [float(s) for s, _ in runs], [float(u) for _, u in runs], usage.ru_maxrss
+
+
+class Busy:
+    """Two processes that spin, sharing the two cores with what is measured."""
+
+    def __enter__(self):
+        self.procs = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
+        time.sleep(0.2)
+        return self
+
+    def __exit__(self, *exc):
+        for p in self.procs:
+            p.kill()
+            p.wait()
+
+
+class Figures:
+    def __init__(self):
+        self.samples = {}
+
+    def add(self, key, value):
+        self.samples.setdefault(key, []).append(value)
+
+    def get(self, key):
+        return self.samples.get(key, [])
+
+
+def step_handover(f, rnd):
+    t = gbench(os.path.join(BENCH, "bench_handover"), 0.05, 5)
+    f.add("cv", t["BM_Baseline_CondVarRoundTrip/real_time"])
+    f.add("post", t["BM_PostToParkedThread/real_time"])
+    f.add("sync_core", t["BM_SynchronizeHandOver/real_time"])
+    t = gbench(os.path.join(BENCH, "bench_qt_handover"), 0.05, 5)
+    f.add("qt_blocking", t["BM_Qt_BlockingQueuedConnection/real_time"])
+    f.add("sync_qt", t["BM_Qt_Synchronize/real_time"])
+
+
+def step_log(f, rnd):
+    t = gbench(os.path.join(BENCH, "bench_log"), 0.01, 3)
+    f.add("append_0", t["BM_LogAppendLine/0/iterations:3000/real_time"])
+    f.add("append_30k", t["BM_LogAppendLine/30000/iterations:3000/real_time"])
+
+
+def step_runs(f, rnd):
+    # Console and window, each a fresh process, so each run starts from idle.
+    secs, _, _ = console_stats([])
+    f.add("run_console", secs[0])
+    out, _, _ = spawn([WINDOW, "--runs", "1", "--idle-ms", str(IDLE_MS)])
+    kv = keyvals(out)
+    f.add("run_window", kv["run_s"][0])
+    f.add("idle_window", kv["idle_cpu_ms"][0])
+    out, _, _ = spawn([WINDOW, "--bare", "--idle-ms", str(IDLE_MS)])
+    f.add("idle_bare", keyvals(out)["idle_cpu_ms"][0])
+
+
+def step_busy_runs(f, rnd):
+    with Busy():
+        secs, _, _ = console_stats([])
+        f.add("run_console_busy", secs[0])
+        out, _, _ = spawn([WINDOW, "--runs", "1"])
+        f.add("run_window_busy", keyvals(out)["run_s"][0])
+
+
+def step_throughput(f, rnd):
+    _, rates, _ = console_stats(["--pause-ms", "0", "--units", str(UNITS_PAUSE_0)])
+    f.add("ups_console", rates[0])
+    out, _, _ = spawn([WINDOW, "--runs", "1", "--pause-ms", "0", "--units", str(UNITS_PAUSE_0)])
+    f.add("ups_window", UNITS_PAUSE_0 / keyvals(out)["run_s"][0])
+
+
+def step_memory(f, rnd):
+    # The pause changes no line, so the ten runs go without it.
+    _, _, rss = console_stats(["--runs", "10", "--pause-ms", "0"])
+    f.add("mem_console_10", rss / 1024)
+    _, _, rss = console_stats(["--runs", "1", "--pause-ms", "0"])
+    f.add("mem_console_1", rss / 1024)
+    with tempfile.NamedTemporaryFile(suffix=".log") as log:
+        _, _, rss = spawn([WINDOW, "--runs", "10", "--pause-ms", "0", "--dump-log", log.name])
+        f.add("mem_window", rss / 1024)
+        _, _, rss = spawn([WINDOW, "--bare", "--lines-from", log.name])
+        f.add("mem_bare", rss / 1024)
+
+
+def close_to_exit(args):
+    proc = subprocess.Popen([WINDOW] + args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    _, status, _ = os.wait4(proc.pid, 0)
+    exited = time.monotonic_ns()
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit("bench: bench_window " + " ".join(args) + " failed")
+    closed = keyvals(proc.stdout.read().decode())["close_ns"][0]
+    return (exited - closed) / 1e6
+
+
+def step_close(f, rnd, reps):
+    per_round = -(-CLOSES // reps)
+    for i in range(per_round):
+        n = rnd * per_round + i
+        if n >= max(CLOSES, reps):
+            break
+        # Somewhere in the middle of the run, a different moment each time.
+        after = str(300 + (n * 137) % 1400)
+        f.add("close_window", close_to_exit(["--close-after-ms", after]))
+        f.add("close_bare", close_to_exit(["--bare", "--close-after-ms", after]))
+
+
+def shown_after(args):
+    start = time.monotonic_ns()
+    out, _, _ = spawn([WINDOW, "--startup"] + args)
+    return (keyvals(out)["shown_ns"][0] - start) / 1e6
+
+
+def step_startup(f, rnd):
+    for _ in range(2):
+        f.add("start_window", shown_after([]))
+        f.add("start_bare", shown_after(["--bare"]))
+
+
+def median(xs):
+    return statistics.median(xs) if xs else float("nan")
+
+
+def fmt(x, unit):
+    if unit == "ns":
+        return f"{x / 1000:.2f} µs" if x >= 1000 else f"{x:.0f} ns"
+    if unit == "s":
+        return f"{x:.3f} s"
+    if unit == "ms":
+        return f"{x:.1f} ms"
+    if unit == "MiB":
+        return f"{x:.1f} MiB"
+    if unit == "u/s":
+        return f"{x:,.0f} units/s"
+    return f"{x:g}"
+
+
+def spread(xs, unit):
+    return f"{fmt(min(xs), unit)}–{fmt(max(xs), unit)}" if xs else ""
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--reps", type=int, default=5, help="rounds, at least 5 (default 5)")
+    parser.add_argument("--markdown", action="store_true", help="print the table as markdown")
+    opts = parser.parse_args()
+    if opts.reps < 5:
+        parser.error("--reps must be at least 5")
+
+    where_x = "Xvfb" if os.environ.get("DISPLAY") else "offscreen"
+    if where_x == "offscreen":
+        os.environ["QT_QPA_PLATFORM"] = "offscreen"
+    load_before = os.getloadavg()
+    started = time.monotonic()
+    f = Figures()
+    steps = [step_handover, step_log, step_runs, step_busy_runs, step_throughput, step_memory,
+             lambda fig, rnd: step_close(fig, rnd, opts.reps), step_startup]
+    for rnd in range(opts.reps):
+        print(f"round {rnd + 1}/{opts.reps} ({time.monotonic() - started:.0f} s)", file=sys.stderr)
+        for step in steps:
+            step(f, rnd)
+
+    # (figure, key, unit, baseline, key, goal text, goal check on (value, baseline), where)
+    rows = [
+        ("post → run → answer (parked TSimpleThread)", "post", "ns",
+         "condition-variable round trip", "cv", "≤ 1.10×", lambda v, b: v / b <= 1.10, "-"),
+        ("Synchronize, core pump", "sync_core", "ns",
+         "condition-variable round trip", "cv", "≤ 1.10×", lambda v, b: v / b <= 1.10, "-"),
+        ("Synchronize through the Qt event loop", "sync_qt", "ns",
+         "Qt BlockingQueuedConnection", "qt_blocking", "≤ 1.05×", lambda v, b: v / b <= 1.05, "no display"),
+        ("append one line, log at 30,000 lines", "append_30k", "ns",
+         "append one line, empty log", "append_0", "≤ 1.5×", lambda v, b: v / b <= 1.5, where_x),
+        ("whole run from idle, console", "run_console", "s",
+         "floor: 20 pauses of 100 ms", None, "≤ 1.01×", lambda v, b: v / b <= 1.01, "-"),
+        ("whole run from idle, window", "run_window", "s",
+         "floor: 20 pauses of 100 ms", None, "≤ 1.01×", lambda v, b: v / b <= 1.01, where_x),
+        ("whole run from idle, window, 2 busy processes", "run_window_busy", "s",
+         "console run, 2 busy processes", "run_console_busy", "≤ 1.01×", lambda v, b: v / b <= 1.01, where_x),
+        (f"units/s, pause 0, {UNITS_PAUSE_0:,} units, console", "ups_console", "u/s",
+         "-", None, "-", None, "-"),
+        (f"units/s, pause 0, {UNITS_PAUSE_0:,} units, window", "ups_window", "u/s",
+         "console, same run", "ups_console", f"≥ {20 * OLD_WINDOW_UNITS_PER_S:,} units/s (20× before)",
+         lambda v, b: v >= 20 * OLD_WINDOW_UNITS_PER_S, where_x),
+        ("idle CPU of the window, 5 s after a run", "idle_window", "ms",
+         "bare Qt window, 5 s idle", "idle_bare", "≤ 10 ms", lambda v, b: v <= 10, where_x),
+        ("peak memory, console, 10 runs", "mem_console_10", "MiB",
+         "console, 1 run", "mem_console_1", "≤ 1.15×", lambda v, b: v / b <= 1.15, "-"),
+        ("peak memory, window after 10 runs", "mem_window", "MiB",
+         "bare Qt window, as many lines", "mem_bare", "≤ 1.15×", lambda v, b: v / b <= 1.15, where_x),
+        ("close mid-run → exited, median", "close_window", "ms",
+         "bare Qt window, close → exited", "close_bare", "≤ baseline + 250 ms (5 joins × 50 ms)",
+         lambda v, b: v <= b + 250, where_x),
+        ("close mid-run → exited, max", "close_window:max", "ms",
+         "bare Qt window, max", "close_bare:max", "≤ baseline + 250 ms (5 joins × 50 ms)",
+         lambda v, b: v <= b + 250, where_x),
+        ("start-up → window shown", "start_window", "ms",
+         "bare Qt window, same controls", "start_bare", "≤ 1.1×", lambda v, b: v / b <= 1.1, where_x),
+    ]
+
+    table = []
+    for name, key, unit, base_name, base_key, goal, check, where in rows:
+        def value(k):
+            if k is None:
+                return None, []
+            if k.endswith(":max"):
+                xs = f.get(k[:-4])
+                return (max(xs) if xs else float("nan")), xs
+            xs = f.get(k)
+            return median(xs), xs
+
+        v, vs = value(key)
+        if base_name.startswith("floor"):
+            b, bs = FLOOR_S, []
+        else:
+            b, bs = value(base_key)
+        ratio = f"{v / b:.3f}×" if b else "-"
+        met = "-" if check is None else ("yes" if check(v, b) else "NO")
+        n = len(vs)
+        table.append([
+            name, fmt(v, unit), spread(vs, unit), base_name,
+            "-" if b is None else fmt(b, unit), spread(bs, unit) if bs else "", ratio, goal, met,
+            f"{n}", where])
+
+    head = ["figure", "value", "spread", "baseline", "baseline value", "spread", "ratio", "goal",
+            "met", "n", "where"]
+    load_after = os.getloadavg()
+    took = time.monotonic() - started
+    notes = [
+        f"{os.cpu_count()} cores; load average {load_before[0]:.2f} before, {load_after[0]:.2f} after; "
+        f"{opts.reps} interleaved rounds in {took:.0f} s.",
+        "value and baseline value are medians (the max for the max row); spread is min–max; "
+        "ratio = value / baseline value.",
+        f"where: '{where_x}' = a real window on that platform; 'no display' = QCoreApplication "
+        "event loop; '-' = no Qt.",
+    ]
+    if opts.markdown:
+        print("| " + " | ".join(head) + " |")
+        print("|" + "|".join("---" for _ in head) + "|")
+        for r in table:
+            print("| " + " | ".join(r) + " |")
+        print()
+        for n in notes:
+            print(n)
+    else:
+        widths = [max(len(h), *(len(r[i]) for r in table)) for i, h in enumerate(head)]
+        print("  ".join(h.ljust(w) for h, w in zip(head, widths)))
+        for r in table:
+            print("  ".join(c.ljust(w) for c, w in zip(r, widths)))
+        for n in notes:
+            print(n)
+
+
+if __name__ == "__main__":
+    main()
