@@ -68,8 +68,10 @@ void RestoreCodePage()
 
 void PrepareConsole()
 {
-    // Text mode would turn every "\n" into "\r\n".
+    // Text mode would turn every "\n" into "\r\n"; stderr's lines (errors,
+    // --stats) end the same way as stdout's.
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     // The lines are UTF-8. Only a console has a code page; for a pipe or a
     // file both calls fail and the bytes pass as they are. The old page is
     // put back at exit, as the console is shared with the shell.
