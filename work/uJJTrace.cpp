@@ -157,14 +157,19 @@ void TJJStatusTrace::Locked() noexcept
     if (FStatus == TJJStatus::jsGetData)
         FRun = FRecorder->Run();
     FRecorder->SetNow(*FLane, TJJLaneState::lsHoldLock, FUnit);
-    TJJSpan Wait;
-    Wait.Begin = FBegin;
-    Wait.End = FLocked;
-    Wait.Lane = static_cast<std::int32_t>(FLane - FRecorder->FLanes.get());
-    Wait.Unit = FUnit;
-    Wait.Run = FRun;
-    Wait.Kind = TJJSpanKind::skLockWait;
-    FRecorder->Add(*FLane, Wait);
+    FRecorder->Add(*FLane, Span(TJJSpanKind::skLockWait, FBegin, FLocked));
+}
+
+TJJSpan TJJStatusTrace::Span(TJJSpanKind AKind, std::int64_t ABegin, std::int64_t AEnd) const noexcept
+{
+    TJJSpan Result;
+    Result.Begin = ABegin;
+    Result.End = AEnd;
+    Result.Lane = static_cast<std::int32_t>(FLane - FRecorder->FLanes.get());
+    Result.Unit = FUnit;
+    Result.Run = FRun;
+    Result.Kind = AKind;
+    return Result;
 }
 
 void TJJStatusTrace::Unlocking(const TJJApple* AUnit, bool AStopped) noexcept
@@ -172,18 +177,9 @@ void TJJStatusTrace::Unlocking(const TJJApple* AUnit, bool AStopped) noexcept
     if (FLane == nullptr || FLocked < 0)
         return;
     const std::int64_t T = FRecorder->Elapsed();
-    TJJSpan Held;
-    Held.Begin = FLocked;
-    Held.End = T;
-    Held.Lane = static_cast<std::int32_t>(FLane - FRecorder->FLanes.get());
-    Held.Run = FRun;
-    Held.Kind = TJJSpanKind::skLockHeld;
-    Held.Unit = FUnit;
-    if (FStatus == TJJStatus::jsGetData && AUnit != nullptr) {
+    if (FStatus == TJJStatus::jsGetData && AUnit != nullptr)
         FUnit = AUnit->Index;
-        Held.Unit = FUnit;
-    }
-    FRecorder->Add(*FLane, Held);
+    FRecorder->Add(*FLane, Span(TJJSpanKind::skLockHeld, FLocked, T));
     // The counters move under the lock, so that they step with the lines.
     if (FStatus == TJJStatus::jsFinished)
         FRecorder->FFinished.fetch_add(1, std::memory_order_relaxed);
@@ -199,13 +195,8 @@ TJJStatusTrace::~TJJStatusTrace()
     tStatusTrace = FOuter;
     TJJRecorder::TLane& L = *FLane;
     const std::int64_t T = FRecorder->Elapsed();
-    TJJSpan Whole;
-    Whole.Begin = FBegin;
-    Whole.End = T;
-    Whole.Lane = static_cast<std::int32_t>(FLane - FRecorder->FLanes.get());
-    Whole.Unit = FUnit;
-    Whole.Run = FRun;
-    Whole.Kind = FStatus == TJJStatus::jsGetData ? TJJSpanKind::skRequest : TJJSpanKind::skReport;
+    TJJSpan Whole = Span(FStatus == TJJStatus::jsGetData ? TJJSpanKind::skRequest : TJJSpanKind::skReport,
+                         FBegin, T);
     Whole.Status = FStatus;
     FRecorder->Add(L, Whole);
     if (FStatus == TJJStatus::jsErr) {

@@ -156,6 +156,9 @@ public:
     void Unlocking(const TJJApple* AUnit, bool AStopped) noexcept;
 
 private:
+    // A span of this callback's lane, unit and run.
+    TJJSpan Span(TJJSpanKind AKind, std::int64_t ABegin, std::int64_t AEnd) const noexcept;
+
     TJJRecorder* const FRecorder;
     TJJRecorder::TLane* const FLane;
     const TJJStatus FStatus;
