@@ -83,7 +83,14 @@ TQtSyncHook::TQtSyncHook() : FState(std::make_shared<TState>())
             return;
         // Posting is thread-safe; the event is the only allocation a wake
         // makes (a queued functor call would add its call object).
-        QCoreApplication::postEvent(State->Receiver, new QEvent(CWakeEvent));
+        try {
+            QCoreApplication::postEvent(State->Receiver, new QEvent(CWakeEvent));
+        } catch (...) {
+            // No event is queued, so the next request must post again;
+            // Synchronize takes this one back.
+            State->WakePending.store(false);
+            throw;
+        }
     });
 }
 
