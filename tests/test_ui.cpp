@@ -46,6 +46,7 @@
 #include "ui/Unit1.h"
 #include "ui/uLogMemo.h"
 #include "ui/uRunView.h"
+#include "ui/uTimeline.h"
 #include "version/Version.h"
 
 namespace {
@@ -607,6 +608,40 @@ TEST_F(TForm1Test, RunShowsLiveThenTheTimelineWhichSaves)
     EXPECT_TRUE(RunView().Live());
     ASSERT_TRUE(PumpUntil([&] { return !RunView().Live(); }));
     EXPECT_EQ(RunView().Timeline().Run, 2u);
+}
+
+// The summary counts the requests the run's last count line counts: those
+// that took the lock before the end. A wind-down request that began waiting
+// while the last unit was being reported takes the lock only after the end.
+TEST(Timeline, CountsARequestByWhenItTookTheLock)
+{
+    TJJTrace Trace;
+    Trace.Workers = 2;
+    const auto Add = [&](std::int32_t ALane, TJJSpanKind AKind, std::int64_t ABegin, std::int64_t AEnd) {
+        TJJSpan S;
+        S.Lane = ALane;
+        S.Run = 1;
+        S.Kind = AKind;
+        S.Begin = ABegin;
+        S.End = AEnd;
+        S.Status = TJJStatus::jsGetData;
+        Trace.Spans.push_back(S);
+    };
+    Add(0, TJJSpanKind::skRunStart, 0, 0);
+    // Worker 1: a request served at once, well before the end.
+    Add(1, TJJSpanKind::skRequest, 10, 20);
+    Add(1, TJJSpanKind::skLockWait, 10, 12);
+    Add(1, TJJSpanKind::skLockHeld, 12, 20);
+    // Worker 2: asks at 90, while worker 1 holds the lock to report the
+    // last unit and end the run at 100, and gets the lock at 110.
+    Add(2, TJJSpanKind::skRequest, 90, 115);
+    Add(2, TJJSpanKind::skLockWait, 90, 110);
+    Add(2, TJJSpanKind::skLockHeld, 110, 115);
+    Add(1, TJJSpanKind::skRunEnd, 100, 100);
+
+    const TTimeline T = TTimeline::FromTrace(Trace);
+    EXPECT_EQ(T.End, 100);
+    EXPECT_EQ(T.Requests, 1);
 }
 
 TEST_F(TForm1Test, HiddenPanelDoesNotSample)

@@ -59,9 +59,11 @@ TTimeline TTimeline::FromTrace(const TJJTrace& ATrace)
             T.Start = std::min(T.Start == 0 ? S.Begin : T.Start, S.Begin);
         T.Last = std::max(T.Last, S.End);
         if (S.Run == T.Run) {
-            // The last requests of the wind-down find nothing and are not
-            // counted, as the run's own count line does not count them.
-            T.Requests += S.Kind == TJJSpanKind::skRequest && (T.End < 0 || S.Begin < T.End);
+            // A request counts when it took the lock before the end, as the
+            // run's own count line does; the wind-down's last requests, which
+            // may start waiting for the lock before the end, take it after.
+            T.Requests += S.Kind == TJJSpanKind::skLockHeld && S.Status == TJJStatus::jsGetData &&
+                          (T.End < 0 || S.Begin < T.End);
             T.Finished += S.Kind == TJJSpanKind::skWork && !S.Failed;
             T.Failures += S.Kind == TJJSpanKind::skWork && S.Failed;
         }

@@ -169,6 +169,7 @@ TJJSpan TJJStatusTrace::Span(TJJSpanKind AKind, std::int64_t ABegin, std::int64_
     Result.Unit = FUnit;
     Result.Run = FRun;
     Result.Kind = AKind;
+    Result.Status = FStatus;
     return Result;
 }
 
@@ -195,9 +196,8 @@ TJJStatusTrace::~TJJStatusTrace()
     tStatusTrace = FOuter;
     TJJRecorder::TLane& L = *FLane;
     const std::int64_t T = FRecorder->Elapsed();
-    TJJSpan Whole = Span(FStatus == TJJStatus::jsGetData ? TJJSpanKind::skRequest : TJJSpanKind::skReport,
-                         FBegin, T);
-    Whole.Status = FStatus;
+    const TJJSpan Whole =
+        Span(FStatus == TJJStatus::jsGetData ? TJJSpanKind::skRequest : TJJSpanKind::skReport, FBegin, T);
     FRecorder->Add(L, Whole);
     if (FStatus == TJJStatus::jsErr) {
         TJJSpan Failure = Whole;

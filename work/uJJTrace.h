@@ -49,7 +49,9 @@ struct TJJSpan {
     std::int32_t Unit = -1;   // the unit's Index, where one is involved
     std::uint32_t Run = 0;    // the run it belongs to, counted from 1
     TJJSpanKind Kind = TJJSpanKind::skWork;
-    TJJStatus Status = TJJStatus::jsGetData;   // skReport: the outcome reported
+    // The status of the callback a request, report or lock span belongs to
+    // (for skReport: the outcome reported).
+    TJJStatus Status = TJJStatus::jsGetData;
     bool Failed = false;      // skWork: a forced failure
 };
 
