@@ -106,25 +106,17 @@ void TForm1::Button1Click()
 
 void TForm1::OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus)
 {
-    switch (AStatus) {
-    case TMgtStatus::mtOK:
-        plat::TThread::Synchronize([this] {
-            const TJJUiTrace Trace(FRunView->Recorder());
-            Button1->setEnabled(true);
-            FRunView->RunEnded();
-        });
-        break;
-    case TMgtStatus::mtErr:
-        // Read here, on the worker that holds the coordinator's lock; the
-        // closure must not take that lock.
-        plat::TThread::Synchronize([this, Line = CRunAbortedPrefix + Sender->ErrorReason()] {
-            const TJJUiTrace Trace(FRunView->Recorder());
-            DispMsg(Line);
-            Button1->setEnabled(true);
-            FRunView->RunEnded();
-        });
-        break;
-    }
+    // The reason is read here, on the worker that holds the coordinator's
+    // lock; the closure must not take that lock.
+    const std::string Failure =
+        AStatus == TMgtStatus::mtErr ? CRunAbortedPrefix + Sender->ErrorReason() : std::string();
+    plat::TThread::Synchronize([this, &Failure] {
+        const TJJUiTrace Trace(FRunView->Recorder());
+        if (!Failure.empty())
+            DispMsg(Failure);
+        Button1->setEnabled(true);
+        FRunView->RunEnded();
+    });
 }
 
 void TForm1::DispMsg(const std::string& AMsg)

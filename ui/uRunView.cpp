@@ -115,7 +115,6 @@ TRunView::TRunView(QWidget* AParent)
 void TRunView::SetRecorder(std::shared_ptr<TJJRecorder> ARecorder, std::int32_t AUnits)
 {
     FRecorder = std::move(ARecorder);
-    FUnits = AUnits;
     FProgress->setRange(0, AUnits);
 }
 
@@ -230,7 +229,11 @@ bool TRunView::SaveSvg(const QString& APath, QString& AError) const
     }
     P.setFont(font());
     PaintTimeline(P, QRectF(QPointF(0, 0), QSizeF(CExportSize)), FTimeline);
-    return P.end();
+    if (!P.end()) {
+        AError = QStringLiteral("cannot write %1").arg(APath);
+        return false;
+    }
+    return true;
 }
 
 bool TRunView::SaveTrace(const QString& APath, QString& AError) const

@@ -73,7 +73,6 @@ private:
                     bool (TRunView::*ASave)(const QString&, QString&) const);
 
     std::shared_ptr<TJJRecorder> FRecorder;
-    std::int32_t FUnits = 0;
     bool FLive = false;      // from RunStarted until the timeline is shown
     bool FEnded = false;     // the coordinator's end has arrived
     QElapsedTimer FSinceEnd;

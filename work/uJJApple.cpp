@@ -22,10 +22,8 @@ void TJJAppleList::Init(std::int32_t ACount)
 
 TJJApple* TJJAppleList::GetUnSelectApple() const
 {
-    for (TJJApple* Apple : *this)
-        if (!Apple->Selected)
-            return Apple;
-    return nullptr;
+    std::int32_t From = 0;
+    return GetUnSelectApple(From);
 }
 
 TJJApple* TJJAppleList::GetUnSelectApple(std::int32_t& AFrom) const

@@ -242,14 +242,7 @@ TJJHandOverTrace::~TJJHandOverTrace()
     if (FStatus == nullptr)
         return;
     TJJRecorder& R = *FStatus->FRecorder;
-    TJJSpan Wait;
-    Wait.Begin = FBegin;
-    Wait.End = R.Elapsed();
-    Wait.Lane = static_cast<std::int32_t>(FStatus->FLane - R.FLanes.get());
-    Wait.Unit = FStatus->FUnit;
-    Wait.Run = FStatus->FRun;
-    Wait.Kind = TJJSpanKind::skUiWait;
-    R.Add(*FStatus->FLane, Wait);
+    R.Add(*FStatus->FLane, FStatus->Span(TJJSpanKind::skUiWait, FBegin, R.Elapsed()));
     R.SetNow(*FStatus->FLane, TJJLaneState::lsHoldLock, FStatus->FUnit);
 }
 
