@@ -11,51 +11,73 @@
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
-#include "platform/Method.h"
+#include "front/uJJFrontEnd.h"
 #include "platform/Thread.h"
+#include "trace/uJJTrace.h"
 #include "work/uJJMgt.h"
 
 namespace {
 
+// The UI side of a run: the program's front end, counting lines.
 struct TSink {
-    bool Ended = false;   // UI thread only
-    long Lines = 0;       // UI thread only
-    void ThreadDispMsg(const std::string&)
+    long Lines = 0;        // UI thread only
+    bool Ended = false;    // UI thread only
+    double Seconds = 0;    // the last run's, as the front end timed it
+    TJJFrontEnd FrontEnd{[this](const std::string&) { ++Lines; },
+                         [this](const TJJRunEnd& AEnd) {
+                             Ended = true;
+                             Seconds = AEnd.Seconds;
+                         }};
+
+    void Run(TJJMgt& AMgt)
     {
-        plat::TThread::Synchronize([this] { ++Lines; });
-    }
-    void OnMgtStatusTing(TJJMgt*, TMgtStatus)
-    {
-        plat::TThread::Synchronize([this] { Ended = true; });
+        Ended = false;
+        FrontEnd.StartRun(AMgt);
+        while (!Ended)
+            plat::TThread::CheckSynchronize(plat::INFINITE);
     }
 };
+
+// Every worker has asked once more after the run, found nothing and been
+// told to stop; it parks a moment later.
+void WaitForTheWindDown(TJJMgt& AMgt)
+{
+    const auto Guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (TJJThread* Worker : AMgt.JJThreadList())
+        while (!Worker->WaitStop()) {
+            if (std::chrono::steady_clock::now() > Guard)
+                throw std::runtime_error("the workers did not wind down");
+            plat::TThread::CheckSynchronize(1);
+        }
+}
 
 void BM_WholeRun(benchmark::State& AState)
 {
     plat::TThread::SetMainThread(std::this_thread::get_id());
     TSink Sink;
     auto Mgt = plat::New<TJJMgt>();
-    Mgt->OnMsg = plat::Bind<&TSink::ThreadDispMsg>(&Sink);
-    Mgt->OnMgtStatus = plat::Bind<&TSink::OnMgtStatusTing>(&Sink);
     std::shared_ptr<TJJRecorder> Recorder;
-    if (AState.range(0) != 0)
-        Recorder = Mgt->Record();
+    if (AState.range(0) != 0) {
+        Recorder = std::make_shared<TJJRecorder>(Mgt->Params().Workers);
+        Mgt->SetObserver(Recorder);
+    }
+    Sink.FrontEnd.Connect(*Mgt);
     double Seconds = 0;
+    bool First = true;
     for (auto _ : AState) {
         // Each run starts from idle: the previous run's workers have made
-        // their last request and parked.
+        // their last request and stopped.
         AState.PauseTiming();
-        std::this_thread::sleep_for(std::chrono::milliseconds(3 * TJJMgtParams{}.PauseMs / 2));
+        if (!First)
+            WaitForTheWindDown(*Mgt);
+        First = false;
         AState.ResumeTiming();
-        const auto Start = std::chrono::steady_clock::now();
-        Sink.Ended = false;
-        Mgt->StartWork();
-        while (!Sink.Ended)
-            plat::TThread::CheckSynchronize(plat::INFINITE);
-        Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+        Sink.Run(*Mgt);
+        Seconds += Sink.Seconds;
         AState.PauseTiming();
         if (Recorder)
             Recorder->Take();
@@ -84,15 +106,12 @@ void BM_CeilingRun(benchmark::State& AState)
         AState.PauseTiming();
         TSink Sink;
         auto Mgt = plat::New<TJJMgt>(Params);
-        Mgt->OnMsg = plat::Bind<&TSink::ThreadDispMsg>(&Sink);
-        Mgt->OnMgtStatus = plat::Bind<&TSink::OnMgtStatusTing>(&Sink);
-        std::shared_ptr<TJJRecorder> Recorder = On ? Mgt->Record() : nullptr;
+        if (On)
+            Mgt->SetObserver(std::make_shared<TJJRecorder>(Params.Workers));
+        Sink.FrontEnd.Connect(*Mgt);
         AState.ResumeTiming();
-        const auto Start = std::chrono::steady_clock::now();
-        Mgt->StartWork();
-        while (!Sink.Ended)
-            plat::TThread::CheckSynchronize(plat::INFINITE);
-        Seconds[On] += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+        Sink.Run(*Mgt);
+        Seconds[On] += Sink.Seconds;
         Units += Params.Units;
         AState.PauseTiming();
         Mgt.reset();

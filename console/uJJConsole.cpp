@@ -73,14 +73,19 @@ std::string ConsoleUsage(const std::string& AProgram)
 
 TJJConsole::TJJConsole(std::FILE* AOut, std::FILE* AErr, const TJJMgtParams& AParams, bool AStats,
                        const std::string& ATracePath)
-    : FOut(AOut), FErr(AErr), FStats(AStats), FJJMgt(plat::New<TJJMgt>(AParams))
+    : FOut(AOut),
+      FErr(AErr),
+      FStats(AStats),
+      FFrontEnd([this](const std::string& AMsg) { WriteLine(AMsg); },
+                [this](const TJJRunEnd& AEnd) { RunEnded(AEnd); }),
+      FJJMgt(plat::New<TJJMgt>(AParams))
 {
     if (!ATracePath.empty()) {
         FTrace = std::make_unique<TJJTraceFile>(ATracePath, AParams.Workers);
-        FRecorder = FJJMgt->Record();
+        FRecorder = std::make_shared<TJJRecorder>(AParams.Workers);
+        FJJMgt->SetObserver(FRecorder);
     }
-    FJJMgt->OnMsg = plat::Bind<&TJJConsole::ThreadDispMsg>(this);
-    FJJMgt->OnMgtStatus = plat::Bind<&TJJConsole::OnMgtStatusTing>(this);
+    FFrontEnd.Connect(*FJJMgt);
 }
 
 TJJConsole::~TJJConsole() = default;
@@ -134,16 +139,7 @@ void TJJConsole::StartRun()
     // The previous run's spans, written between runs so that the writing
     // takes no time from a run. Its last wind-down goes with the next batch.
     WriteTrace();
-    FRunStart = std::chrono::steady_clock::now();
-    FJJMgt->StartWork();
-}
-
-void TJJConsole::ThreadDispMsg(const std::string& AMsg)
-{
-    plat::TThread::Synchronize([this, &AMsg] {
-        const TJJUiTrace Trace(FRecorder.get());
-        WriteLine(AMsg);
-    });
+    FFrontEnd.StartRun(*FJJMgt);
 }
 
 void TJJConsole::WriteTrace()
@@ -159,24 +155,15 @@ void TJJConsole::WriteTrace()
     }
 }
 
-void TJJConsole::OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus)
+void TJJConsole::RunEnded(const TJJRunEnd& AEnd)
 {
-    // Read here, on the worker that holds the coordinator's lock, so the
-    // counters and the reason are final.
-    switch (AStatus) {
-    case TMgtStatus::mtOK:
-        plat::TThread::Synchronize([this, Stats = Sender->Stats()] {
-            const TJJUiTrace Trace(FRecorder.get());
-            FRunStats = Stats;
-            FRunEnded = true;
-        });
-        break;
-    case TMgtStatus::mtErr:
-        plat::TThread::Synchronize([this, Line = CRunAbortedPrefix + Sender->ErrorReason()] {
-            const TJJUiTrace Trace(FRecorder.get());
-            FFailure = Line;
-        });
-        break;
+    // Only noted here: the next run starts in Run, after this hand-over,
+    // whose worker still holds the unit list's lock.
+    if (AEnd.Status == TMgtStatus::mtOK) {
+        FRunEnd = AEnd;
+        FRunEnded = true;
+    } else {
+        FFailure = AEnd.AbortLine();
     }
 }
 
@@ -193,11 +180,10 @@ void TJJConsole::WriteStats(std::int32_t ARun)
 {
     if (!FStats)
         return;
-    const double Seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - FRunStart).count();
+    const double Seconds = FRunEnd.Seconds;
+    const TJJRunStats& Stats = FRunEnd.Stats;
     std::fprintf(FErr,
                  "run %" PRId32 ": %.3f s, %" PRId32 " requests, %" PRId32 " failures, %.1f units/s\n",
-                 ARun, Seconds, FRunStats.Requests, FRunStats.Failures,
-                 Seconds > 0 ? FRunStats.Finished / Seconds : 0.0);
+                 ARun, Seconds, Stats.Requests, Stats.Failures, Seconds > 0 ? Stats.Finished / Seconds : 0.0);
     std::fflush(FErr);
 }

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -20,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "front/uJJFrontEnd.h"
 #include "platform/Object.h"
+#include "trace/uJJTrace.h"
+#include "trace/uJJTraceFile.h"
 #include "work/uJJMgt.h"
-#include "work/uJJTraceFile.h"
 
 struct TConsoleOptions {
     std::int32_t Runs = 1;
@@ -61,10 +62,14 @@ public:
     // Ends Run as closing the window would. Any thread; async-signal-unsafe.
     void RequestStop();
 
+protected:
+    // For tests that plug a failing sink in between.
+    TJJMgt& Mgt() noexcept { return *FJJMgt; }
+    TJJFrontEnd& FrontEnd() noexcept { return FFrontEnd; }
+
 private:
-    void ThreadDispMsg(const std::string& AMsg);
-    void OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus);
     void WriteLine(const std::string& AMsg);   // UI thread only
+    void RunEnded(const TJJRunEnd& AEnd);      // UI thread only
     void StartRun();                           // UI thread only
     void WriteStats(std::int32_t ARun);        // UI thread only
     void WriteTrace();                         // UI thread only
@@ -72,6 +77,7 @@ private:
     std::FILE* FOut;
     std::FILE* FErr;
     const bool FStats;
+    TJJFrontEnd FFrontEnd;
     plat::Owned<TJJMgt> FJJMgt;
     // Both null without a trace file. The recorder outlives the coordinator,
     // so that the last wind-down is written after the join.
@@ -81,9 +87,6 @@ private:
     // UI thread only.
     bool FRunEnded = false;
     bool FOutputClosed = false;
-    TJJRunStats FRunStats;   // taken by the worker that ended the run
-    std::chrono::steady_clock::time_point FRunStart;
+    TJJRunEnd FRunEnd;       // the last run's end, as handed over
     std::string FFailure;   // the mtErr line; empty while no run failed
-
-    friend class TJJConsoleTest;
 };

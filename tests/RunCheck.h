@@ -3,21 +3,39 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cctype>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "work/uJJApple.h"
 #include "work/uJJMgt.h"
 
+// The line texts are the program's own (CAllDoneLine, CountLine,
+// TJJApple::ToDetail and the rest): a line is read by taking its numbers
+// and checking that the program would write exactly that line with them.
 namespace runcheck {
 
-inline const std::string CDone = "全部工作完成!";
-inline const std::string CFailed = "模拟线程出错!";
-inline const std::string CPutBack = "出错数据已放回List";
-inline const std::string CStars(40, '*');
-inline const std::string CDashes(60, '-');
 inline constexpr int CFailurePeriod = TJJMgtParams{}.FailEvery;
+
+// The decimal integers in ALine, in order.
+inline std::vector<long> Numbers(const std::string& ALine)
+{
+    std::vector<long> Result;
+    for (std::size_t I = 0; I < ALine.size();) {
+        const bool Sign = ALine[I] == '-' && I + 1 < ALine.size() &&
+                          std::isdigit(static_cast<unsigned char>(ALine[I + 1]));
+        if (!Sign && !std::isdigit(static_cast<unsigned char>(ALine[I]))) {
+            ++I;
+            continue;
+        }
+        char* End = nullptr;
+        Result.push_back(std::strtol(ALine.c_str() + I, &End, 10));
+        I = static_cast<std::size_t>(End - ALine.c_str());
+    }
+    return Result;
+}
 
 struct TDetail {
     int Index = -1, Param = -1, Sum = -1;
@@ -26,14 +44,21 @@ struct TDetail {
 
 inline bool ParseDetail(const std::string& ALine, TDetail& ADetail)
 {
-    char State[64] = {};
-    int Used = 0;
-    if (std::sscanf(ALine.c_str(), "任务信息:Index:%d,Param:%d,Sum:%d,状态:%63s%n", &ADetail.Index,
-                    &ADetail.Param, &ADetail.Sum, State, &Used) != 4 ||
-        static_cast<std::size_t>(Used) != ALine.size())
+    const auto N = Numbers(ALine);
+    if (N.size() != 3)
         return false;
-    ADetail.State = State;
-    return true;
+    TJJApple Unit;
+    Unit.Index = static_cast<int>(N[0]);
+    Unit.Param = static_cast<int>(N[1]);
+    Unit.Sum = static_cast<int>(N[2]);
+    for (const bool Worked : {false, true}) {
+        Unit.Worked = Worked;
+        if (Unit.ToDetail() == ALine) {
+            ADetail = {Unit.Index, Unit.Param, Unit.Sum, CA_BooleanStr[Worked ? 1 : 0]};
+            return true;
+        }
+    }
+    return false;
 }
 
 struct TCount {
@@ -42,10 +67,11 @@ struct TCount {
 
 inline bool ParseCount(const std::string& ALine, TCount& ACount)
 {
-    int Used = 0;
-    return std::sscanf(ALine.c_str(), "总工作量:%d,已完成工作量:%d,总执行次数:%d%n", &ACount.Total,
-                       &ACount.Done, &ACount.Requests, &Used) == 3 &&
-           static_cast<std::size_t>(Used) == ALine.size();
+    const auto N = Numbers(ALine);
+    if (N.size() != 3)
+        return false;
+    ACount = {static_cast<int>(N[0]), static_cast<int>(N[1]), static_cast<int>(N[2])};
+    return CountLine(ACount.Total, ACount.Done, ACount.Requests) == ALine;
 }
 
 // Splits a log into runs, each ending with its "全部工作完成!" line. Lines
@@ -56,7 +82,7 @@ inline std::vector<std::vector<std::string>> SplitRuns(const std::vector<std::st
     std::vector<std::vector<std::string>> Runs(1);
     for (const auto& L : ALines) {
         Runs.back().push_back(L);
-        if (L == CDone)
+        if (L == CAllDoneLine)
             Runs.emplace_back();
     }
     if (ATail)
@@ -85,15 +111,15 @@ inline ::testing::AssertionResult CheckRun(const std::vector<std::string>& ALine
     std::set<int> Finished;
     int Failures = 0, LastDone = 0, LastRequests = 0;
     std::size_t I = 0;
-    while (I < ALines.size() && ALines[I] != CDone) {
+    while (I < ALines.size() && ALines[I] != CAllDoneLine) {
         TDetail D;
-        if (ALines[I] == CFailed) {
+        if (ALines[I] == CFailedLine) {
             if (I + 3 >= ALines.size())
                 return Fail(I, "short failure block");
             if (!ParseDetail(ALines[I + 1], D) || D.Sum != 0 || D.State != "未计算" ||
                 D.Param != D.Index + 100)
                 return Fail(I + 1, "bad failed-unit line");
-            if (ALines[I + 2] != CPutBack || ALines[I + 3] != CStars)
+            if (ALines[I + 2] != CPutBackLine || ALines[I + 3] != CFailureRule)
                 return Fail(I + 2, "bad failure block end");
             ++Failures;
             I += 4;
@@ -113,7 +139,7 @@ inline ::testing::AssertionResult CheckRun(const std::vector<std::string>& ALine
             return Fail(I + 1, "bad counts");
         if (Failures > C.Requests / CFailurePeriod)
             return Fail(I + 1, std::to_string(Failures) + " failure blocks before this count line");
-        if (ALines[I + 2] != CDashes)
+        if (ALines[I + 2] != CSeparatorLine)
             return Fail(I + 2, "missing separator");
         LastDone = C.Done;
         LastRequests = C.Requests;

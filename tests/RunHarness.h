@@ -1,6 +1,6 @@
 // TRunHarness plays a front end for coordinator tests: the test's thread is
-// the UI thread, and lines and end signals are handed to it through
-// Synchronize, which the test serves while it waits (WaitUntil).
+// the UI thread, and lines and end signals reach it through the program's own
+// TJJFrontEnd, which the test serves while it waits (WaitUntil).
 //
 // Seams, all of them forwarding to the program's own code unchanged:
 // every worker's OnJJStatus goes through the harness, which notes on the
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "RunCheck.h"
+#include "front/uJJFrontEnd.h"
 #include "platform/Method.h"
 #include "platform/Thread.h"
 #include "work/uJJMgt.h"
@@ -26,11 +27,13 @@ namespace testutil {
 class TRunHarness {
 public:
     explicit TRunHarness(bool AConnectStatus = true, const TJJMgtParams& AParams = {})
-        : Mgt(plat::New<TJJMgt>(AParams)), FMgt(Mgt.get())
+        : FrontEnd([](const std::string&) {}, [this](const TJJRunEnd& AEnd) { RunEnded(AEnd); }),
+          Mgt(plat::New<TJJMgt>(AParams)),
+          FMgt(Mgt.get())
     {
         Mgt->OnMsg = plat::Bind<&TRunHarness::ThreadDispMsg>(this);
         if (AConnectStatus)
-            Mgt->OnMgtStatus = plat::Bind<&TRunHarness::OnMgtStatusTing>(this);
+            Mgt->OnMgtStatus = plat::Bind<&TJJFrontEnd::OnMgtStatusTing>(&FrontEnd);
         for (TJJThread* Worker : Mgt->JJThreadList())
             Worker->OnJJStatus = plat::Bind<&TRunHarness::OnJJStatus>(this);
     }
@@ -46,13 +49,15 @@ public:
     // Worker side; see the header comment.
     std::function<void(const std::string&)> BeforeLine;
 
+    // Before Mgt: the workers hand lines over through it while Mgt is freed.
+    TJJFrontEnd FrontEnd;
     plat::Owned<TJJMgt> Mgt;
 
     int DoneLines() const
     {
         int N = 0;
         for (const auto& L : Lines)
-            N += L == runcheck::CDone;
+            N += L == CAllDoneLine;
         return N;
     }
 
@@ -71,23 +76,20 @@ private:
     {
         if (BeforeLine)
             BeforeLine(AMsg);
-        plat::TThread::Synchronize([this, AMsg, Worker = GReporting] {
+        FrontEnd.HandOver([this, &AMsg, Worker = GReporting] {
             Lines.push_back(AMsg);
             LineWorkers.push_back(Worker);
         });
     }
 
-    void OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus)
+    void RunEnded(const TJJRunEnd& AEnd)
     {
-        const std::string Reason = AStatus == TMgtStatus::mtErr ? Sender->ErrorReason() : "";
-        plat::TThread::Synchronize([this, AStatus, Reason] {
-            if (AStatus == TMgtStatus::mtOK)
-                ++Ends;
-            else
-                Errors.push_back(Reason);
-            if (OnEndServed)
-                OnEndServed();
-        });
+        if (AEnd.Status == TMgtStatus::mtOK)
+            ++Ends;
+        else
+            Errors.push_back(AEnd.Reason);
+        if (OnEndServed)
+            OnEndServed();
     }
 };
 

@@ -98,7 +98,7 @@ inline ::testing::AssertionResult CheckTrace(const nlohmann::json& ADoc,
             runcheck::TDetail D;
             if (runcheck::ParseDetail(L, D) && D.State == "已处理")
                 Finished.insert(D.Index);
-            Failures += L == runcheck::CFailed;
+            Failures += L == CFailedLine;
         }
         AllLines += ARuns[R].size();
         std::set<int> Worked;

@@ -24,17 +24,16 @@
 
 using namespace testutil;
 
-// Friend of TJJConsole: reaches its coordinator to plug a failing sink in.
-class TJJConsoleTest {
-public:
-    static TJJMgt& Mgt(TJJConsole& AConsole) { return *AConsole.FJJMgt; }
-    static void ThreadDispMsg(TJJConsole& AConsole, const std::string& AMsg)
-    {
-        AConsole.ThreadDispMsg(AMsg);
-    }
-};
-
 namespace {
+
+// Opens the console's seams: its coordinator, to plug a failing sink in
+// before its own front end.
+class TTestConsole : public TJJConsole {
+public:
+    using TJJConsole::FrontEnd;
+    using TJJConsole::Mgt;
+    using TJJConsole::TJJConsole;
+};
 
 const std::string CConsole = JJ_CONSOLE_PATH;
 // 128 + SIGPIPE on every platform, as documented.
@@ -65,13 +64,13 @@ TEST(ConsoleRun, RunEndingWithAnErrorStopsWithOneErrorLine)
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> Out(std::tmpfile(), &std::fclose);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> Err(std::tmpfile(), &std::fclose);
     ASSERT_TRUE(Out && Err);
-    TJJConsole Console(Out.get(), Err.get());
+    TTestConsole Console(Out.get(), Err.get());
     auto Sink = [&](const std::string& ALine) {
-        if (ALine == runcheck::CDone)
+        if (ALine == CAllDoneLine)
             throw std::runtime_error("disk full");
-        TJJConsoleTest::ThreadDispMsg(Console, ALine);
+        Console.FrontEnd().ThreadDispMsg(ALine);
     };
-    TJJConsoleTest::Mgt(Console).OnMsg = plat::BindCallable(Sink);
+    Console.Mgt().OnMsg = plat::BindCallable(Sink);
     TJJConsole::TEnd End = TJJConsole::TEnd::Completed;
     {
         TWatchdog Guard("a console run that ends with an error");
@@ -80,8 +79,8 @@ TEST(ConsoleRun, RunEndingWithAnErrorStopsWithOneErrorLine)
     EXPECT_EQ(End, TJJConsole::TEnd::RunFailed);
     EXPECT_EQ(ReadLines(Err.get()), std::vector<std::string>{"jjdemo-console: 运行出错中止:disk full"});
     const auto Lines = ReadLines(Out.get());
-    EXPECT_EQ(std::count(Lines.begin(), Lines.end(), runcheck::CDone), 0);
-    EXPECT_EQ(std::count(Lines.begin(), Lines.end(), runcheck::CDashes), 100) << "only the first run";
+    EXPECT_EQ(std::count(Lines.begin(), Lines.end(), CAllDoneLine), 0);
+    EXPECT_EQ(std::count(Lines.begin(), Lines.end(), CSeparatorLine), 100) << "only the first run";
 }
 
 TEST(ConsoleArgs, GoodArguments)
@@ -251,7 +250,7 @@ TEST(Console, KnobsShapeTheRunAndStatsGoToStderr)
                 EXPECT_TRUE(Units.insert(D.Index).second) << "unit finished twice: " << L;
             else if (runcheck::ParseCount(L, N))
                 Last = N;
-            Failures += L == runcheck::CFailed;
+            Failures += L == CFailedLine;
         }
         EXPECT_EQ(Units.size(), 9u);
         EXPECT_EQ(Last.Total, 9);
@@ -365,7 +364,7 @@ TEST(Console, SignalsStopAndJoinWithTheirExitCodes)
         EXPECT_EQ(ExitCode(*Status), Stop.Status);
         EXPECT_EQ(C.Stderr(), "");
         for (const auto& L : Out)
-            EXPECT_NE(L, runcheck::CDone) << "a whole run passed after the signal";
+            EXPECT_NE(L, CAllDoneLine) << "a whole run passed after the signal";
     }
 }
 

@@ -157,7 +157,7 @@ void PrintTo(const TSinkFault& AFault, std::ostream* AOut)
 }
 
 const TSinkFault CSinkFaults[] = {
-    {"FailureLine", [](const std::string& L, int, const std::string&) { return L == runcheck::CFailed; },
+    {"FailureLine", [](const std::string& L, int, const std::string&) { return L == CFailedLine; },
      false},
     {"FinishedLine",
      [](const std::string& L, int Finished, const std::string&) {
@@ -172,10 +172,10 @@ const TSinkFault CSinkFaults[] = {
     {"LastCountLine", [](const std::string& L, int, const std::string&) { return IsLastCount(L); }, true},
     {"LastSeparator",
      [](const std::string& L, int, const std::string& Previous) {
-         return L == runcheck::CDashes && IsLastCount(Previous);
+         return L == CSeparatorLine && IsLastCount(Previous);
      },
      true},
-    {"EndLine", [](const std::string& L, int, const std::string&) { return L == runcheck::CDone; }, true},
+    {"EndLine", [](const std::string& L, int, const std::string&) { return L == CAllDoneLine; }, true},
 };
 
 class SinkFault : public ::testing::TestWithParam<TSinkFault> {};

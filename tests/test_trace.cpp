@@ -15,11 +15,12 @@
 #include "RunCheck.h"
 #include "TestUtil.h"
 #include "TraceCheck.h"
+#include "front/uJJFrontEnd.h"
 #include "platform/Method.h"
 #include "platform/Thread.h"
+#include "trace/uJJTrace.h"
+#include "trace/uJJTraceFile.h"
 #include "work/uJJMgt.h"
-#include "work/uJJTrace.h"
-#include "work/uJJTraceFile.h"
 
 using namespace testutil;
 
@@ -34,54 +35,52 @@ std::vector<TJJSpan> OfKind(const TJJTrace& ATrace, TJJSpanKind AKind)
     return Result;
 }
 
-// One worker's cycles stepped by hand on this thread, as the coordinator's
-// callback makes them: what the live view reads at each step, and the spans.
+// One worker's cycles announced by hand on this thread, in the order the
+// coordinator announces them: what the live view reads at each step, and the
+// spans.
 TEST(JJRecorder, CyclesStepTheLiveStateAndLeaveNestedSpans)
 {
     TJJRecorder R(2);
     TJJApple Unit;
     Unit.Index = 42;
     EXPECT_EQ(R.Now(1).State, TJJLaneState::lsIdle);
-    R.BeginRun();
-    {
-        TJJStatusTrace T(&R, 1, TJJStatus::jsGetData);
-        EXPECT_EQ(R.Now(1).State, TJJLaneState::lsWaitLock);
-        T.Locked();
-        EXPECT_EQ(R.Now(1).State, TJJLaneState::lsHoldLock);
-        T.Unlocking(&Unit, false);
-    }
+    R.RunStarted(1);
+    R.StatusBegin(1, TJJStatus::jsGetData);
+    EXPECT_EQ(R.Now(1).State, TJJLaneState::lsWaitLock);
+    R.Locked(1, 1);
+    EXPECT_EQ(R.Now(1).State, TJJLaneState::lsHoldLock);
+    R.Unlocking(1, &Unit, false, {1, 0, 0});
+    R.StatusEnd(1);
     EXPECT_EQ(R.Now(1).State, TJJLaneState::lsWorking);
     EXPECT_EQ(R.Now(1).Unit, 42);
     EXPECT_EQ(R.Now(0).State, TJJLaneState::lsIdle) << "the other worker did nothing";
-    {
-        TJJStatusTrace T(&R, 1, TJJStatus::jsErr);
-        T.Locked();
-        {
-            TJJHandOverTrace H(&R);
-            EXPECT_EQ(R.Now(1).State, TJJLaneState::lsWaitUi);
-            EXPECT_EQ(R.Now(1).Unit, 42);
-        }
-        EXPECT_EQ(R.Now(1).State, TJJLaneState::lsHoldLock);
-        T.Unlocking(&Unit, false);
-    }
+    EXPECT_EQ(R.Progress().Requests, 1);
+
+    R.StatusBegin(1, TJJStatus::jsErr);
+    R.Locked(1, 1);
+    R.UnitFailed(1, Unit);
+    R.HandOverBegin(1);
+    EXPECT_EQ(R.Now(1).State, TJJLaneState::lsWaitUi);
+    EXPECT_EQ(R.Now(1).Unit, 42);
+    R.HandOverEnd(1);
+    EXPECT_EQ(R.Now(1).State, TJJLaneState::lsHoldLock);
+    R.Unlocking(1, &Unit, false, {1, 0, 1});
+    R.StatusEnd(1);
     EXPECT_EQ(R.Now(1).State, TJJLaneState::lsPausing);
-    EXPECT_EQ(R.Failures(), 1);
-    EXPECT_EQ(R.Finished(), 0);
-    {
-        TJJStatusTrace T(&R, 1, TJJStatus::jsGetData);
-        T.Locked();
-        T.Unlocking(nullptr, false);
-    }
-    {
-        TJJStatusTrace T(&R, 1, TJJStatus::jsNoData);
-        T.Locked();
-        T.Unlocking(nullptr, true);
-    }
+    EXPECT_EQ(R.Progress().Failures, 1) << "the counts are the ones announced";
+    EXPECT_EQ(R.Progress().Finished, 0);
+
+    R.StatusBegin(1, TJJStatus::jsGetData);
+    R.Locked(1, 1);
+    R.Unlocking(1, nullptr, false, {2, 0, 1});
+    R.StatusEnd(1);
+    R.StatusBegin(1, TJJStatus::jsNoData);
+    R.Locked(1, 1);
+    R.Unlocking(1, nullptr, true, {2, 0, 1});
+    R.StatusEnd(1);
     EXPECT_EQ(R.Now(1).State, TJJLaneState::lsStopped);
-    {
-        TJJHandOverTrace Outside(&R);   // no status callback on this thread: nothing
-        EXPECT_EQ(R.Now(1).State, TJJLaneState::lsStopped);
-    }
+    R.HandOverBegin(5);   // no such worker: nothing
+    EXPECT_EQ(R.Now(1).State, TJJLaneState::lsStopped);
 
     const TJJTrace T = R.Take();
     EXPECT_EQ(T.Workers, 2);
@@ -117,31 +116,21 @@ TEST(JJRecorder, CyclesStepTheLiveStateAndLeaveNestedSpans)
 }
 
 // Plays the window: lines and the end signal are handed to this (the UI)
-// thread, which records its closures as a front end does.
+// thread through the program's front end, with the recorder listening.
 struct TRecordedRun {
-    explicit TRecordedRun(const TJJMgtParams& AParams) : Mgt(plat::New<TJJMgt>(AParams))
+    explicit TRecordedRun(const TJJMgtParams& AParams)
+        : FrontEnd([this](const std::string& AMsg) { Lines.push_back(AMsg); },
+                   [this](const TJJRunEnd&) { ++Ends; }),
+          Mgt(plat::New<TJJMgt>(AParams)),
+          Recorder(std::make_shared<TJJRecorder>(AParams.Workers))
     {
-        Mgt->OnMsg = plat::Bind<&TRecordedRun::ThreadDispMsg>(this);
-        Mgt->OnMgtStatus = plat::Bind<&TRecordedRun::OnMgtStatusTing>(this);
-        Recorder = Mgt->Record();
-    }
-    void ThreadDispMsg(const std::string& AMsg)
-    {
-        plat::TThread::Synchronize([this, AMsg] {
-            const TJJUiTrace Trace(Recorder.get());
-            Lines.push_back(AMsg);
-        });
-    }
-    void OnMgtStatusTing(TJJMgt*, TMgtStatus)
-    {
-        plat::TThread::Synchronize([this] {
-            const TJJUiTrace Trace(Recorder.get());
-            ++Ends;
-        });
+        Mgt->SetObserver(Recorder);
+        FrontEnd.Connect(*Mgt);
     }
     // UI thread only.
     std::vector<std::string> Lines;
     int Ends = 0;
+    TJJFrontEnd FrontEnd;   // before Mgt, which hands lines to it while it is freed
     plat::Owned<TJJMgt> Mgt;
     std::shared_ptr<TJJRecorder> Recorder;
 };
@@ -166,8 +155,8 @@ TEST(JJRecorder, RecordedRunsWriteATraceThatMatchesTheirLines)
                 if (Now.State == TJJLaneState::lsWorking && (Now.Unit < 0 || Now.Unit >= Params.Units))
                     ADD_FAILURE() << "working on unit " << Now.Unit;
             }
-            if (H.Recorder->Finished() > Params.Units)
-                ADD_FAILURE() << H.Recorder->Finished() << " units finished";
+            if (H.Recorder->Progress().Finished > Params.Units)
+                ADD_FAILURE() << H.Recorder->Progress().Finished << " units finished";
             Samples.fetch_add(1);
             std::this_thread::yield();
         }
@@ -176,9 +165,14 @@ TEST(JJRecorder, RecordedRunsWriteATraceThatMatchesTheirLines)
         H.Mgt->StartWork();
         ASSERT_TRUE(WaitUntil([&] { return H.Ends == Run; }));
         const TJJRunStats Stats = H.Mgt->Stats();
-        EXPECT_EQ(H.Recorder->Finished(), Stats.Finished);
-        EXPECT_EQ(H.Recorder->Failures(), Stats.Failures);
-        File.Append(H.Recorder->Take());
+        TJJTrace Trace = H.Recorder->Take();
+        ASSERT_EQ(Trace.Runs.size(), 1u) << "run " << Run;
+        EXPECT_EQ(Trace.Runs[0].Run, static_cast<std::uint32_t>(Run));
+        EXPECT_EQ(Trace.Runs[0].Status, TMgtStatus::mtOK);
+        EXPECT_EQ(Trace.Runs[0].Stats.Finished, Stats.Finished);
+        EXPECT_EQ(Trace.Runs[0].Stats.Failures, Stats.Failures);
+        EXPECT_EQ(Trace.Runs[0].Stats.Finished, Params.Units);
+        File.Append(Trace);
     }
     // After the wind-down every worker has asked once more, found nothing
     // and stopped.
@@ -202,19 +196,16 @@ TEST(JJRecorder, RecordedRunsWriteATraceThatMatchesTheirLines)
     std::remove(Path.c_str());
 }
 
-TEST(JJRecorder, RecordingStartsBeforeTheFirstRunOnly)
+TEST(JJRecorder, TheObserverIsSetBeforeTheFirstRunOnly)
 {
     TRecordedRun H({2, 3, 0, 0});
-    EXPECT_EQ(H.Mgt->Record(), H.Recorder) << "a second call gives the same recorder";
-    EXPECT_EQ(H.Mgt->Recorder(), H.Recorder.get());
-    auto Late = plat::New<TJJMgt>(TJJMgtParams{2, 3, 0, 0});
-    TRecordedRun Other({2, 3, 0, 0});
-    Late->OnMsg = plat::Bind<&TRecordedRun::ThreadDispMsg>(&Other);
-    Late->StartWork();
-    EXPECT_THROW(Late->Record(), std::logic_error);
-    EXPECT_EQ(Late->Recorder(), nullptr);
-    // Stops and joins the workers, which keep handing lines to Other.
-    Late.reset();
+    EXPECT_EQ(H.Mgt->Observer(), H.Recorder);
+    H.Mgt->StartWork();
+    EXPECT_THROW(H.Mgt->SetObserver(nullptr), std::logic_error);
+    EXPECT_EQ(H.Mgt->Observer(), H.Recorder) << "a refused observer changes nothing";
+    ASSERT_TRUE(WaitUntil([&] { return H.Ends == 1; }));
+    // Stops and joins the workers, which keep handing lines over meanwhile.
+    H.Mgt.reset();
 }
 
 // The file is whole JSON after every batch, holding the events so far.

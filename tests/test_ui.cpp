@@ -140,30 +140,48 @@ private:
 
 }  // namespace
 
-// Friend of TForm1: the only way in to its private controls and operations.
+// Opens the window's own operations; its controls are found by their
+// object names, as a user's tools would find them.
+class TTestForm1 : public TForm1 {
+public:
+    using TForm1::DispMsg;
+    using TForm1::FormDestroy;
+    using TForm1::JJMgt;
+    using TForm1::ThreadDispMsg;
+};
+
 class TForm1Test : public testing::Test {
 protected:
     void SetUp() override
     {
-        FForm = std::make_unique<TForm1>();
+        FForm = std::make_unique<TTestForm1>();
         FForm->show();
         QCoreApplication::processEvents();
     }
     void TearDown() override { FForm.reset(); }
 
     TForm1& Form() { return *FForm; }
-    TLogMemo& Memo() { return *FForm->memMsg; }
-    QPushButton& Button() { return *FForm->Button1; }
-    TRunView& RunView() { return *FForm->FRunView; }
+    TLogMemo& Memo() { return *Child<TLogMemo>("memMsg"); }
+    QPushButton& Button() { return *Child<QPushButton>("Button1"); }
+    TRunView& RunView() { return *Child<TRunView>("RunView"); }
     void DispMsg(const std::string& AMsg) { FForm->DispMsg(AMsg); }
     void CloseForm() { FForm.reset(); }
     void ThreadDispMsg(const std::string& AMsg) { FForm->ThreadDispMsg(AMsg); }
-    TJJMgt& Mgt() { return *FForm->FJJMgt; }
+    TJJMgt& Mgt() { return *FForm->JJMgt(); }
     // The second half of closing the window, leaving the log to look at.
     void FormDestroy() { FForm->FormDestroy(); }
 
 private:
-    std::unique_ptr<TForm1> FForm;
+    template <class T>
+    T* Child(const char* AName)
+    {
+        T* const Found = FForm->findChild<T*>(QString::fromLatin1(AName), Qt::FindDirectChildrenOnly);
+        if (Found == nullptr)
+            throw std::logic_error(std::string("the window has no ") + AName);
+        return Found;
+    }
+
+    std::unique_ptr<TTestForm1> FForm;
 };
 
 namespace {
@@ -504,7 +522,7 @@ TEST_F(TForm1Test, ClosingInTheMiddleOfARunJoinsLastFirstAndKeepsTheirLines)
 TEST_F(TForm1Test, RunEndingWithAnErrorShowsTheReasonAndEnablesTheButton)
 {
     auto Sink = [this](const std::string& ALine) {
-        if (ALine == runcheck::CDone)
+        if (ALine == CAllDoneLine)
             throw std::runtime_error("日志已满");
         ThreadDispMsg(ALine);
     };
@@ -516,7 +534,7 @@ TEST_F(TForm1Test, RunEndingWithAnErrorShowsTheReasonAndEnablesTheButton)
     ASSERT_FALSE(Log.empty());
     EXPECT_EQ(Log.back(), "运行出错中止:日志已满");
     EXPECT_EQ(std::count(Log.begin(), Log.end(), Log.back()), 1);
-    EXPECT_EQ(std::count(Log.begin(), Log.end(), runcheck::CDone), 0);
+    EXPECT_EQ(std::count(Log.begin(), Log.end(), CAllDoneLine), 0);
     EXPECT_FALSE(Mgt().RunActive());
 }
 
@@ -574,7 +592,7 @@ TEST_F(TForm1Test, RunShowsLiveThenTheTimelineWhichSaves)
     ASSERT_EQ(Runs.size(), 1u);
     int Failures = 0;
     for (const auto& L : Runs[0])
-        Failures += L == runcheck::CFailed;
+        Failures += L == CFailedLine;
     const TTimeline& T = RunView().Timeline();
     EXPECT_EQ(T.Run, 1u);
     EXPECT_EQ(T.Workers, 5);
@@ -610,10 +628,10 @@ TEST_F(TForm1Test, RunShowsLiveThenTheTimelineWhichSaves)
     EXPECT_EQ(RunView().Timeline().Run, 2u);
 }
 
-// The summary counts the requests the run's last count line counts: those
-// that took the lock before the end. A wind-down request that began waiting
-// while the last unit was being reported takes the lock only after the end.
-TEST(Timeline, CountsARequestByWhenItTookTheLock)
+// The summary's counts are the coordinator's, as it ended the latest run,
+// whatever the spans hold: here a wind-down request that began waiting
+// while the last unit was being reported and took the lock after the end.
+TEST(Timeline, TakesItsCountsFromTheCoordinatorsRecordOfTheRun)
 {
     TJJTrace Trace;
     Trace.Workers = 2;
@@ -638,10 +656,22 @@ TEST(Timeline, CountsARequestByWhenItTookTheLock)
     Add(2, TJJSpanKind::skLockWait, 90, 110);
     Add(2, TJJSpanKind::skLockHeld, 110, 115);
     Add(1, TJJSpanKind::skRunEnd, 100, 100);
+    Trace.Runs.push_back({1, TMgtStatus::mtOK, {1, 7, 2}});
 
-    const TTimeline T = TTimeline::FromTrace(Trace);
+    TTimeline T = TTimeline::FromTrace(Trace);
     EXPECT_EQ(T.End, 100);
     EXPECT_EQ(T.Requests, 1);
+    EXPECT_EQ(T.Finished, 7);
+    EXPECT_EQ(T.Failures, 2);
+
+    // The latest run's record, wherever it sits among the records.
+    Trace.Runs.insert(Trace.Runs.begin(), {2, TMgtStatus::mtOK, {105, 100, 5}});
+    for (TJJSpan& S : Trace.Spans)
+        S.Run = 2;
+    T = TTimeline::FromTrace(Trace);
+    EXPECT_EQ(T.Run, 2u);
+    EXPECT_EQ(T.Requests, 105);
+    EXPECT_EQ(T.Finished, 100);
 }
 
 TEST_F(TForm1Test, HiddenPanelDoesNotSample)

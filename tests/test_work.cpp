@@ -99,46 +99,65 @@ TEST(JJAppleList, GetUnSelectAppleGivesTheFirstFreeUnit)
     for (TJJApple* A : L)
         A->Selected = true;
     EXPECT_EQ(L.GetUnSelectApple(), nullptr);
-    L.Items(2)->Selected = false;
+    L.PutBack(L.Items(2));
     EXPECT_EQ(L.GetUnSelectApple(), L.Items(2));
-    L.Items(3)->Selected = false;
+    L.PutBack(L.Items(3));
     EXPECT_EQ(L.GetUnSelectApple(), L.Items(2));
-    L.Items(1)->Selected = false;
+    L.PutBack(L.Items(1));
     EXPECT_EQ(L.GetUnSelectApple(), L.Items(1));
     EXPECT_FALSE(L.Items(1)->Selected) << "GetUnSelectApple must not mark the unit";
 }
 
-// The coordinator's scan from a remembered position must give the plain
-// scan's unit through hand-outs, put-backs (which lower the position) and
-// reshuffles (which reset it).
-TEST(JJAppleList, ScanFromAPositionGivesThePlainScansUnit)
+TEST(JJAppleList, PutBackFreesTheUnit)
 {
+    TJJAppleList L;
+    L.Init(2);
+    TJJApple* const A = L.GetUnSelectApple();
+    A->Selected = true;
+    A->Worked = true;
+    L.PutBack(A);
+    EXPECT_FALSE(A->Selected);
+    EXPECT_FALSE(A->Worked);
+    EXPECT_EQ(L.GetUnSelectApple(), A);
+}
+
+// The list's remembered scan position must always give the unit a plain
+// scan from the start gives, through hand-outs, put-backs (which lower the
+// position), reshuffles and single exchanges (which reset it).
+TEST(JJAppleList, RememberedScanGivesThePlainScansUnit)
+{
+    const auto PlainScan = [](const TJJAppleList& AList) -> TJJApple* {
+        for (TJJApple* A : AList)
+            if (!A->Selected)
+                return A;
+        return nullptr;
+    };
     plat::RandSeed(7);
     for (const std::int32_t Count : {1, 2, 17, 300}) {
         SCOPED_TRACE(Count);
         TJJAppleList L;
         L.Init(Count);
-        std::int32_t From = 0;
-        std::vector<std::int32_t> Held;   // positions handed out
+        std::vector<TJJApple*> Held;
         for (int Step = 0; Step < 20 * Count; ++Step) {
-            const int Op = plat::Random(10);
+            const int Op = plat::Random(11);
             if (Op < 6) {
-                TJJApple* const Plain = L.GetUnSelectApple();
-                ASSERT_EQ(L.GetUnSelectApple(From), Plain) << "step " << Step;
-                if (Plain != nullptr) {
-                    Plain->Selected = true;
-                    Held.push_back(From);
+                TJJApple* const Free = L.GetUnSelectApple();
+                ASSERT_EQ(Free, PlainScan(L)) << "step " << Step;
+                if (Free != nullptr) {
+                    Free->Selected = true;
+                    Held.push_back(Free);
                 }
             } else if (Op < 9 && !Held.empty()) {
-                const std::size_t I = static_cast<std::size_t>(plat::Random(static_cast<std::int32_t>(Held.size())));
-                L.Items(Held[I])->Selected = false;
-                From = std::min(From, Held[I]);
+                const auto I = static_cast<std::size_t>(plat::Random(static_cast<std::int32_t>(Held.size())));
+                L.PutBack(Held[I]);
                 Held.erase(Held.begin() + static_cast<std::ptrdiff_t>(I));
             } else if (Op == 9) {
                 L.Init(Count);
                 L.Shuffle();
-                From = 0;
                 Held.clear();
+            } else if (Count > 1) {
+                // Shuffle's single step: a free unit may move in front.
+                L.Shuffle();
             }
         }
     }
@@ -279,7 +298,8 @@ TEST(JJThread, ItCyclesEvery100msUntilStoppedThenParks)
     ASSERT_EQ(W->Parked.WaitFor(static_cast<std::uint32_t>(std::chrono::milliseconds(CHangGuard).count())),
               plat::TWaitResult::wrSignaled);
     const int Settled = W->WakeUps;
-    // Longer than a cycle: a worker that kept cycling would wake meanwhile.
+    // No event can mark a wake-up that must never come, so this waits longer
+    // than a cycle, in which a worker that kept cycling would wake.
     std::this_thread::sleep_for(250ms);
     EXPECT_EQ(W->WakeUps, Settled) << "a stopped worker kept cycling";
     RunGuarded([&] { W.reset(); }, "freeing a worker");
@@ -331,6 +351,20 @@ TEST(JJThreadList, InitNumbersOnceAndFreeingJoinsFromLastToFirst)
 }
 
 // ---- Coordinator ---------------------------------------------------------
+
+// The coordinator's lines as a user reads them; everything else (the run
+// checker included) uses these names.
+TEST(JJMgtLines, TextsAreAsDesigned)
+{
+    EXPECT_STREQ(CFailedLine, "模拟线程出错!");
+    EXPECT_STREQ(CPutBackLine, "出错数据已放回List");
+    EXPECT_STREQ(CAllDoneLine, "全部工作完成!");
+    EXPECT_STREQ(CRunAbortedPrefix, "运行出错中止:");
+    EXPECT_EQ(CFailureRule, "****************************************");
+    EXPECT_EQ(CSeparatorLine, "------------------------------------------------------------");
+    EXPECT_EQ(CountLine(100, 12, 16), "总工作量:100,已完成工作量:12,总执行次数:16");
+    EXPECT_EQ(CountLine(100, 100, 105), "总工作量:100,已完成工作量:100,总执行次数:105");
+}
 
 TEST(JJMgt, CreateBuildsItsPoolsIdle)
 {
@@ -442,7 +476,7 @@ TEST(JJMgt, ParamsShapeTheRun)
         runcheck::TDetail D;
         if (runcheck::ParseDetail(L, D) && D.State == "已处理")
             Finished.insert(D.Index);
-        Failed += L == runcheck::CFailed;
+        Failed += L == CFailedLine;
     }
     EXPECT_EQ(Failed, Stats.Failures);
     EXPECT_EQ(Finished.size(), 11u);

@@ -7,10 +7,13 @@
 #include <QPushButton>
 #include <QString>
 
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/Method.h"
 #include "platform/Thread.h"
+#include "trace/uJJTrace.h"
 #include "ui/SyncDispMsg.h"
 #include "ui/uLogMemo.h"
 #include "ui/uRunView.h"
@@ -37,7 +40,9 @@ TForm1::TForm1(QWidget* AParent, const TJJMgtParams& AParams)
       memMsg(new TLogMemo(this)),
       Button1(new QPushButton(this)),
       FRunView(new TRunView(this)),
-      FParams(AParams)
+      FParams(AParams),
+      FFrontEnd([this](const std::string& AMsg) { SyncDispMsg(this, AMsg); },
+                [this](const TJJRunEnd& AEnd) { RunEnded(AEnd); })
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(Caption());
@@ -88,7 +93,12 @@ void TForm1::FormCreate()
     FJJMgt = plat::New<TJJMgt>(FParams);
     FJJMgt->OnMsg = plat::Bind<&TForm1::ThreadDispMsg>(this);
     FJJMgt->OnMgtStatus = plat::Bind<&TForm1::OnMgtStatusTing>(this);
-    FRunView->SetRecorder(FJJMgt->Record(), FJJMgt->Params().Units);
+    // The run view keeps the recorder past the coordinator: a window closed
+    // mid-run still records the lines its workers send while they are joined.
+    auto Recorder = std::make_shared<TJJRecorder>(FParams.Workers);
+    FJJMgt->SetObserver(Recorder);
+    FFrontEnd.Observe(Recorder);
+    FRunView->SetRecorder(std::move(Recorder), FParams.Units);
 }
 
 void TForm1::FormDestroy()
@@ -99,24 +109,22 @@ void TForm1::FormDestroy()
 void TForm1::Button1Click()
 {
     FRunView->BeforeRun();
-    FJJMgt->StartWork();
+    FFrontEnd.StartRun(*FJJMgt);
     FRunView->RunStarted();
     Button1->setEnabled(false);
 }
 
 void TForm1::OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus)
 {
-    // The reason is read here, on the worker that holds the coordinator's
-    // lock; the closure must not take that lock.
-    const std::string Failure =
-        AStatus == TMgtStatus::mtErr ? CRunAbortedPrefix + Sender->ErrorReason() : std::string();
-    plat::TThread::Synchronize([this, &Failure] {
-        const TJJUiTrace Trace(FRunView->Recorder());
-        if (!Failure.empty())
-            DispMsg(Failure);
-        Button1->setEnabled(true);
-        FRunView->RunEnded();
-    });
+    FFrontEnd.OnMgtStatusTing(Sender, AStatus);
+}
+
+void TForm1::RunEnded(const TJJRunEnd& AEnd)
+{
+    if (AEnd.Status == TMgtStatus::mtErr)
+        DispMsg(AEnd.AbortLine());
+    Button1->setEnabled(true);
+    FRunView->RunEnded();
 }
 
 void TForm1::DispMsg(const std::string& AMsg)
@@ -128,8 +136,5 @@ void TForm1::DispMsg(const std::string& AMsg)
 
 void TForm1::ThreadDispMsg(const std::string& AMsg)
 {
-    plat::TThread::Synchronize([this, Msg = AMsg] {
-        const TJJUiTrace Trace(FRunView->Recorder());
-        SyncDispMsg(this, Msg);
-    });
+    FFrontEnd.ThreadDispMsg(AMsg);
 }

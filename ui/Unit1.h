@@ -30,6 +30,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "front/uJJFrontEnd.h"
 #include "platform/Object.h"
 #include "work/uJJMgt.h"
 
@@ -50,27 +51,34 @@ public:
 private slots:
     void Button1Click();
 
-private:
-    void FormCreate();
-    void FormDestroy();
-
+protected:
+    // The window's own operations, open to subclasses (the tests).
     // UI thread only (std::logic_error elsewhere): AMsg becomes the new last
     // line of memMsg.
     void DispMsg(const std::string& AMsg);
     // Any thread: DispMsg on the UI thread, returning after it has run; an
     // exception from it is raised here.
     void ThreadDispMsg(const std::string& AMsg);
+    // The second half of closing the window: frees the coordinator.
+    void FormDestroy();
+    // Null once FormDestroy has run.
+    TJJMgt* JJMgt() const noexcept { return FJJMgt.get(); }
+
+private:
+    void FormCreate();
     // Worker thread, under the coordinator's lock: re-enables Button1 on the
     // UI thread (after a line with the reason on mtErr) and returns once
     // that is done.
     void OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus);
+    void RunEnded(const TJJRunEnd& AEnd);   // UI thread, inside the end's hand-over
 
+    // The hand-over snippet, kept in its own source file.
     friend void SyncDispMsg(TForm1* AForm, const std::string& AMsg);
-    friend class TForm1Test;
 
     TLogMemo* memMsg;         // owned by the window as a Qt child
     QPushButton* Button1;     // owned by the window as a Qt child
     TRunView* FRunView;       // owned by the window as a Qt child; beside the log, below the button
     const TJJMgtParams FParams;
+    TJJFrontEnd FFrontEnd;
     plat::Owned<TJJMgt> FJJMgt;
 };

@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "work/uJJTraceFile.h"
+#include "trace/uJJTraceFile.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ protected:
             const QRectF Lane(Pad, Pad + W * LaneHeight, width() - 2 * Pad, LaneHeight - Pad);
             P.setPen(Qt::black);
             P.drawText(Lane.adjusted(0, 0, 0, -Lane.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
-                       QStringLiteral("worker %1").arg(W + 1));
+                       QString::fromStdString(LaneName(W + 1)));
             const QRectF Bar = Lane.adjusted(0, Lane.height() / 2, 0, 0);
             const QColor Colour = StateColour(Now.State);
             P.fillRect(Bar, Colour);
@@ -165,8 +165,9 @@ void TRunView::Sample()
 {
     if (!FRecorder)
         return;
-    FProgress->setValue(FRecorder->Finished());
-    FFailures->setText(QStringLiteral("failures: %1").arg(FRecorder->Failures()));
+    const TJJRunStats Progress = FRecorder->Progress();
+    FProgress->setValue(Progress.Finished);
+    FFailures->setText(QStringLiteral("failures: %1").arg(Progress.Failures));
     FCanvas->update();
     if (!FEnded)
         return;
@@ -190,66 +191,64 @@ void TRunView::Settle()
     FCanvas->update();
 }
 
-bool TRunView::SavePng(const QString& APath, QString& AError) const
+bool TRunView::Save(const QString& APath, QString& AError, const std::function<bool()>& AWrite) const
 {
     if (FTimeline.Empty()) {
         AError = QStringLiteral("no finished run to save");
         return false;
     }
-    QImage Image(CExportSize, QImage::Format_ARGB32_Premultiplied);
-    Image.fill(Qt::white);
-    {
-        QPainter P(&Image);
-        P.setFont(font());
-        PaintTimeline(P, QRectF(QPointF(0, 0), QSizeF(CExportSize)), FTimeline);
-    }
-    if (!Image.save(APath, "PNG")) {
+    AError.clear();
+    if (AWrite())
+        return true;
+    if (AError.isEmpty())
         AError = QStringLiteral("cannot write %1").arg(APath);
-        return false;
-    }
-    return true;
+    return false;
+}
+
+bool TRunView::SavePng(const QString& APath, QString& AError) const
+{
+    return Save(APath, AError, [&] {
+        QImage Image(CExportSize, QImage::Format_ARGB32_Premultiplied);
+        Image.fill(Qt::white);
+        {
+            QPainter P(&Image);
+            P.setFont(font());
+            PaintTimeline(P, QRectF(QPointF(0, 0), QSizeF(CExportSize)), FTimeline);
+        }
+        return Image.save(APath, "PNG");
+    });
 }
 
 bool TRunView::SaveSvg(const QString& APath, QString& AError) const
 {
-    if (FTimeline.Empty()) {
-        AError = QStringLiteral("no finished run to save");
-        return false;
-    }
-    QSvgGenerator Svg;
-    Svg.setFileName(APath);
-    Svg.setSize(CExportSize);
-    Svg.setViewBox(QRect(QPoint(0, 0), CExportSize));
-    Svg.setTitle(QStringLiteral("jjdemo run timeline"));
-    Svg.setDescription(FTimeline.Summary());
-    QPainter P;
-    if (!P.begin(&Svg)) {
-        AError = QStringLiteral("cannot write %1").arg(APath);
-        return false;
-    }
-    P.setFont(font());
-    PaintTimeline(P, QRectF(QPointF(0, 0), QSizeF(CExportSize)), FTimeline);
-    if (!P.end()) {
-        AError = QStringLiteral("cannot write %1").arg(APath);
-        return false;
-    }
-    return true;
+    return Save(APath, AError, [&] {
+        QSvgGenerator Svg;
+        Svg.setFileName(APath);
+        Svg.setSize(CExportSize);
+        Svg.setViewBox(QRect(QPoint(0, 0), CExportSize));
+        Svg.setTitle(QStringLiteral("jjdemo run timeline"));
+        Svg.setDescription(FTimeline.Summary());
+        QPainter P;
+        if (!P.begin(&Svg))
+            return false;
+        P.setFont(font());
+        PaintTimeline(P, QRectF(QPointF(0, 0), QSizeF(CExportSize)), FTimeline);
+        return P.end();
+    });
 }
 
 bool TRunView::SaveTrace(const QString& APath, QString& AError) const
 {
-    if (FTimeline.Empty()) {
-        AError = QStringLiteral("no finished run to save");
-        return false;
-    }
-    try {
-        TJJTraceFile File(APath.toStdString(), FLastTrace.Workers);
-        File.Append(FLastTrace);
-    } catch (const std::runtime_error& E) {
-        AError = QString::fromStdString(E.what());
-        return false;
-    }
-    return true;
+    return Save(APath, AError, [&] {
+        try {
+            TJJTraceFile File(APath.toStdString(), FLastTrace.Workers);
+            File.Append(FLastTrace);
+        } catch (const std::runtime_error& E) {
+            AError = QString::fromStdString(E.what());
+            return false;
+        }
+        return true;
+    });
 }
 
 void TRunView::AskAndSave(const QString& ATitle, const QString& AFilter, const QString& ASuffix,

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <QElapsedTimer>
@@ -20,7 +21,7 @@
 #include <QWidget>
 
 #include "ui/uTimeline.h"
-#include "work/uJJTrace.h"
+#include "trace/uJJTrace.h"
 
 class QLabel;
 class QProgressBar;
@@ -48,7 +49,6 @@ public:
     bool Live() const noexcept { return FLive; }
     bool Sampling() const { return FTimer.isActive(); }
     const TTimeline& Timeline() const noexcept { return FTimeline; }
-    const TJJTrace& LastTrace() const noexcept { return FLastTrace; }
 
     // Write the last run's timeline or trace; false (with AError set) when
     // there is none or the file cannot be written.
@@ -71,6 +71,9 @@ private:
     void UpdateTimer();
     void AskAndSave(const QString& ATitle, const QString& AFilter, const QString& ASuffix,
                     bool (TRunView::*ASave)(const QString&, QString&) const);
+    // The checks and the message every save shares: AWrite writes APath and
+    // says whether it could (it may set AError itself).
+    bool Save(const QString& APath, QString& AError, const std::function<bool()>& AWrite) const;
 
     std::shared_ptr<TJJRecorder> FRecorder;
     bool FLive = false;      // from RunStarted until the timeline is shown

@@ -52,21 +52,19 @@ TTimeline TTimeline::FromTrace(const TJJTrace& ATrace)
         if (S.Kind == TJJSpanKind::skRunEnd && S.Run == T.Run)
             T.End = S.Begin;
     }
+    // The counts are the coordinator's, as it ended the run.
+    for (const TJJRunRecord& R : ATrace.Runs)
+        if (R.Run == T.Run) {
+            T.Requests = R.Stats.Requests;
+            T.Finished = R.Stats.Finished;
+            T.Failures = R.Stats.Failures;
+        }
     for (const TJJSpan& S : ATrace.Spans) {
         if (S.Lane == 0 || (Started && S.End < T.Start))
             continue;
         if (!Started)
             T.Start = std::min(T.Start == 0 ? S.Begin : T.Start, S.Begin);
         T.Last = std::max(T.Last, S.End);
-        if (S.Run == T.Run) {
-            // A request counts when it took the lock before the end, as the
-            // run's own count line does; the wind-down's last requests, which
-            // may start waiting for the lock before the end, take it after.
-            T.Requests += S.Kind == TJJSpanKind::skLockHeld && S.Status == TJJStatus::jsGetData &&
-                          (T.End < 0 || S.Begin < T.End);
-            T.Finished += S.Kind == TJJSpanKind::skWork && !S.Failed;
-            T.Failures += S.Kind == TJJSpanKind::skWork && S.Failed;
-        }
         T.Spans.push_back(S);
     }
     std::sort(T.Spans.begin(), T.Spans.end(), [](const TJJSpan& A, const TJJSpan& B) { return A.Begin < B.Begin; });
@@ -114,6 +112,158 @@ QString StateText(const TJJLaneNow& ANow)
     return {};
 }
 
+namespace {
+
+// The picture's proportions. Lengths are in lines of the painter's font
+// unless they say pixels; lane fractions are of a lane's height.
+constexpr double CPadLines = 0.5;          // margin, and the gap between parts
+constexpr double CAxisLines = 2;           // below the plot: tick labels
+constexpr double CEndLabelLines = 2;       // above the plot: the summary's row and the end marker's
+constexpr double CTickSpacingPx = 70;      // at most one tick per this many pixels
+constexpr double CTickLabelWidthPx = 80;
+constexpr double CLegendRowGapPx = 2;
+constexpr int CLegendKeys = 6;
+constexpr double CKeySwatch = 0.6;         // square swatch, in lines
+constexpr double CEndLabelWidthPx = 58;
+constexpr double CMinPlotHeightPx = 10;
+
+struct TBand {
+    double Top, Height;   // fractions of the lane
+};
+constexpr TBand CPauseBand{0.47, 0.06};
+constexpr TBand CLockBand{0.2, 0.6};        // waiting for and holding the lock, waiting for the UI thread
+constexpr TBand CWorkBand{0.1, 0.8};
+
+// Where everything goes, worked out once per painting.
+struct TLayout {
+    QRectF Area;
+    double Line = 0, Pad = 0, LabelWidth = 0;
+    int LegendRows = 1;
+    QRectF Plot;
+    double LaneHeight = 0;
+    std::int64_t Start = 0, Span = 1;   // ns shown across the plot
+
+    double X(std::int64_t ANs) const
+    {
+        return Plot.left() + Plot.width() * static_cast<double>(ANs - Start) / static_cast<double>(Span);
+    }
+    QRectF Lane(std::int32_t AWorker) const
+    {
+        return {Plot.left(), Plot.top() + AWorker * LaneHeight, Plot.width(), LaneHeight};
+    }
+};
+
+TLayout Layout(const QFontMetricsF& AMetrics, const QRectF& ARect, const TTimeline& ATimeline)
+{
+    TLayout L;
+    L.Area = ARect;
+    L.Line = AMetrics.height();
+    L.Pad = std::round(L.Line * CPadLines);
+    L.LabelWidth = AMetrics.horizontalAdvance(QStringLiteral("worker 88")) + L.Pad;
+    L.LegendRows = ARect.width() < 2 * L.Pad + CLegendKeys * L.LabelWidth ? 3 : 1;
+    const double Top = ARect.top() + 2 * L.Pad + CEndLabelLines * L.Line;
+    const double Bottom =
+        ARect.bottom() - L.Pad - L.LegendRows * (L.Line + CLegendRowGapPx) - CAxisLines * L.Line;
+    L.Plot = QRectF(ARect.left() + L.Pad + L.LabelWidth, Top, ARect.width() - 3 * L.Pad - L.LabelWidth,
+                    std::max(CMinPlotHeightPx, Bottom - Top));
+    L.LaneHeight = L.Plot.height() / ATimeline.Workers;
+    L.Start = ATimeline.Start;
+    L.Span = std::max<std::int64_t>(1, ATimeline.Last - ATimeline.Start);
+    return L;
+}
+
+void PaintLanes(QPainter& APainter, const TLayout& AL, const TTimeline& ATimeline)
+{
+    for (std::int32_t W = 0; W < ATimeline.Workers; ++W) {
+        const QRectF Lane = AL.Lane(W);
+        APainter.fillRect(Lane, W % 2 == 0 ? QColor(0xf6, 0xf7, 0xf9) : QColor(0xee, 0xf0, 0xf3));
+        APainter.setPen(Qt::black);
+        APainter.drawText(QRectF(AL.Area.left() + AL.Pad, Lane.top(), AL.LabelWidth - AL.Pad, AL.LaneHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(LaneName(W + 1)));
+    }
+}
+
+void PaintAxis(QPainter& APainter, const TLayout& AL)
+{
+    const double Secs = static_cast<double>(AL.Span) / 1e9;
+    const double Step = NiceStep(Secs, std::max(2, static_cast<int>(AL.Plot.width() / CTickSpacingPx)));
+    APainter.setPen(QColor(0x90, 0x90, 0x90));
+    APainter.drawLine(QPointF(AL.Plot.left(), AL.Plot.bottom()), QPointF(AL.Plot.right(), AL.Plot.bottom()));
+    for (double T = 0; T <= Secs + 1e-9; T += Step) {
+        const double Tx = AL.X(AL.Start + static_cast<std::int64_t>(T * 1e9));
+        APainter.setPen(QColor(0xdd, 0xdd, 0xdd));
+        APainter.drawLine(QPointF(Tx, AL.Plot.top()), QPointF(Tx, AL.Plot.bottom()));
+        APainter.setPen(Qt::black);
+        APainter.drawText(QRectF(Tx - CTickLabelWidthPx / 2, AL.Plot.bottom() + 2, CTickLabelWidthPx, AL.Line),
+                          Qt::AlignHCenter | Qt::AlignTop, Seconds(T, Step));
+    }
+}
+
+// The pause underneath, then the lock, the UI waits and the work on top;
+// every block gets at least a pixel or two so that short ones show.
+void PaintSpans(QPainter& APainter, const TLayout& AL, const TTimeline& ATimeline)
+{
+    const auto Draw = [&](const TJJSpan& S, TBand ABand, const QColor& AColour, double AMinWidth) {
+        const double L = AL.X(S.Begin);
+        const double Wd = std::max(AMinWidth, AL.X(S.End) - L);
+        const double LaneTop = AL.Plot.top() + (S.Lane - 1) * AL.LaneHeight;
+        APainter.fillRect(QRectF(L, LaneTop + AL.LaneHeight * ABand.Top, Wd, AL.LaneHeight * ABand.Height), AColour);
+    };
+    for (const int Pass : {0, 1, 2, 3}) {
+        for (const TJJSpan& S : ATimeline.Spans) {
+            if (S.Lane < 1 || S.Lane > ATimeline.Workers)
+                continue;
+            if (Pass == 0 && S.Kind == TJJSpanKind::skPause)
+                Draw(S, CPauseBand, CPause, 0);
+            else if (Pass == 1 && S.Kind == TJJSpanKind::skLockHeld)
+                Draw(S, CLockBand, CLockHeld, 1);
+            else if (Pass == 1 && S.Kind == TJJSpanKind::skLockWait)
+                Draw(S, CLockBand, CLockWait, 1);
+            else if (Pass == 2 && S.Kind == TJJSpanKind::skUiWait)
+                Draw(S, CLockBand, CUiWait, 1);
+            else if (Pass == 3 && S.Kind == TJJSpanKind::skWork)
+                Draw(S, CWorkBand, S.Failed ? CFailed : CWork, 2);
+        }
+    }
+}
+
+void PaintEnd(QPainter& APainter, const TLayout& AL, const TTimeline& ATimeline)
+{
+    if (ATimeline.End < 0)
+        return;
+    const double Ex = AL.X(ATimeline.End);
+    APainter.setPen(QPen(CEnd, 1.5, Qt::DashLine));
+    APainter.drawLine(QPointF(Ex, AL.Plot.top() - 2), QPointF(Ex, AL.Plot.bottom()));
+    APainter.setPen(CEnd);
+    APainter.drawText(QRectF(Ex - CEndLabelWidthPx - 2, AL.Plot.top() - AL.Line - 2, CEndLabelWidthPx, AL.Line),
+                      Qt::AlignRight | Qt::AlignBottom, QStringLiteral("end"));
+}
+
+void PaintLegend(QPainter& APainter, const TLayout& AL)
+{
+    struct TKey {
+        QColor Colour;
+        const char* Text;
+    };
+    const TKey Keys[CLegendKeys] = {{CWork, "unit worked"},      {CFailed, "failed"},
+                                    {CLockWait, "waiting for lock"}, {CLockHeld, "holding lock"},
+                                    {CUiWait, "waiting for UI thread"}, {CPause, "pause"}};
+    const int PerRow = (CLegendKeys + AL.LegendRows - 1) / AL.LegendRows;
+    const double KeyWidth = (AL.Area.width() - 2 * AL.Pad) / PerRow;
+    const double LegendTop = AL.Plot.bottom() + AL.Line + AL.Pad;
+    for (int K = 0; K < CLegendKeys; ++K) {
+        const double Kx = AL.Area.left() + AL.Pad + (K % PerRow) * KeyWidth;
+        const double Ky = LegendTop + (K / PerRow) * (AL.Line + CLegendRowGapPx);
+        const double Inset = AL.Line * (1 - CKeySwatch) / 2;
+        APainter.fillRect(QRectF(Kx, Ky + Inset, AL.Line * CKeySwatch, AL.Line * CKeySwatch), Keys[K].Colour);
+        APainter.setPen(Qt::black);
+        APainter.drawText(QRectF(Kx + AL.Line * 0.8, Ky, KeyWidth - AL.Line, AL.Line), Qt::AlignLeft | Qt::AlignVCenter,
+                          QString::fromLatin1(Keys[K].Text));
+    }
+}
+
+}  // namespace
+
 void PaintTimeline(QPainter& APainter, const QRectF& ARect, const TTimeline& ATimeline)
 {
     APainter.save();
@@ -121,101 +271,17 @@ void PaintTimeline(QPainter& APainter, const QRectF& ARect, const TTimeline& ATi
     APainter.fillRect(ARect, Qt::white);
     const QFontMetricsF Metrics(APainter.font());
     const double Line = Metrics.height();
-    const double Pad = std::round(Line * 0.5);
+    const double Pad = std::round(Line * CPadLines);
     APainter.setPen(Qt::black);
     APainter.drawText(QRectF(ARect.left() + Pad, ARect.top() + Pad, ARect.width() - 2 * Pad, Line),
                       Qt::AlignLeft | Qt::AlignVCenter, ATimeline.Summary());
-    if (ATimeline.Empty() || ATimeline.Workers < 1) {
-        APainter.restore();
-        return;
-    }
-
-    const double LabelWidth = Metrics.horizontalAdvance(QStringLiteral("worker 88")) + Pad;
-    const int LegendRows = ARect.width() < 2 * Pad + 6 * LabelWidth ? 3 : 1;
-    // A row between the summary and the lanes for the end marker's label.
-    const double Top = ARect.top() + 2 * Pad + 2 * Line;
-    const double Bottom = ARect.bottom() - Pad - LegendRows * (Line + 2) - 2 * Line;
-    const QRectF Plot(ARect.left() + Pad + LabelWidth, Top, ARect.width() - 3 * Pad - LabelWidth,
-                      std::max(10.0, Bottom - Top));
-    const double LaneHeight = Plot.height() / ATimeline.Workers;
-    const std::int64_t Span = std::max<std::int64_t>(1, ATimeline.Last - ATimeline.Start);
-    const auto X = [&](std::int64_t ANs) {
-        return Plot.left() + Plot.width() * static_cast<double>(ANs - ATimeline.Start) / static_cast<double>(Span);
-    };
-
-    // Lanes, labels and the axis.
-    for (std::int32_t W = 0; W < ATimeline.Workers; ++W) {
-        const QRectF Lane(Plot.left(), Plot.top() + W * LaneHeight, Plot.width(), LaneHeight);
-        APainter.fillRect(Lane, W % 2 == 0 ? QColor(0xf6, 0xf7, 0xf9) : QColor(0xee, 0xf0, 0xf3));
-        APainter.setPen(Qt::black);
-        APainter.drawText(QRectF(ARect.left() + Pad, Lane.top(), LabelWidth - Pad, LaneHeight),
-                          Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("worker %1").arg(W + 1));
-    }
-    const double Secs = static_cast<double>(Span) / 1e9;
-    const double Step = NiceStep(Secs, std::max(2, static_cast<int>(Plot.width() / 70)));
-    APainter.setPen(QColor(0x90, 0x90, 0x90));
-    APainter.drawLine(QPointF(Plot.left(), Plot.bottom()), QPointF(Plot.right(), Plot.bottom()));
-    for (double T = 0; T <= Secs + 1e-9; T += Step) {
-        const double Tx = X(ATimeline.Start + static_cast<std::int64_t>(T * 1e9));
-        APainter.setPen(QColor(0xdd, 0xdd, 0xdd));
-        APainter.drawLine(QPointF(Tx, Plot.top()), QPointF(Tx, Plot.bottom()));
-        APainter.setPen(Qt::black);
-        APainter.drawText(QRectF(Tx - 40, Plot.bottom() + 2, 80, Line), Qt::AlignHCenter | Qt::AlignTop,
-                          Seconds(T, Step));
-    }
-
-    // Spans: the pause underneath, then the lock, the UI waits and the work
-    // on top; every block gets at least a pixel or two so short ones show.
-    const auto Draw = [&](const TJJSpan& S, double ATopFrac, double AHeightFrac, const QColor& AColour,
-                          double AMinWidth) {
-        const double L = X(S.Begin);
-        const double Wd = std::max(AMinWidth, X(S.End) - L);
-        const double LaneTop = Plot.top() + (S.Lane - 1) * LaneHeight;
-        APainter.fillRect(QRectF(L, LaneTop + LaneHeight * ATopFrac, Wd, LaneHeight * AHeightFrac), AColour);
-    };
-    for (const int Pass : {0, 1, 2, 3}) {
-        for (const TJJSpan& S : ATimeline.Spans) {
-            if (S.Lane < 1 || S.Lane > ATimeline.Workers)
-                continue;
-            if (Pass == 0 && S.Kind == TJJSpanKind::skPause)
-                Draw(S, 0.47, 0.06, CPause, 0);
-            else if (Pass == 1 && S.Kind == TJJSpanKind::skLockHeld)
-                Draw(S, 0.2, 0.6, CLockHeld, 1);
-            else if (Pass == 1 && S.Kind == TJJSpanKind::skLockWait)
-                Draw(S, 0.2, 0.6, CLockWait, 1);
-            else if (Pass == 2 && S.Kind == TJJSpanKind::skUiWait)
-                Draw(S, 0.2, 0.6, CUiWait, 1);
-            else if (Pass == 3 && S.Kind == TJJSpanKind::skWork)
-                Draw(S, 0.1, 0.8, S.Failed ? CFailed : CWork, 2);
-        }
-    }
-    if (ATimeline.End >= 0) {
-        const double Ex = X(ATimeline.End);
-        QPen Pen(CEnd, 1.5, Qt::DashLine);
-        APainter.setPen(Pen);
-        APainter.drawLine(QPointF(Ex, Plot.top() - 2), QPointF(Ex, Plot.bottom()));
-        APainter.setPen(CEnd);
-        APainter.drawText(QRectF(Ex - 60, Plot.top() - Line - 2, 58, Line), Qt::AlignRight | Qt::AlignBottom,
-                          QStringLiteral("end"));
-    }
-
-    // Legend.
-    struct TKey {
-        QColor Colour;
-        const char* Text;
-    };
-    const TKey Keys[] = {{CWork, "unit worked"},       {CFailed, "failed"},   {CLockWait, "waiting for lock"},
-                         {CLockHeld, "holding lock"},  {CUiWait, "waiting for UI thread"}, {CPause, "pause"}};
-    const int PerRow = (6 + LegendRows - 1) / LegendRows;
-    const double KeyWidth = (ARect.width() - 2 * Pad) / PerRow;
-    const double LegendTop = Plot.bottom() + Line + Pad;
-    for (int K = 0; K < 6; ++K) {
-        const double Kx = ARect.left() + Pad + (K % PerRow) * KeyWidth;
-        const double Ky = LegendTop + (K / PerRow) * (Line + 2);
-        APainter.fillRect(QRectF(Kx, Ky + Line * 0.2, Line * 0.6, Line * 0.6), Keys[K].Colour);
-        APainter.setPen(Qt::black);
-        APainter.drawText(QRectF(Kx + Line * 0.8, Ky, KeyWidth - Line, Line), Qt::AlignLeft | Qt::AlignVCenter,
-                          QString::fromLatin1(Keys[K].Text));
+    if (!ATimeline.Empty() && ATimeline.Workers >= 1) {
+        const TLayout L = Layout(Metrics, ARect, ATimeline);
+        PaintLanes(APainter, L, ATimeline);
+        PaintAxis(APainter, L);
+        PaintSpans(APainter, L, ATimeline);
+        PaintEnd(APainter, L, ATimeline);
+        PaintLegend(APainter, L);
     }
     APainter.restore();
 }

@@ -15,7 +15,7 @@
 #include <QRectF>
 #include <QString>
 
-#include "work/uJJTrace.h"
+#include "trace/uJJTrace.h"
 
 class QPainter;
 

@@ -1,5 +1,7 @@
 #include "work/uJJApple.h"
 
+#include <algorithm>
+
 std::string TJJApple::ToDetail() const
 {
     return "任务信息:Index:" + std::to_string(Index) + ",Param:" + std::to_string(Param) +
@@ -18,21 +20,40 @@ void TJJAppleList::Init(std::int32_t ACount)
         Apple->Selected = false;
         Apple->Worked = false;
     }
+    FFirstFree = 0;
+    FFoundAt.assign(static_cast<std::size_t>(Count()), 0);
 }
 
-TJJApple* TJJAppleList::GetUnSelectApple() const
-{
-    std::int32_t From = 0;
-    return GetUnSelectApple(From);
-}
-
-TJJApple* TJJAppleList::GetUnSelectApple(std::int32_t& AFrom) const
+TJJApple* TJJAppleList::GetUnSelectApple()
 {
     const std::int32_t N = Count();
-    for (AFrom = AFrom < 0 ? 0 : AFrom; AFrom < N; ++AFrom)
-        if (!Items(AFrom)->Selected)
-            return Items(AFrom);
+    for (; FFirstFree < N; ++FFirstFree) {
+        TJJApple* const Apple = Items(FFirstFree);
+        if (!Apple->Selected) {
+            if (Apple->Index >= 0 && static_cast<std::size_t>(Apple->Index) < FFoundAt.size())
+                FFoundAt[static_cast<std::size_t>(Apple->Index)] = FFirstFree;
+            return Apple;
+        }
+    }
     return nullptr;
+}
+
+void TJJAppleList::PutBack(TJJApple* AApple)
+{
+    AApple->Selected = false;
+    AApple->Worked = false;
+    // The position it was found at, unless the list changed since; then the
+    // scan starts over, which is slow but right.
+    const auto I = static_cast<std::size_t>(AApple->Index);
+    const bool Known = AApple->Index >= 0 && I < FFoundAt.size() && FFoundAt[I] < Count() &&
+                       Items(FFoundAt[I]) == AApple;
+    FFirstFree = std::min(FFirstFree, Known ? FFoundAt[I] : 0);
+}
+
+void TJJAppleList::ExchangeItems(std::int32_t AIndex1, std::int32_t AIndex2)
+{
+    TClassSimpleList<TJJApple>::ExchangeItems(AIndex1, AIndex2);
+    FFirstFree = 0;
 }
 
 std::string TJJAppleList::ToText() const

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "lists/uSimpleList.h"
 
@@ -39,15 +40,24 @@ public:
     // and never changes the Index or Param of existing ones.
     void Init(std::int32_t ACount);
     // The first unit in list order whose Selected is false, or null. Does not
-    // mark it.
-    TJJApple* GetUnSelectApple() const;
-    // The same unit, scanning from position AFrom on, which then moves to the
-    // unit's position (Count when there is none). Gives GetUnSelectApple's
-    // answer as long as every unit before AFrom is selected: the caller keeps
-    // that true by starting at 0 after Init or Shuffle and lowering AFrom to
-    // the position of any unit it frees again.
-    TJJApple* GetUnSelectApple(std::int32_t& AFrom) const;
+    // mark it. The scan starts at a cursor before which every unit is
+    // selected, so handing out a million units stays linear; Init, PutBack
+    // and every exchange (Shuffle) keep the cursor right. A unit whose
+    // Selected is cleared by any other way may be missed until the next Init
+    // or Shuffle.
+    TJJApple* GetUnSelectApple();
+    // Gives a unit that was handed out back to the pool: Selected and Worked
+    // false, the cursor moved back to its position.
+    void PutBack(TJJApple* AApple);
     // Every detail line in list order, joined by CR LF, without a trailing
     // line break.
     std::string ToText() const;
+
+protected:
+    void ExchangeItems(std::int32_t AIndex1, std::int32_t AIndex2) override;
+
+private:
+    std::int32_t FFirstFree = 0;
+    // Where GetUnSelectApple found each unit, by Index: PutBack's first guess.
+    std::vector<std::int32_t> FFoundAt;
 };

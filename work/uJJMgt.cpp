@@ -10,6 +10,12 @@
 #include "platform/Finally.h"
 #include "platform/Thread.h"
 
+std::string CountLine(std::int32_t AUnits, std::int32_t AFinished, std::int32_t ARequests)
+{
+    return "总工作量:" + std::to_string(AUnits) + ",已完成工作量:" + std::to_string(AFinished) +
+           ",总执行次数:" + std::to_string(ARequests);
+}
+
 std::optional<std::string> TJJMgtParams::Problem() const
 {
     if (Workers < 1 || Workers > CMaxWorkers)
@@ -25,6 +31,14 @@ std::optional<std::string> TJJMgtParams::Problem() const
 }
 
 namespace {
+
+// The status callback running on this thread, so that the hand-overs it makes
+// can be announced with its worker. Set only while an observer listens.
+struct TReporting {
+    const TJJMgt* Mgt = nullptr;
+    std::int32_t Worker = -1;
+};
+thread_local TReporting tReporting;
 
 const TJJMgtParams& Checked(const TJJMgtParams& AParams)
 {
@@ -61,7 +75,6 @@ TJJMgt::TJJMgt(const TJJMgtParams& AParams)
         Worker->OnJJStatus = plat::Bind<&TJJMgt::OnJJStatusTing>(this);
     }
     FJJAppleList->Init(FParams.Units);
-    FHandedAt.assign(static_cast<std::size_t>(FParams.Workers), 0);
 }
 
 TJJMgt::~TJJMgt()
@@ -111,9 +124,8 @@ void TJJMgt::StartWork()
         FErrReason.clear();
         FJJAppleList->Init(FParams.Units);
         FJJAppleList->Shuffle();
-        FFirstFree = 0;
-        if (FRecorder)
-            FRecorder->BeginRun();
+        if (FObserver)
+            FObserver->RunStarted(FRunID);
     }
     FJJThreadList->Init(FParams.Workers);
     FJJThreadList->StartWork();
@@ -131,25 +143,39 @@ std::string TJJMgt::ErrorReason() const
     return FErrReason;
 }
 
-std::shared_ptr<TJJRecorder> TJJMgt::Record()
+void TJJMgt::SetObserver(std::shared_ptr<TJJObserver> AObserver)
 {
     // No lock: a worker may hold it while it waits for this (the UI) thread.
-    // FRunID is written only here, on the UI thread.
-    if (FRecorder)
-        return FRecorder;
+    // FRunID is written only by StartWork, on this thread.
     if (FRunID != 0)
-        throw std::logic_error("TJJMgt::Record: recording starts before the first run");
-    FRecorder = std::make_shared<TJJRecorder>(FParams.Workers);
-    return FRecorder;
+        throw std::logic_error("TJJMgt::SetObserver: the observer is set before the first run");
+    FObserver = std::move(AObserver);
 }
 
 void TJJMgt::OnJJStatusTing(TJJThread* Sender, TJJStatus AStatus)
 {
-    TJJStatusTrace Trace(FRecorder.get(), Sender->Index, AStatus);
+    TJJObserver* const Observer = FObserver.get();
+    const std::int32_t Worker = Sender->Index;
+    if (Observer != nullptr)
+        Observer->StatusBegin(Worker, AStatus);
+    // Declared before the lock is taken, so it runs after the release.
+    auto Ended = plat::Finally([&] {
+        if (Observer != nullptr)
+            Observer->StatusEnd(Worker);
+    });
     FJJAppleList->Lock();
     auto Unlock = plat::Finally([this] { FJJAppleList->Unlock(); });
-    Trace.Locked();
-    auto Held = plat::Finally([&] { Trace.Unlocking(Sender->JJApple, Sender->WaitStop()); });
+    const TReporting Outer = tReporting;
+    if (Observer != nullptr) {
+        Observer->Locked(Worker, FRunID);
+        tReporting = {this, Worker};
+    }
+    auto Held = plat::Finally([&] {
+        if (Observer != nullptr) {
+            tReporting = Outer;
+            Observer->Unlocking(Worker, Sender->JJApple, Sender->WaitStop(), CurrentStats());
+        }
+    });
     try {
         HandleStatus(Sender, AStatus);
     } catch (...) {
@@ -167,11 +193,9 @@ void TJJMgt::HandleStatus(TJJThread* Sender, TJJStatus AStatus)
         FRequestRun[Sender] = FRunID;   // may allocate: before a unit is taken
         ++FWorkTimes;
         Sender->ForceErr = FParams.FailEvery > 0 && FWorkTimes % FParams.FailEvery == 0;
-        TJJApple* Apple = FJJAppleList->GetUnSelectApple(FFirstFree);
-        if (Apple != nullptr) {
+        TJJApple* Apple = FJJAppleList->GetUnSelectApple();
+        if (Apple != nullptr)
             Apple->Selected = true;
-            FHandedAt[static_cast<std::size_t>(Sender->Index)] = FFirstFree;
-        }
         Sender->JJApple = Apple;
         break;
     }
@@ -186,13 +210,13 @@ void TJJMgt::HandleStatus(TJJThread* Sender, TJJStatus AStatus)
     case TJJStatus::jsErr: {
         TJJApple* Apple = Sender->JJApple;
         ++FFailures;
-        Apple->Selected = false;
-        Apple->Worked = false;
-        FFirstFree = std::min(FFirstFree, FHandedAt[static_cast<std::size_t>(Sender->Index)]);
-        DispMsg("模拟线程出错!");
+        FJJAppleList->PutBack(Apple);
+        if (FObserver)
+            FObserver->UnitFailed(Sender->Index, *Apple);
+        DispMsg(CFailedLine);
         DispMsg(Apple->ToDetail());
-        DispMsg("出错数据已放回List");
-        DispMsg(std::string(40, '*'));
+        DispMsg(CPutBackLine);
+        DispMsg(CFailureRule);
         break;
     }
     case TJJStatus::jsFinished: {
@@ -205,12 +229,12 @@ void TJJMgt::HandleStatus(TJJThread* Sender, TJJStatus AStatus)
         }
         try {
             ShowFinished(Apple);
-            DispMsg("全部工作完成!");
+            DispMsg(CAllDoneLine);
         } catch (...) {
-            EndRun(TMgtStatus::mtErr, Describe(std::current_exception()).first);
+            EndRun(Sender, TMgtStatus::mtErr, Describe(std::current_exception()).first);
             throw;
         }
-        EndRun(TMgtStatus::mtOK, {});
+        EndRun(Sender, TMgtStatus::mtOK, {});
         break;
     }
     case TJJStatus::jsStoped:
@@ -221,8 +245,7 @@ void TJJMgt::HandleStatus(TJJThread* Sender, TJJStatus AStatus)
 void TJJMgt::ShowFinished(const TJJApple* AApple)
 {
     DispMsg(AApple->ToDetail());
-    DispMsg("总工作量:" + std::to_string(FJJAppleList->Count()) + ",已完成工作量:" +
-            std::to_string(FWorkOKCount) + ",总执行次数:" + std::to_string(FWorkTimes));
+    DispMsg(CountLine(FJJAppleList->Count(), FWorkOKCount, FWorkTimes));
     DispSpliteLine();
 }
 
@@ -241,7 +264,7 @@ void TJJMgt::HandlerFailed(TJJThread* Sender, TJJStatus AStatus)
     WorkerLeft(Sender, Cause);
 }
 
-void TJJMgt::WorkerLeft(TJJThread* Sender, const std::string& ACause)
+void TJJMgt::WorkerLeft(const TJJThread* Sender, const std::string& ACause)
 {
     if (FCycling.erase(Sender) == 0 || !FCycling.empty())
         return;
@@ -251,10 +274,10 @@ void TJJMgt::WorkerLeft(TJJThread* Sender, const std::string& ACause)
     std::string Reason = "工作线程已全部停止,未完成工作量:" + std::to_string(Unfinished);
     if (!ACause.empty())
         Reason += ",错误:" + ACause;
-    EndRun(TMgtStatus::mtErr, Reason);
+    EndRun(Sender, TMgtStatus::mtErr, Reason);
 }
 
-void TJJMgt::EndRun(TMgtStatus AStatus, const std::string& AReason)
+void TJJMgt::EndRun(const TJJThread* Sender, TMgtStatus AStatus, const std::string& AReason)
 {
     // The front ends show the reason as one line.
     FErrReason = AReason;
@@ -262,25 +285,38 @@ void TJJMgt::EndRun(TMgtStatus AStatus, const std::string& AReason)
         if (C == '\r' || C == '\n')
             C = ' ';
     FRunActive.store(false, std::memory_order_release);
+    if (FObserver)
+        FObserver->RunEnded(Sender->Index, FRunID, AStatus, CurrentStats());
     DoOnMgtStatus(AStatus);
+}
+
+template <class TAction>
+void TJJMgt::HandOver(TAction AAction)
+{
+    if (!FObserver || tReporting.Mgt != this) {
+        AAction();
+        return;
+    }
+    const std::int32_t Worker = tReporting.Worker;
+    FObserver->HandOverBegin(Worker);
+    auto Done = plat::Finally([&] { FObserver->HandOverEnd(Worker); });
+    AAction();
 }
 
 void TJJMgt::DoOnMsg(const std::string& AMsg)
 {
-    TJJHandOverTrace Trace(FRecorder.get());
-    TSimpleBase::DoOnMsg(AMsg);
+    HandOver([&] { TSimpleBase::DoOnMsg(AMsg); });
 }
 
 void TJJMgt::DispSpliteLine()
 {
-    DispMsg(std::string(60, '-'));
+    DispMsg(CSeparatorLine);
 }
 
 void TJJMgt::DoOnMgtStatus(TMgtStatus AStatus)
 {
-    if (FRecorder)
-        FRecorder->RunEnded(AStatus == TMgtStatus::mtOK);
-    TJJHandOverTrace Trace(FRecorder.get());
-    if (OnMgtStatus)
-        OnMgtStatus(this, AStatus);
+    HandOver([&] {
+        if (OnMgtStatus)
+            OnMgtStatus(this, AStatus);
+    });
 }

@@ -7,30 +7,17 @@
 // Threads: create, StartWork and free on the UI thread; OnJJStatusTing runs on
 // the workers. The unit list's lock guards the counters, the unit flags, the
 // run number and the order of lines; a worker keeps it while OnMsg shows its
-// lines, so the thread that serves OnMsg (the UI thread) waits for that lock
-// only through plat::TMonitor's UI-thread enter, which keeps serving
-// hand-overs. StartWork from UI-thread code that is not inside a hand-over
-// closure (a click, a timer, a loop that saw RunActive() turn false while the
-// end-of-run hand-over is still pending) therefore completes. StartWork from
-// inside a hand-over closure (the end-of-run one, or any line's) cannot: the
-// worker that handed the closure over may hold the lock until the closure
-// returns, so it throws std::logic_error instead of deadlocking.
+// lines. StartWork may wait for that lock on the UI thread (the wait keeps
+// serving hand-overs) but not inside a hand-over closure: there it throws
+// std::logic_error, since the worker that handed the closure over may hold
+// the lock until it returns.
 //
-// Failures: a line that throws (OnMsg or anything behind it) leaves the
-// handler and reaches the worker's exception report; that worker parks until
-// the next StartWork. The unit's state and the counters change before the
-// first line of a status, so a failed line never loses a unit. A run never
-// hangs silently: if the last unit's lines fail, or if every worker has left
-// the run (stopped for want of a unit, or parked by an exception) while units
-// are unfinished, the run ends with mtErr instead of mtOK: RunActive() turns
-// false, ErrorReason() says why, and OnMgtStatus is raised with mtErr, on the
-// worker, under the lock, once. With nothing throwing, mtErr never comes.
-//
-// Misuse: StartWork while a run is active throws std::logic_error. OnMsg and
-// OnMgtStatus are assigned before the first StartWork and not changed while
-// a run is active. Create with plat::New, free with plat::Free: freeing stops
-// and joins every worker (a UI-thread join keeps serving their hand-overs)
-// before anything else goes away.
+// Failures: a line that throws leaves the handler and parks its worker until
+// the next run, but never loses a unit; a run that cannot finish (its last
+// lines failed, or every worker has left it) ends with mtErr, once, with
+// ErrorReason() saying why. Misuse: StartWork during a run throws
+// std::logic_error. Create with plat::New, free with plat::Free: freeing stops
+// and joins every worker before anything else goes away.
 #pragma once
 
 #include <atomic>
@@ -40,19 +27,23 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "platform/Method.h"
 #include "work/uJJApple.h"
+#include "work/uJJObserver.h"
 #include "work/uJJThread.h"
-#include "work/uJJTrace.h"
 #include "work/uSimpleBase.h"
 
-enum class TMgtStatus : std::uint8_t { mtOK, mtErr };
-
-// How the front ends begin the line that reports a run ended by mtErr; the
-// reason (ErrorReason) follows.
+// The coordinator's own lines, and the one the front ends add for a run
+// ended by mtErr (the reason, ErrorReason, follows it).
+inline constexpr const char* CFailedLine = "模拟线程出错!";
+inline constexpr const char* CPutBackLine = "出错数据已放回List";
+inline constexpr const char* CAllDoneLine = "全部工作完成!";
+inline const std::string CFailureRule(40, '*');
+inline const std::string CSeparatorLine(60, '-');
 inline constexpr const char* CRunAbortedPrefix = "运行出错中止:";
+// "总工作量:100,已完成工作量:12,总执行次数:16"
+std::string CountLine(std::int32_t AUnits, std::int32_t AFinished, std::int32_t ARequests);
 
 class TJJMgt;
 using TOnMgtStatus = plat::TMethod<void(TJJMgt* Sender, TMgtStatus AStatus)>;
@@ -63,7 +54,7 @@ struct TJJMgtParams {
     std::int32_t Workers = 5;
     std::int32_t Units = 100;
     std::int32_t FailEvery = 18;   // a request that gets a unit fails when the count is a multiple; 0: never
-    std::uint32_t PauseMs = 100;   // each worker's pause between cycles
+    std::uint32_t PauseMs = CJJPauseMs;   // each worker's pause between cycles
 
     // Bounds that keep a run finite and its memory modest.
     static constexpr std::int32_t CMaxWorkers = 256;
@@ -72,13 +63,6 @@ struct TJJMgtParams {
 
     // Why these numbers cannot make a run, or nothing when they can.
     std::optional<std::string> Problem() const;
-};
-
-// The counters of the current (or last) run.
-struct TJJRunStats {
-    std::int32_t Requests = 0;   // unit requests, served or not
-    std::int32_t Finished = 0;   // units finished
-    std::int32_t Failures = 0;   // forced failures
 };
 
 class TJJMgt : public TSimpleBase {
@@ -105,13 +89,10 @@ public:
     // otherwise.
     std::string ErrorReason() const;
 
-    // Starts recording what the workers do (see uJJTrace.h) and returns the
-    // recorder, which the caller may keep past this object. UI thread,
-    // before the first StartWork (std::logic_error after it); a second call
-    // returns the same recorder. Not recording costs one null check per
-    // callback.
-    std::shared_ptr<TJJRecorder> Record();
-    TJJRecorder* Recorder() const noexcept { return FRecorder.get(); }
+    // Who hears what the run does (see uJJObserver.h); null: nobody. UI
+    // thread, before the first StartWork (std::logic_error after it).
+    void SetObserver(std::shared_ptr<TJJObserver> AObserver);
+    const std::shared_ptr<TJJObserver>& Observer() const noexcept { return FObserver; }
 
     // The handler plugged into every worker's OnJJStatus.
     void OnJJStatusTing(TJJThread* Sender, TJJStatus AStatus);
@@ -126,16 +107,22 @@ public:
 
 protected:
     void DoOnMgtStatus(TMgtStatus AStatus);
-    // Every line is a hand-over to the UI thread; the recorder times it.
+    // Every line is a hand-over to the UI thread, announced to the observer.
     void DoOnMsg(const std::string& AMsg) override;
 
 private:
     // All of these run with the unit list's lock held.
     void HandleStatus(TJJThread* Sender, TJJStatus AStatus);
     void ShowFinished(const TJJApple* AApple);
+    TJJRunStats CurrentStats() const noexcept { return {FWorkTimes, FWorkOKCount, FFailures}; }
     void HandlerFailed(TJJThread* Sender, TJJStatus AStatus);
-    void WorkerLeft(TJJThread* Sender, const std::string& ACause);
-    void EndRun(TMgtStatus AStatus, const std::string& AReason);
+    void WorkerLeft(const TJJThread* Sender, const std::string& ACause);
+    void EndRun(const TJJThread* Sender, TMgtStatus AStatus, const std::string& AReason);
+    // Runs AAction (a line or the end signal going to OnMsg's or
+    // OnMgtStatus's receiver), announced to the observer as a hand-over when
+    // a status callback of this coordinator runs on this thread.
+    template <class TAction>
+    void HandOver(TAction AAction);
 
     const TJJMgtParams FParams;
     // Guarded by FJJAppleList's lock.
@@ -147,14 +134,10 @@ private:
     std::set<const TJJThread*> FCycling;        // workers still cycling in this run
     std::set<const TJJThread*> FEndedWorkers;   // workers whose thread a handler exception ended
     std::string FErrReason;                     // why this run ended with mtErr
-    // Every unit before this position in the list is selected: the scan for
-    // a free unit starts here. Lowered when a failed unit goes back.
-    std::int32_t FFirstFree = 0;
-    std::vector<std::int32_t> FHandedAt;   // list position of each worker's unit, by Index
 
     std::unique_ptr<TJJThreadList> FJJThreadList;
     std::unique_ptr<TJJAppleList> FJJAppleList;
     std::atomic<bool> FRunActive{false};   // from StartWork until mtOK or mtErr
     // Set before the first run, then only read (by the workers too).
-    std::shared_ptr<TJJRecorder> FRecorder;
+    std::shared_ptr<TJJObserver> FObserver;
 };

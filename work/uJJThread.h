@@ -3,7 +3,7 @@
 //
 // A started worker cycles on its own thread: it raises jsGetData (the handler
 // fills JJApple and ForceErr), works, raises jsFinished, jsErr or jsNoData,
-// pauses up to PauseMs (100 ms; cut short by its stop flag) and posts the next cycle.
+// pauses up to PauseMs (cut short by its stop flag) and posts the next cycle.
 // A cycle that finds the stop flag set ends, and the worker parks until the
 // next StartThread. OnJJStatus runs on the worker thread; handlers shared by
 // several workers must serialise themselves. OnJJStatus is assigned before
@@ -22,6 +22,9 @@
 
 enum class TJJStatus : std::uint8_t { jsGetData, jsFinished, jsErr, jsNoData, jsStoped };
 
+// The designed pause between a worker's cycles.
+inline constexpr std::uint32_t CJJPauseMs = 100;
+
 class TJJThread;
 using TOnJJStatus = plat::TMethod<void(TJJThread* Sender, TJJStatus AStatus)>;
 
@@ -39,7 +42,7 @@ public:
     bool ForceErr = false;
     std::int32_t Index = 0;        // position in the owning list
     // The pause between cycles; set before the first StartThread.
-    std::uint32_t PauseMs = 100;
+    std::uint32_t PauseMs = CJJPauseMs;
 
     // 1 + 2 + ... + AParam in 32-bit arithmetic that wraps; 0 for AParam <= 0.
     static std::int32_t SumTo(std::int32_t AParam);

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <string>
 
-#include "work/uJJTrace.h"
+#include "trace/uJJTrace.h"
 
 class TJJTraceFile {
 public:

@@ -1,4 +1,4 @@
-#include "work/uJJTraceFile.h"
+#include "trace/uJJTraceFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -117,10 +117,10 @@ TJJTraceFile::TJJTraceFile(const std::string& APath, std::int32_t AWorkers) : FP
         throw std::runtime_error("cannot write " + APath + ": " + std::strerror(errno));
     std::string Head = "{\"displayTimeUnit\":\"ms\",\"traceEvents\":[\n";
     Head += ThreadMeta("process_name", 0, {{"name", "jjdemo"}}).dump();
-    Head += ",\n" + ThreadMeta("thread_name", 0, {{"name", "UI thread"}}).dump();
+    Head += ",\n" + ThreadMeta("thread_name", 0, {{"name", LaneName(0)}}).dump();
     Head += ",\n" + ThreadMeta("thread_sort_index", 0, {{"sort_index", 0}}).dump();
     for (std::int32_t W = 1; W <= AWorkers; ++W) {
-        Head += ",\n" + ThreadMeta("thread_name", W, {{"name", "worker " + std::to_string(W)}}).dump();
+        Head += ",\n" + ThreadMeta("thread_name", W, {{"name", LaneName(W)}}).dump();
         Head += ",\n" + ThreadMeta("thread_sort_index", W, {{"sort_index", W}}).dump();
     }
     try {

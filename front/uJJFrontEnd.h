@@ -1,0 +1,70 @@
+// TJJFrontEnd: what every host of a coordinator does the same way, written
+// once: it hands each line and each run's end to the host's UI thread and
+// waits until the host has taken it, tells the coordinator's observer when
+// the UI thread works for a worker, and times each run.
+//
+// Threads: construct, StartRun and destroy on the UI thread (the thread that
+// serves plat::TThread::Synchronize). ThreadDispMsg and OnMgtStatusTing are
+// the coordinator's OnMsg and OnMgtStatus (Connect plugs them in, or a host's
+// own handlers call them) and run on the workers. The host's callbacks run on
+// the UI thread inside a hand-over, while the worker that sent it waits with
+// the coordinator's lock held: they must not start a run or wait for a worker.
+// Lifetime: outlives every coordinator it serves; the observer it is given is
+// shared, so lines sent while a coordinator is being freed are still timed.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "work/uJJMgt.h"
+#include "work/uJJObserver.h"
+
+// A run's end as the UI thread receives it.
+struct TJJRunEnd {
+    TMgtStatus Status = TMgtStatus::mtOK;
+    TJJRunStats Stats;     // the run's final counts, read under the lock
+    std::string Reason;    // mtErr: TJJMgt::ErrorReason; empty for mtOK
+    double Seconds = 0;    // from StartRun to this end reaching the UI thread
+
+    // The line a front end shows for mtErr: "运行出错中止:" and the reason.
+    std::string AbortLine() const { return CRunAbortedPrefix + Reason; }
+};
+
+class TJJFrontEnd {
+public:
+    using TOnLine = std::function<void(const std::string& AMsg)>;
+    using TOnEnd = std::function<void(const TJJRunEnd& AEnd)>;
+
+    TJJFrontEnd(TOnLine AOnLine, TOnEnd AOnEnd);
+    TJJFrontEnd(const TJJFrontEnd&) = delete;
+    TJJFrontEnd& operator=(const TJJFrontEnd&) = delete;
+
+    // Plugs ThreadDispMsg and OnMgtStatusTing into AMgt and watches its
+    // observer (set it first, if any).
+    void Connect(TJJMgt& AMgt);
+    // For a host that plugs its own handlers in and calls the two below from
+    // them: only the observer to tell about the UI thread's work.
+    void Observe(std::shared_ptr<TJJObserver> AObserver);
+
+    // UI thread: AMgt.StartWork, and the run's clock starts.
+    void StartRun(TJJMgt& AMgt);
+
+    // Any thread: runs ABody on the UI thread and returns once it has run;
+    // an exception from it is thrown here.
+    void HandOver(const std::function<void()>& ABody);
+    // Any thread: the line to the host's OnLine on the UI thread.
+    void ThreadDispMsg(const std::string& AMsg);
+    // The worker that ended the run, under the lock: its counts and reason
+    // to the host's OnEnd on the UI thread.
+    void OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus);
+
+private:
+    const TOnLine FOnLine;
+    const TOnEnd FOnEnd;
+    // Set before the first run, then only read.
+    std::shared_ptr<TJJObserver> FObserver;
+    std::chrono::steady_clock::time_point FRunStart;   // UI thread only
+};

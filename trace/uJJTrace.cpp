@@ -1,0 +1,289 @@
+#include "trace/uJJTrace.h"
+
+#include <new>
+#include <stdexcept>
+
+#include "platform/Thread.h"
+
+namespace {
+
+std::uint64_t Pack(TJJLaneState AState, std::int32_t AUnit) noexcept
+{
+    return (std::uint64_t{static_cast<std::uint8_t>(AState)} << 32) | static_cast<std::uint32_t>(AUnit);
+}
+
+}  // namespace
+
+std::string LaneName(std::int32_t ALane)
+{
+    return ALane == 0 ? std::string("UI thread") : "worker " + std::to_string(ALane);
+}
+
+TJJRecorder::TJJRecorder(std::int32_t AWorkers)
+    : FWorkers(AWorkers),
+      FLanes(std::make_unique<TLane[]>(static_cast<std::size_t>(AWorkers < 1 ? 0 : AWorkers) + 1))
+{
+    if (AWorkers < 1)
+        throw std::invalid_argument("TJJRecorder: needs at least one worker");
+    for (std::int32_t L = 0; L <= FWorkers; ++L)
+        SetNow(FLanes[L], TJJLaneState::lsIdle, -1);
+}
+
+std::int64_t TJJRecorder::Elapsed() const noexcept
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - FOrigin)
+        .count();
+}
+
+void TJJRecorder::Add(TLane& ALane, const TJJSpan& ASpan) noexcept
+{
+    try {
+        std::lock_guard Guard(ALane.Lock);
+        ALane.Spans.push_back(ASpan);
+    } catch (const std::bad_alloc&) {
+        // A run must not fail because its picture could not grow.
+        FDropped.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void TJJRecorder::SetNow(TLane& ALane, TJJLaneState AState, std::int32_t AUnit) noexcept
+{
+    ALane.Now.store(Pack(AState, AUnit), std::memory_order_relaxed);
+}
+
+void TJJRecorder::SetProgress(const TJJRunStats& AStats) noexcept
+{
+    FRequests.store(AStats.Requests, std::memory_order_relaxed);
+    FFinished.store(AStats.Finished, std::memory_order_relaxed);
+    FFailures.store(AStats.Failures, std::memory_order_relaxed);
+}
+
+TJJRecorder::TLane* TJJRecorder::WorkerLane(std::int32_t AWorker) noexcept
+{
+    return AWorker >= 0 && AWorker < FWorkers ? &FLanes[AWorker + 1] : nullptr;
+}
+
+TJJLaneNow TJJRecorder::Now(std::int32_t AWorker) const noexcept
+{
+    if (AWorker < 0 || AWorker >= FWorkers)
+        return {};
+    const std::uint64_t V = FLanes[AWorker + 1].Now.load(std::memory_order_relaxed);
+    return {static_cast<TJJLaneState>(V >> 32), static_cast<std::int32_t>(static_cast<std::uint32_t>(V))};
+}
+
+TJJRunStats TJJRecorder::Progress() const noexcept
+{
+    return {FRequests.load(std::memory_order_relaxed), FFinished.load(std::memory_order_relaxed),
+            FFailures.load(std::memory_order_relaxed)};
+}
+
+TJJTrace TJJRecorder::Take()
+{
+    TJJTrace Result;
+    Result.Workers = FWorkers;
+    for (std::int32_t L = 0; L <= FWorkers; ++L) {
+        std::deque<TJJSpan> Spans;
+        {
+            std::lock_guard Guard(FLanes[L].Lock);
+            Spans.swap(FLanes[L].Spans);
+        }
+        Result.Spans.insert(Result.Spans.end(), Spans.begin(), Spans.end());
+    }
+    std::lock_guard Guard(FRunsLock);
+    Result.Runs.swap(FRuns);
+    return Result;
+}
+
+TJJSpan TJJRecorder::CallSpan(const TLane& ALane, TJJSpanKind AKind, std::int64_t ABegin,
+                              std::int64_t AEnd) const noexcept
+{
+    TJJSpan Result;
+    Result.Begin = ABegin;
+    Result.End = AEnd;
+    Result.Lane = static_cast<std::int32_t>(&ALane - FLanes.get());
+    Result.Unit = ALane.CallUnit;
+    Result.Run = ALane.CallRun;
+    Result.Kind = AKind;
+    Result.Status = ALane.Status;
+    return Result;
+}
+
+// ---- A worker's status callback -------------------------------------------
+
+void TJJRecorder::StatusBegin(std::int32_t AWorker, TJJStatus AStatus) noexcept
+{
+    TLane* const L = WorkerLane(AWorker);
+    if (L == nullptr)
+        return;
+    const std::int64_t T = Elapsed();
+    const std::int32_t Lane = AWorker + 1;
+    // What ends here: the pause before a request, the work before a report.
+    if (AStatus == TJJStatus::jsGetData && L->PauseFrom >= 0) {
+        TJJSpan Pause;
+        Pause.Begin = L->PauseFrom;
+        Pause.End = T;
+        Pause.Lane = Lane;
+        Pause.Run = L->UnitRun;
+        Pause.Kind = TJJSpanKind::skPause;
+        Add(*L, Pause);
+    }
+    L->PauseFrom = -1;
+    if ((AStatus == TJJStatus::jsFinished || AStatus == TJJStatus::jsErr) && L->WorkFrom >= 0) {
+        TJJSpan Work;
+        Work.Begin = L->WorkFrom;
+        Work.End = T;
+        Work.Lane = Lane;
+        Work.Unit = L->Unit;
+        Work.Run = L->UnitRun;
+        Work.Kind = TJJSpanKind::skWork;
+        Work.Failed = AStatus == TJJStatus::jsErr;
+        Add(*L, Work);
+    }
+    L->WorkFrom = -1;
+    L->Status = AStatus;
+    L->CallFrom = T;
+    L->LockedAt = -1;
+    L->CallUnit = AStatus == TJJStatus::jsGetData ? -1 : L->Unit;
+    L->CallRun = AStatus == TJJStatus::jsGetData ? 0 : L->UnitRun;
+    L->Stopped = false;
+    SetNow(*L, TJJLaneState::lsWaitLock, L->CallUnit);
+}
+
+void TJJRecorder::Locked(std::int32_t AWorker, std::uint32_t ARun) noexcept
+{
+    TLane* const L = WorkerLane(AWorker);
+    if (L == nullptr)
+        return;
+    L->LockedAt = Elapsed();
+    // A request belongs to the run current when it got the lock.
+    if (L->Status == TJJStatus::jsGetData)
+        L->CallRun = ARun;
+    SetNow(*L, TJJLaneState::lsHoldLock, L->CallUnit);
+    Add(*L, CallSpan(*L, TJJSpanKind::skLockWait, L->CallFrom, L->LockedAt));
+}
+
+void TJJRecorder::UnitFailed(std::int32_t AWorker, const TJJApple&) noexcept
+{
+    TLane* const L = WorkerLane(AWorker);
+    if (L == nullptr)
+        return;
+    const std::int64_t T = Elapsed();
+    Add(*L, CallSpan(*L, TJJSpanKind::skFailure, T, T));
+}
+
+void TJJRecorder::HandOverBegin(std::int32_t AWorker) noexcept
+{
+    TLane* const L = WorkerLane(AWorker);
+    if (L == nullptr)
+        return;
+    L->HandOverFrom = Elapsed();
+    SetNow(*L, TJJLaneState::lsWaitUi, L->CallUnit);
+}
+
+void TJJRecorder::HandOverEnd(std::int32_t AWorker) noexcept
+{
+    TLane* const L = WorkerLane(AWorker);
+    if (L == nullptr)
+        return;
+    Add(*L, CallSpan(*L, TJJSpanKind::skUiWait, L->HandOverFrom, Elapsed()));
+    SetNow(*L, TJJLaneState::lsHoldLock, L->CallUnit);
+}
+
+void TJJRecorder::RunEnded(std::int32_t AWorker, std::uint32_t ARun, TMgtStatus AStatus,
+                           const TJJRunStats& AStats) noexcept
+{
+    SetProgress(AStats);
+    try {
+        std::lock_guard Guard(FRunsLock);
+        FRuns.push_back({ARun, AStatus, AStats});
+    } catch (const std::bad_alloc&) {
+        FDropped.fetch_add(1, std::memory_order_relaxed);
+    }
+    TLane* const L = WorkerLane(AWorker);
+    if (L == nullptr)
+        return;
+    TJJSpan End = CallSpan(*L, TJJSpanKind::skRunEnd, Elapsed(), 0);
+    End.End = End.Begin;
+    End.Run = ARun;
+    End.Failed = AStatus != TMgtStatus::mtOK;
+    Add(*L, End);
+}
+
+void TJJRecorder::Unlocking(std::int32_t AWorker, const TJJApple* AUnit, bool AStopped,
+                            const TJJRunStats& AStats) noexcept
+{
+    TLane* const L = WorkerLane(AWorker);
+    if (L == nullptr || L->LockedAt < 0)
+        return;
+    if (L->Status == TJJStatus::jsGetData && AUnit != nullptr)
+        L->CallUnit = AUnit->Index;
+    Add(*L, CallSpan(*L, TJJSpanKind::skLockHeld, L->LockedAt, Elapsed()));
+    L->Stopped = AStopped;
+    // Under the lock, so that the counts step with the lines.
+    SetProgress(AStats);
+}
+
+void TJJRecorder::StatusEnd(std::int32_t AWorker) noexcept
+{
+    TLane* const L = WorkerLane(AWorker);
+    if (L == nullptr)
+        return;
+    const std::int64_t T = Elapsed();
+    const bool Request = L->Status == TJJStatus::jsGetData;
+    Add(*L, CallSpan(*L, Request ? TJJSpanKind::skRequest : TJJSpanKind::skReport, L->CallFrom, T));
+    if (Request && L->CallUnit >= 0) {
+        L->Unit = L->CallUnit;
+        L->UnitRun = L->CallRun;
+        L->WorkFrom = T;
+        SetNow(*L, TJJLaneState::lsWorking, L->CallUnit);
+        return;
+    }
+    if (Request) {
+        // No unit: the jsNoData report follows at once.
+        L->UnitRun = L->CallRun;
+        SetNow(*L, TJJLaneState::lsWaitLock, -1);
+        return;
+    }
+    L->Unit = -1;
+    L->PauseFrom = L->Stopped ? -1 : T;
+    SetNow(*L, L->Stopped ? TJJLaneState::lsStopped : TJJLaneState::lsPausing, -1);
+}
+
+// ---- The UI thread ---------------------------------------------------------
+
+void TJJRecorder::RunStarted(std::uint32_t ARun) noexcept
+{
+    FRun.store(ARun, std::memory_order_release);
+    SetProgress({});
+    TJJSpan Start;
+    Start.Begin = Start.End = Elapsed();
+    Start.Lane = 0;
+    Start.Run = ARun;
+    Start.Kind = TJJSpanKind::skRunStart;
+    Add(FLanes[0], Start);
+}
+
+void TJJRecorder::UiBegin() noexcept
+{
+    if (!plat::TThread::IsMainThread())
+        return;
+    TLane& L = FLanes[0];
+    if (L.UiDepth++ == 0)
+        L.UiFrom = Elapsed();
+}
+
+void TJJRecorder::UiEnd() noexcept
+{
+    if (!plat::TThread::IsMainThread())
+        return;
+    TLane& L = FLanes[0];
+    if (L.UiDepth == 0 || --L.UiDepth > 0)
+        return;
+    TJJSpan Run;
+    Run.Begin = L.UiFrom;
+    Run.End = Elapsed();
+    Run.Lane = 0;
+    Run.Run = this->Run();
+    Run.Kind = TJJSpanKind::skUiRun;
+    Add(L, Run);
+}

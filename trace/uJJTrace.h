@@ -1,0 +1,168 @@
+// TJJRecorder: an observer of one coordinator that keeps what its threads do
+// over time (spans, for a timeline or a trace file) and what each worker is
+// doing right now (for a live view). It adds no hand-over and takes no lock a
+// worker waits for.
+//
+// Lanes: lane 0 is the UI thread, lane W + 1 the worker with Index W. A lane's
+// spans are written by its own thread only, under the lane's own mutex, which
+// only Take takes besides. Now, Progress and Run are atomics any thread may
+// read at any time; the counts are the coordinator's own, as it announced them.
+// Lifetime: shared (std::shared_ptr) by the coordinator and its front end, so
+// the last wind-down can be taken after the coordinator is gone. Memory grows
+// with the spans recorded since the last Take: a dozen or so per request.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "work/uJJMgt.h"
+#include "work/uJJObserver.h"
+
+enum class TJJSpanKind : std::uint8_t {
+    // Worker lanes.
+    skRequest,    // asking for a unit: the wait for the lock and the time under it
+    skWork,       // from getting a unit to reporting it; Failed for a forced failure
+    skReport,     // reporting an outcome (Status): the wait for the lock and the time under it
+    skLockWait,   // waiting for the coordinator's lock (inside a request or report)
+    skLockHeld,   // holding it
+    skUiWait,     // waiting for the UI thread to take a line (or the end signal), lock held
+    skPause,      // the pause between cycles
+    skFailure,    // instant: a forced failure put its unit back
+    skRunEnd,     // instant: the coordinator raised the end of the run
+    // UI lane.
+    skRunStart,   // instant: StartWork
+    skUiRun,      // a front end's closure running on the UI thread
+};
+
+struct TJJSpan {
+    std::int64_t Begin = 0;   // ns since the recorder's origin
+    std::int64_t End = 0;     // == Begin for an instant
+    std::int32_t Lane = 0;    // 0: UI thread, W + 1: worker W
+    std::int32_t Unit = -1;   // the unit's Index, where one is involved
+    std::uint32_t Run = 0;    // the run it belongs to, counted from 1
+    TJJSpanKind Kind = TJJSpanKind::skWork;
+    // The status of the callback a request, report or lock span belongs to
+    // (for skReport: the outcome reported).
+    TJJStatus Status = TJJStatus::jsGetData;
+    bool Failed = false;      // skWork: a forced failure; skRunEnd: ended with mtErr
+};
+
+// How a run ended, with the coordinator's final counts.
+struct TJJRunRecord {
+    std::uint32_t Run = 0;
+    TMgtStatus Status = TMgtStatus::mtOK;
+    TJJRunStats Stats;
+};
+
+// What Take moves out of a recorder: spans in no particular order, and the
+// runs that ended meanwhile.
+struct TJJTrace {
+    std::int32_t Workers = 0;
+    std::vector<TJJSpan> Spans;
+    std::vector<TJJRunRecord> Runs;
+};
+
+// "UI thread" for lane 0, "worker N" for lane N.
+std::string LaneName(std::int32_t ALane);
+
+enum class TJJLaneState : std::uint8_t {
+    lsIdle,       // has not asked for a unit yet
+    lsWaitLock,   // waiting for the coordinator's lock
+    lsHoldLock,   // under the lock, not waiting for anyone
+    lsWorking,    // working on a unit
+    lsWaitUi,     // waiting for the UI thread to take its line, lock held
+    lsPausing,
+    lsStopped,    // found no unit and stopped
+};
+
+struct TJJLaneNow {
+    TJJLaneState State = TJJLaneState::lsIdle;
+    std::int32_t Unit = -1;   // lsWorking, and the unit of a report in progress
+};
+
+class TJJRecorder final : public TJJObserver {
+public:
+    explicit TJJRecorder(std::int32_t AWorkers);
+    TJJRecorder(const TJJRecorder&) = delete;
+    TJJRecorder& operator=(const TJJRecorder&) = delete;
+
+    std::int32_t Workers() const noexcept { return FWorkers; }
+    // The latest run started, 0 before the first.
+    std::uint32_t Run() const noexcept { return FRun.load(std::memory_order_acquire); }
+    TJJLaneNow Now(std::int32_t AWorker) const noexcept;
+    // The current run's counts as of the last release of the lock.
+    TJJRunStats Progress() const noexcept;
+    // Spans lost to a failed allocation (never dropped otherwise).
+    std::int64_t Dropped() const noexcept { return FDropped.load(std::memory_order_relaxed); }
+
+    // Moves everything recorded so far out of the recorder. Any thread; it
+    // waits for each lane's writer to finish the span it is adding.
+    TJJTrace Take();
+
+    std::int64_t Elapsed() const noexcept;   // ns since the origin
+
+    // TJJObserver.
+    void StatusBegin(std::int32_t AWorker, TJJStatus AStatus) noexcept override;
+    void Locked(std::int32_t AWorker, std::uint32_t ARun) noexcept override;
+    void UnitFailed(std::int32_t AWorker, const TJJApple& AUnit) noexcept override;
+    void HandOverBegin(std::int32_t AWorker) noexcept override;
+    void HandOverEnd(std::int32_t AWorker) noexcept override;
+    void RunEnded(std::int32_t AWorker, std::uint32_t ARun, TMgtStatus AStatus,
+                  const TJJRunStats& AStats) noexcept override;
+    void Unlocking(std::int32_t AWorker, const TJJApple* AUnit, bool AStopped,
+                   const TJJRunStats& AStats) noexcept override;
+    void StatusEnd(std::int32_t AWorker) noexcept override;
+    void RunStarted(std::uint32_t ARun) noexcept override;
+    // Recorded only on the UI thread; nested closures count once.
+    void UiBegin() noexcept override;
+    void UiEnd() noexcept override;
+
+private:
+    struct TLane {
+        std::mutex Lock;
+        // Guarded by Lock. A deque grows without copying what it holds, so
+        // adding a span under the coordinator's lock never stalls the others.
+        std::deque<TJJSpan> Spans;
+        // Packed TJJLaneNow, (state << 32) | unit: written by the lane's
+        // thread, read by anyone.
+        std::atomic<std::uint64_t> Now{0};
+
+        // The rest is the lane's own thread's only.
+        std::int64_t PauseFrom = -1;   // start of a pause not yet recorded
+        std::int64_t WorkFrom = -1;    // start of the work on Unit
+        std::int32_t Unit = -1;        // the unit held, from its request to its report
+        std::uint32_t UnitRun = 0;     // the run of that request
+        // The status callback in progress.
+        TJJStatus Status = TJJStatus::jsGetData;
+        std::int64_t CallFrom = 0, LockedAt = -1, HandOverFrom = 0;
+        std::uint32_t CallRun = 0;
+        std::int32_t CallUnit = -1;
+        bool Stopped = false;
+        // Lane 0: the outermost UI closure in progress.
+        std::int32_t UiDepth = 0;
+        std::int64_t UiFrom = 0;
+    };
+
+    void Add(TLane& ALane, const TJJSpan& ASpan) noexcept;
+    void SetNow(TLane& ALane, TJJLaneState AState, std::int32_t AUnit) noexcept;
+    TLane* WorkerLane(std::int32_t AWorker) noexcept;
+    // A span of the status callback in progress on ALane.
+    TJJSpan CallSpan(const TLane& ALane, TJJSpanKind AKind, std::int64_t ABegin, std::int64_t AEnd) const noexcept;
+    void SetProgress(const TJJRunStats& AStats) noexcept;
+
+    const std::chrono::steady_clock::time_point FOrigin = std::chrono::steady_clock::now();
+    const std::int32_t FWorkers;
+    std::unique_ptr<TLane[]> FLanes;   // FWorkers + 1, fixed at construction
+    std::atomic<std::uint32_t> FRun{0};
+    // Written under the coordinator's lock, read by anyone.
+    std::atomic<std::int32_t> FRequests{0}, FFinished{0}, FFailures{0};
+    std::atomic<std::int64_t> FDropped{0};
+    std::mutex FRunsLock;
+    std::vector<TJJRunRecord> FRuns;   // guarded by FRunsLock
+};
