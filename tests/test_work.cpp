@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <mutex>
 #include <set>
 #include <string>
@@ -424,6 +425,36 @@ TEST(JJMgt, FreeingMidRunStopsAndJoinsPromptly)
     EXPECT_EQ(Partial.size(), H.Lines.size());
 }
 
+// The work step's what-if time is spent blocked, as a job that waits for a
+// disk or a server would: the run lasts at least the work the units take
+// one after the other on each worker, while the process uses far less CPU.
+TEST(JJMgt, WorkTimeBlocksWithoutSpinning)
+{
+    constexpr std::uint32_t CWorkMs = 40;
+    const TJJMgtParams Params{2, 6, 0, 0, CWorkMs};
+    TRunHarness H(true, Params);
+    for (const TJJThread* W : H.Mgt->JJThreadList())
+        EXPECT_EQ(W->WorkMs, CWorkMs);
+    const auto Start = TClock::now();
+    const std::clock_t CpuStart = std::clock();
+    H.Mgt->StartWork();
+    ASSERT_TRUE(WaitUntil([&] { return H.Ends == 1; }));
+    const double CpuMs = 1000.0 * static_cast<double>(std::clock() - CpuStart) / CLOCKS_PER_SEC;
+    // Six units on two workers: three units' work one after the other.
+    EXPECT_GE(ElapsedMs(Start).count(), 3 * CWorkMs);
+    // Spinning would burn the whole 6 x 40 ms; a blocked wait burns next to
+    // nothing. Half of it leaves room for a busy machine's noise.
+    constexpr double CSpinShare = 0.5;
+    EXPECT_LT(CpuMs, CSpinShare * 6 * CWorkMs);
+    std::set<int> Finished;
+    for (const auto& L : H.Lines) {
+        runcheck::TDetail D;
+        if (runcheck::ParseDetail(L, D) && D.State == "已处理")
+            Finished.insert(D.Index);
+    }
+    EXPECT_EQ(Finished.size(), 6u);
+}
+
 TEST(JJMgtParams, NumbersThatCannotMakeARunAreRefused)
 {
     struct TCase {
@@ -441,6 +472,8 @@ TEST(JJMgtParams, NumbersThatCannotMakeARunAreRefused)
         {{5, 100, 1, 100}, "fail-every"},
         {{5, 100, -2, 100}, "fail-every"},
         {{5, 100, 18, 60'001}, "pause"},
+        {{5, 100, 18, 100, 60'000}, nullptr},
+        {{5, 100, 18, 100, 60'001}, "work"},
     };
     for (const auto& C : Cases) {
         const auto Problem = C.Params.Problem();

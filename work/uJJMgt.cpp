@@ -27,6 +27,8 @@ std::optional<std::string> TJJMgtParams::Problem() const
         return "fail-every must be 0 (never) or at least 2, not " + std::to_string(FailEvery);
     if (PauseMs > CMaxPauseMs)
         return "pause must be at most " + std::to_string(CMaxPauseMs) + " ms, not " + std::to_string(PauseMs);
+    if (WorkMs > CMaxWorkMs)
+        return "work must be at most " + std::to_string(CMaxWorkMs) + " ms, not " + std::to_string(WorkMs);
     return std::nullopt;
 }
 
@@ -71,6 +73,7 @@ TJJMgt::TJJMgt(const TJJMgtParams& AParams)
     FJJThreadList->Init(FParams.Workers);
     for (TJJThread* Worker : *FJJThreadList) {
         Worker->PauseMs = FParams.PauseMs;
+        Worker->WorkMs = FParams.WorkMs;
         Worker->OnStatusMsg = plat::Bind<&TJJMgt::OnDispMsgTing>(this);
         Worker->OnJJStatus = plat::Bind<&TJJMgt::OnJJStatusTing>(this);
     }

@@ -55,11 +55,13 @@ struct TJJMgtParams {
     std::int32_t Units = 100;
     std::int32_t FailEvery = 18;   // a request that gets a unit fails when the count is a multiple; 0: never
     std::uint32_t PauseMs = CJJPauseMs;   // each worker's pause between cycles
+    std::uint32_t WorkMs = 0;             // blocking time of the work on each unit, after the sum
 
     // Bounds that keep a run finite and its memory modest.
     static constexpr std::int32_t CMaxWorkers = 256;
     static constexpr std::int32_t CMaxUnits = 1'000'000;
     static constexpr std::uint32_t CMaxPauseMs = 60'000;
+    static constexpr std::uint32_t CMaxWorkMs = 60'000;
 
     // Why these numbers cannot make a run, or nothing when they can.
     std::optional<std::string> Problem() const;

@@ -41,6 +41,8 @@ void TJJThread::DoWorkJJ()
         Status = TJJStatus::jsErr;
     } else {
         const std::int32_t Sum = SumTo(JJApple->Param);
+        if (WorkMs > 0)
+            SleepExceptStopped(WorkMs);
         JJApple->Worked = true;
         JJApple->Sum = Sum;
         Status = TJJStatus::jsFinished;

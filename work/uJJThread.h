@@ -2,7 +2,9 @@
 // TJJThreadList, the list that owns the workers.
 //
 // A started worker cycles on its own thread: it raises jsGetData (the handler
-// fills JJApple and ForceErr), works, raises jsFinished, jsErr or jsNoData,
+// fills JJApple and ForceErr), works (the sum, then WorkMs of blocking wait,
+// as a job that waits for a disk or a server would), raises jsFinished, jsErr
+// or jsNoData,
 // pauses up to PauseMs (cut short by its stop flag) and posts the next cycle.
 // A cycle that finds the stop flag set ends, and the worker parks until the
 // next StartThread. OnJJStatus runs on the worker thread; handlers shared by
@@ -43,6 +45,10 @@ public:
     std::int32_t Index = 0;        // position in the owning list
     // The pause between cycles; set before the first StartThread.
     std::uint32_t PauseMs = CJJPauseMs;
+    // How long the work on a unit blocks after the sum, cut short by the stop
+    // flag like the pause; 0, the designed value, adds nothing. Set before
+    // the first StartThread.
+    std::uint32_t WorkMs = 0;
 
     // 1 + 2 + ... + AParam in 32-bit arithmetic that wraps; 0 for AParam <= 0.
     static std::int32_t SumTo(std::int32_t AParam);
