@@ -172,8 +172,12 @@ void TJJConsole::WriteLine(const std::string& AMsg)
     if (FOutputClosed)
         return;
     if (std::fwrite(AMsg.data(), 1, AMsg.size(), FOut) != AMsg.size() ||
-        std::fputc('\n', FOut) == EOF || std::fflush(FOut) != 0)
+        std::fputc('\n', FOut) == EOF || std::fflush(FOut) != 0) {
         FOutputClosed = true;
+        return;
+    }
+    // The trace ties each span to the output line it produced.
+    FFrontEnd.NoteLine(++FLinesWritten);
 }
 
 void TJJConsole::WriteStats(std::int32_t ARun)

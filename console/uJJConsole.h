@@ -87,6 +87,7 @@ private:
     // UI thread only.
     bool FRunEnded = false;
     bool FOutputClosed = false;
+    std::int64_t FLinesWritten = 0;   // lines on stdout so far, numbered from 1
     TJJRunEnd FRunEnd;       // the last run's end, as handed over
     std::string FFailure;   // the mtErr line; empty while no run failed
 };

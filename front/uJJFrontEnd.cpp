@@ -1,5 +1,6 @@
 #include "front/uJJFrontEnd.h"
 
+#include <thread>
 #include <utility>
 
 #include "platform/Finally.h"
@@ -43,9 +44,21 @@ void TJJFrontEnd::HandOver(const std::function<void()>& ABody)
     });
 }
 
+void TJJFrontEnd::NoteLine(std::int64_t ALine) noexcept
+{
+    if (FObserver)
+        FObserver->UiLine(ALine);
+}
+
 void TJJFrontEnd::ThreadDispMsg(const std::string& AMsg)
 {
-    HandOver([this, &AMsg] { FOnLine(AMsg); });
+    HandOver([this, &AMsg] {
+        // Blocking, not spinning: a window that is slow to take a line leaves
+        // its core to the others.
+        if (FUiDelay.count() > 0)
+            std::this_thread::sleep_for(FUiDelay);
+        FOnLine(AMsg);
+    });
 }
 
 void TJJFrontEnd::OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus)

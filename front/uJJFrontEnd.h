@@ -11,6 +11,13 @@
 // the coordinator's lock held: they must not start a run or wait for a worker.
 // Lifetime: outlives every coordinator it serves; the observer it is given is
 // shared, so lines sent while a coordinator is being freed are still timed.
+// A host that frees its coordinator and makes another (other numbers) calls
+// Observe again, on the UI thread, once the old one is freed.
+//
+// What-if: SetUiDelay makes the UI thread block that long on every line
+// before the host takes it, as a slow window would; the worker that sent it
+// waits meanwhile with the coordinator's lock held. 0 (the designed value)
+// adds nothing.
 #pragma once
 
 #include <chrono>
@@ -52,6 +59,13 @@ public:
     // UI thread: AMgt.StartWork, and the run's clock starts.
     void StartRun(TJJMgt& AMgt);
 
+    // UI thread, between runs: see the header comment.
+    void SetUiDelay(std::chrono::milliseconds ADelay) noexcept { FUiDelay = ADelay; }
+    std::chrono::milliseconds UiDelay() const noexcept { return FUiDelay; }
+    // UI thread, from the host's line callback: the number the host gave the
+    // line it has just shown, for the observer to tie to the worker's span.
+    void NoteLine(std::int64_t ALine) noexcept;
+
     // Any thread: runs ABody on the UI thread and returns once it has run;
     // an exception from it is thrown here.
     void HandOver(const std::function<void()>& ABody);
@@ -67,4 +81,5 @@ private:
     // Set before the first run, then only read.
     std::shared_ptr<TJJObserver> FObserver;
     std::chrono::steady_clock::time_point FRunStart;   // UI thread only
+    std::chrono::milliseconds FUiDelay{0};              // UI thread only
 };

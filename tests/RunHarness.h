@@ -6,11 +6,13 @@
 // every worker's OnJJStatus goes through the harness, which notes on the
 // worker's thread which worker is reporting, so each line is recorded with
 // the worker that sent it; BeforeLine, when set, runs on the worker before a
-// line is handed over and may throw to play a failing sink. Assign BeforeLine
-// and OnEndServed before the first StartWork. Create, use and destroy on the
-// UI thread.
+// line is handed over and may throw to play a failing sink. Each line is
+// numbered from 1 for the front end's observer, if any (Observe it). Assign
+// BeforeLine and OnEndServed before the first StartWork. Create, use and
+// destroy on the UI thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -79,6 +81,8 @@ private:
         FrontEnd.HandOver([this, &AMsg, Worker = GReporting] {
             Lines.push_back(AMsg);
             LineWorkers.push_back(Worker);
+            // Numbered from 1, as the console numbers its output lines.
+            FrontEnd.NoteLine(static_cast<std::int64_t>(Lines.size()));
         });
     }
 

@@ -1,5 +1,6 @@
 #include "trace/uJJTrace.h"
 
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -102,6 +103,7 @@ TJJSpan TJJRecorder::CallSpan(const TLane& ALane, TJJSpanKind AKind, std::int64_
     Result.End = AEnd;
     Result.Lane = static_cast<std::int32_t>(&ALane - FLanes.get());
     Result.Unit = ALane.CallUnit;
+    Result.Param = ALane.CallParam;
     Result.Run = ALane.CallRun;
     Result.Kind = AKind;
     Result.Status = ALane.Status;
@@ -134,6 +136,7 @@ void TJJRecorder::StatusBegin(std::int32_t AWorker, TJJStatus AStatus) noexcept
         Work.End = T;
         Work.Lane = Lane;
         Work.Unit = L->Unit;
+        Work.Param = L->Param;
         Work.Run = L->UnitRun;
         Work.Kind = TJJSpanKind::skWork;
         Work.Failed = AStatus == TJJStatus::jsErr;
@@ -144,6 +147,7 @@ void TJJRecorder::StatusBegin(std::int32_t AWorker, TJJStatus AStatus) noexcept
     L->CallFrom = T;
     L->LockedAt = -1;
     L->CallUnit = AStatus == TJJStatus::jsGetData ? -1 : L->Unit;
+    L->CallParam = AStatus == TJJStatus::jsGetData ? -1 : L->Param;
     L->CallRun = AStatus == TJJStatus::jsGetData ? 0 : L->UnitRun;
     L->Stopped = false;
     SetNow(*L, TJJLaneState::lsWaitLock, L->CallUnit);
@@ -215,8 +219,10 @@ void TJJRecorder::Unlocking(std::int32_t AWorker, const TJJApple* AUnit, bool AS
     TLane* const L = WorkerLane(AWorker);
     if (L == nullptr || L->LockedAt < 0)
         return;
-    if (L->Status == TJJStatus::jsGetData && AUnit != nullptr)
+    if (L->Status == TJJStatus::jsGetData && AUnit != nullptr) {
         L->CallUnit = AUnit->Index;
+        L->CallParam = AUnit->Param;
+    }
     Add(*L, CallSpan(*L, TJJSpanKind::skLockHeld, L->LockedAt, Elapsed()));
     L->Stopped = AStopped;
     // Under the lock, so that the counts step with the lines.
@@ -233,6 +239,7 @@ void TJJRecorder::StatusEnd(std::int32_t AWorker) noexcept
     Add(*L, CallSpan(*L, Request ? TJJSpanKind::skRequest : TJJSpanKind::skReport, L->CallFrom, T));
     if (Request && L->CallUnit >= 0) {
         L->Unit = L->CallUnit;
+        L->Param = L->CallParam;
         L->UnitRun = L->CallRun;
         L->WorkFrom = T;
         SetNow(*L, TJJLaneState::lsWorking, L->CallUnit);
@@ -245,6 +252,7 @@ void TJJRecorder::StatusEnd(std::int32_t AWorker) noexcept
         return;
     }
     L->Unit = -1;
+    L->Param = -1;
     L->PauseFrom = L->Stopped ? -1 : T;
     SetNow(*L, L->Stopped ? TJJLaneState::lsStopped : TJJLaneState::lsPausing, -1);
 }
@@ -268,8 +276,19 @@ void TJJRecorder::UiBegin() noexcept
     if (!plat::TThread::IsMainThread())
         return;
     TLane& L = FLanes[0];
-    if (L.UiDepth++ == 0)
+    if (L.UiDepth++ == 0) {
         L.UiFrom = Elapsed();
+        L.UiLine = -1;
+    }
+}
+
+void TJJRecorder::UiLine(std::int64_t ALine) noexcept
+{
+    if (!plat::TThread::IsMainThread())
+        return;
+    TLane& L = FLanes[0];
+    if (L.UiDepth > 0 && L.UiLine < 0 && ALine >= 0 && ALine <= std::numeric_limits<std::int32_t>::max())
+        L.UiLine = static_cast<std::int32_t>(ALine);
 }
 
 void TJJRecorder::UiEnd() noexcept
@@ -285,5 +304,6 @@ void TJJRecorder::UiEnd() noexcept
     Run.Lane = 0;
     Run.Run = this->Run();
     Run.Kind = TJJSpanKind::skUiRun;
+    Run.Line = L.UiLine;
     Add(L, Run);
 }

@@ -51,6 +51,10 @@ struct TJJSpan {
     // (for skReport: the outcome reported).
     TJJStatus Status = TJJStatus::jsGetData;
     bool Failed = false;      // skWork: a forced failure; skRunEnd: ended with mtErr
+    std::int32_t Param = -1;  // the unit's Param, where Unit is set
+    // skUiRun: the host's number of the line the closure showed (UiLine);
+    // -1 when it showed none, or a number past 2^31 - 1.
+    std::int32_t Line = -1;
 };
 
 // How a run ended, with the coordinator's final counts.
@@ -119,8 +123,10 @@ public:
                    const TJJRunStats& AStats) noexcept override;
     void StatusEnd(std::int32_t AWorker) noexcept override;
     void RunStarted(std::uint32_t ARun) noexcept override;
-    // Recorded only on the UI thread; nested closures count once.
+    // Recorded only on the UI thread; nested closures count once, with the
+    // first line shown inside them.
     void UiBegin() noexcept override;
+    void UiLine(std::int64_t ALine) noexcept override;
     void UiEnd() noexcept override;
 
 private:
@@ -137,16 +143,18 @@ private:
         std::int64_t PauseFrom = -1;   // start of a pause not yet recorded
         std::int64_t WorkFrom = -1;    // start of the work on Unit
         std::int32_t Unit = -1;        // the unit held, from its request to its report
+        std::int32_t Param = -1;       // and its Param
         std::uint32_t UnitRun = 0;     // the run of that request
         // The status callback in progress.
         TJJStatus Status = TJJStatus::jsGetData;
         std::int64_t CallFrom = 0, LockedAt = -1, HandOverFrom = 0;
         std::uint32_t CallRun = 0;
-        std::int32_t CallUnit = -1;
+        std::int32_t CallUnit = -1, CallParam = -1;
         bool Stopped = false;
-        // Lane 0: the outermost UI closure in progress.
+        // Lane 0: the outermost UI closure in progress, and its line.
         std::int32_t UiDepth = 0;
         std::int64_t UiFrom = 0;
+        std::int32_t UiLine = -1;
     };
 
     void Add(TLane& ALane, const TJJSpan& ASpan) noexcept;

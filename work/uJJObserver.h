@@ -9,7 +9,8 @@
 // hands to the UI thread, RunEnded, and Unlocking, and after the release
 // StatusEnd. RunStarted comes on the UI thread from StartWork, under the
 // lock. UiBegin/UiEnd come from a front end (front/uJJFrontEnd) on the UI
-// thread around each closure it runs there for a worker.
+// thread around each closure it runs there for a worker, and UiLine between
+// them when the closure has shown a line: the number its host gave it.
 //
 // Announcements made under the lock hold up every worker: an observer does
 // little, never blocks on anything a worker may hold and never throws.
@@ -54,5 +55,9 @@ public:
 
     virtual void RunStarted(std::uint32_t ARun) noexcept = 0;
     virtual void UiBegin() noexcept = 0;
+    // The closure in progress on the UI thread showed the host's line ALine
+    // (the console's output line, the window's log line); ignored outside a
+    // closure.
+    virtual void UiLine(std::int64_t ALine) noexcept = 0;
     virtual void UiEnd() noexcept = 0;
 };
