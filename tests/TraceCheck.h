@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -23,13 +25,23 @@ struct TSpan {
     double Begin = 0, End = 0;
 };
 
-// What is checked: the track names; one start and one end marker per run;
+// What is checked: nothing at the top but "traceEvents" (a viewer may take
+// an optional key such as "displayTimeUnit" for the unit of the times); the
+// track names, the lock's among them; one start and one end marker per run;
 // per run, one work span per finished unit (the same units as the lines) and
 // per failure line, inside the run; on each worker track the top-level spans
 // (request, work, report, pause) never overlap, lock waits and holds lie
 // inside a request or report and UI waits inside a hold; the lock holds of
 // all workers never overlap; every line and end signal is one UI wait on a
-// worker and one closure on the UI thread.
+// worker and one closure on the UI thread, and the line numbers tie them:
+// each line (numbered from 1 across ARuns) is shown by exactly one closure,
+// which names the worker whose wait carries the same line, and a unit's
+// line belongs to a wait for that unit. The lock's track holds exactly the
+// workers' holds, each named after its holder; the queue counter stays
+// within the workers (all of them queue while StartWork holds the lock on
+// the UI thread); each failure has a re-take flow to the later
+// work that finished its unit; each hand-off flow leads from a hold to the
+// next hold, taken by a worker already queued.
 inline ::testing::AssertionResult CheckTrace(const nlohmann::json& ADoc,
                                              const std::vector<std::vector<std::string>>& ARuns,
                                              int AWorkers)
@@ -37,41 +49,87 @@ inline ::testing::AssertionResult CheckTrace(const nlohmann::json& ADoc,
     auto Fail = [] { return ::testing::AssertionFailure(); };
     if (!ADoc.is_object() || !ADoc.contains("traceEvents") || !ADoc["traceEvents"].is_array())
         return Fail() << "no traceEvents array";
+    for (const auto& [Key, Value] : ADoc.items())
+        if (Key != "traceEvents")
+            return Fail() << "top-level key a viewer may misread: " << Key;
+    const int LockTid = AWorkers + 1;
+    struct TFlowEnd {
+        std::string Name;
+        int Tid = -1;
+        double Ts = 0;
+    };
+    std::map<std::uint64_t, std::pair<std::vector<TFlowEnd>, std::vector<TFlowEnd>>> Flows;   // id -> starts, finishes
+    std::map<int, std::map<double, int>> FailureUnits;   // tid -> ts -> unit
+    struct TLined {
+        int Tid = 0, Line = 0, Unit = -1, Worker = 0;
+    };
+    std::vector<TLined> LinedWaits, LinedClosures;
+    std::vector<std::pair<const nlohmann::json*, TSpan>> LockSlices;
+    std::map<int, std::vector<std::pair<TSpan, int>>> FinishedWork;   // tid -> (span, unit)
     std::map<int, std::string> Names;
     std::map<int, std::map<std::string, std::vector<TSpan>>> Tracks;   // tid -> name -> spans
     std::vector<std::pair<double, int>> Starts, Ends;                  // ts, run
     std::map<int, std::vector<const nlohmann::json*>> Work;            // run -> work spans
     std::map<int, int> FailureMarks;                                   // run -> failure instants
     for (const auto& E : ADoc["traceEvents"]) {
-        if (!E.contains("name") || !E.contains("ph") || !E.contains("pid") || !E.contains("tid"))
+        // Counters belong to the process, every other event to a track.
+        const bool Counter = E.value("ph", "") == "C";
+        if (!E.contains("name") || !E.contains("ph") || !E.contains("pid") || (!Counter && !E.contains("tid")))
             return Fail() << "event without name, ph, pid or tid: " << E.dump();
         const std::string Name = E["name"], Ph = E["ph"];
-        const int Tid = E["tid"];
+        const int Tid = Counter ? -1 : E["tid"].get<int>();
         if (Ph == "M") {
             if (Name == "thread_name")
                 Names[Tid] = E["args"]["name"];
             continue;
         }
         const double Ts = E["ts"];
+        if (Ph == "s" || Ph == "f") {
+            if (!E.contains("id") || !E["id"].is_number_unsigned())
+                return Fail() << "flow without a numeric id: " << E.dump();
+            if (Ph == "f" && E.value("bp", "") != "e")
+                return Fail() << "flow end not bound to its enclosing slice: " << E.dump();
+            auto& Ends2 = Flows[E["id"].get<std::uint64_t>()];
+            (Ph == "s" ? Ends2.first : Ends2.second).push_back({Name, Tid, Ts});
+            continue;
+        }
+        if (Ph == "C") {
+            const int Waiting = E["args"]["workers"];
+            if (Name != "waiting for the lock" || Waiting < 0 || Waiting > AWorkers)
+                return Fail() << "bad queue counter: " << E.dump();
+            continue;
+        }
         const int Run = E["args"]["run"];
         if (Ph == "i") {
             if (Name == "run start")
                 Starts.emplace_back(Ts, Run);
             else if (Name == "end of run")
                 Ends.emplace_back(Ts, Run);
-            else if (Name == "failure")
+            else if (Name == "failure") {
                 ++FailureMarks[Run];
-            else
+                FailureUnits[Tid][Ts] = E["args"]["unit"];
+            } else
                 return Fail() << "unexpected instant: " << E.dump();
             continue;
         }
         if (Ph != "X" || !E.contains("dur") || E["dur"].get<double>() < 0)
             return Fail() << "not a complete event: " << E.dump();
         const TSpan S{Ts, Ts + E["dur"].get<double>()};
+        if (Tid == LockTid) {
+            LockSlices.emplace_back(&E, S);
+            continue;
+        }
         const bool IsWork = Name == "work" || Name == "work (failed)";
         Tracks[Tid][IsWork ? "work" : Name].push_back(S);
         if (IsWork)
             Work[Run].push_back(&E);
+        if (Name == "work")
+            FinishedWork[Tid].emplace_back(S, E["args"]["unit"].get<int>());
+        const auto& Args = E["args"];
+        if ((Name == "wait for UI thread" || Name == "UI closure") && Args.contains("line")) {
+            const TLined L{Tid, Args["line"].get<int>(), Args.value("unit", -1), Args.value("worker", 0)};
+            (Name == "UI closure" ? LinedClosures : LinedWaits).push_back(L);
+        }
     }
 
     if (Names[0] != "UI thread")
@@ -79,7 +137,9 @@ inline ::testing::AssertionResult CheckTrace(const nlohmann::json& ADoc,
     for (int W = 1; W <= AWorkers; ++W)
         if (Names[W] != "worker " + std::to_string(W))
             return Fail() << "track " << W << " is named '" << Names[W] << "'";
-    if (Names.size() != static_cast<std::size_t>(AWorkers) + 1)
+    if (Names[LockTid] != "lock")
+        return Fail() << "track " << LockTid << " is named '" << Names[LockTid] << "'";
+    if (Names.size() != static_cast<std::size_t>(AWorkers) + 2)
         return Fail() << Names.size() << " named tracks";
 
     std::sort(Starts.begin(), Starts.end());
@@ -172,6 +232,92 @@ inline ::testing::AssertionResult CheckTrace(const nlohmann::json& ADoc,
     if (UiWaits != HandOvers || UiRuns.size() != HandOvers)
         return Fail() << UiWaits << " UI waits and " << UiRuns.size() << " UI closures for " << HandOvers
                       << " lines and end signals";
+
+    // Lines: each shown by one closure, tied to the wait of its worker.
+    std::vector<std::string> AllText;
+    for (const auto& R : ARuns)
+        AllText.insert(AllText.end(), R.begin(), R.end());
+    if (LinedClosures.size() != AllLines || LinedWaits.size() != AllLines)
+        return Fail() << LinedClosures.size() << " closures and " << LinedWaits.size() << " waits with a line for "
+                      << AllLines << " lines";
+    std::map<int, int> ClosureWorker;   // line -> worker served
+    for (const TLined& C : LinedClosures)
+        if (C.Line < 1 || C.Line > static_cast<int>(AllLines) || !ClosureWorker.emplace(C.Line, C.Worker).second)
+            return Fail() << "UI closure with line " << C.Line << " out of range or shown twice";
+    for (const TLined& W : LinedWaits) {
+        const auto C = ClosureWorker.find(W.Line);
+        if (C == ClosureWorker.end() || C->second != W.Tid)
+            return Fail() << "worker " << W.Tid << " waited for line " << W.Line << ", whose closure served worker "
+                          << (C == ClosureWorker.end() ? -1 : C->second);
+        runcheck::TDetail D;
+        if (runcheck::ParseDetail(AllText[static_cast<std::size_t>(W.Line - 1)], D) && D.Index != W.Unit)
+            return Fail() << "line " << W.Line << " is about unit " << D.Index << ", its wait about unit " << W.Unit;
+    }
+
+    // The lock's track: the workers' holds, each under its holder's name.
+    std::map<std::pair<double, double>, int> HoldOwner;   // (begin, end) -> tid
+    for (int W = 1; W <= AWorkers; ++W)
+        for (const TSpan& H : Tracks[W]["hold lock"])
+            HoldOwner[{H.Begin, H.End}] = W;
+    if (LockSlices.size() != AllHolds.size())
+        return Fail() << LockSlices.size() << " slices on the lock's track for " << AllHolds.size() << " holds";
+    for (const auto& [E, S] : LockSlices) {
+        const auto Owner = HoldOwner.find({S.Begin, S.End});
+        if (Owner == HoldOwner.end() || (*E)["name"] != "worker " + std::to_string(Owner->second) ||
+            (*E)["args"]["worker"] != Owner->second)
+            return Fail() << "lock slice matches no hold of its worker: " << E->dump();
+    }
+
+    // Flows: re-takes from failures, hand-offs between holds.
+    const auto HoldAround = [&](int ATid, double ATs) -> const TSpan* {
+        for (const TSpan& H : Tracks[ATid]["hold lock"])
+            if (H.Begin <= ATs && ATs < H.End)
+                return &H;
+        return nullptr;
+    };
+    const auto SortedHolds = Sorted(AllHolds);
+    std::size_t Retakes = 0;
+    for (const auto& [Id, Ends2] : Flows) {
+        if (Ends2.first.size() != 1 || Ends2.second.size() != 1 || Ends2.first[0].Name != Ends2.second[0].Name)
+            return Fail() << "flow " << Id << " has " << Ends2.first.size() << " starts and " << Ends2.second.size()
+                          << " ends";
+        const TFlowEnd& From = Ends2.first[0];
+        const TFlowEnd& To = Ends2.second[0];
+        if (To.Ts < From.Ts)
+            return Fail() << "flow " << Id << " goes back in time";
+        if (From.Name == "re-take") {
+            const auto F = FailureUnits[From.Tid].find(From.Ts);
+            if (F == FailureUnits[From.Tid].end())
+                return Fail() << "re-take flow " << Id << " starts at no failure";
+            bool Found = false;
+            for (const auto& [S, Unit] : FinishedWork[To.Tid])
+                Found = Found || (S.Begin <= To.Ts && To.Ts <= S.End && Unit == F->second);
+            if (!Found)
+                return Fail() << "re-take flow " << Id << " of unit " << F->second << " ends in no work on it";
+            ++Retakes;
+        } else if (From.Name == "lock hand-off") {
+            const TSpan* A = HoldAround(From.Tid, From.Ts);
+            const TSpan* B = HoldAround(To.Tid, To.Ts);
+            if (A == nullptr || B == nullptr)
+                return Fail() << "hand-off flow " << Id << " does not join two holds";
+            const auto Next = std::upper_bound(SortedHolds.begin(), SortedHolds.end(), A->Begin,
+                                               [](double T, const TSpan& S) { return T < S.Begin; });
+            if (Next == SortedHolds.end() || Next->Begin != B->Begin)
+                return Fail() << "hand-off flow " << Id << " skips a hold";
+            bool Queued = false;
+            for (const TSpan& W : Tracks[To.Tid]["wait for lock"])
+                Queued = Queued || (std::abs(W.End - B->Begin) <= CRoundingUs && W.Begin <= A->End + CRoundingUs);
+            if (!Queued)
+                return Fail() << "hand-off flow " << Id << " to a worker that was not queued";
+        } else {
+            return Fail() << "unexpected flow " << From.Name;
+        }
+    }
+    std::size_t AllFailures = 0;
+    for (const auto& [Run, Count] : FailureMarks)
+        AllFailures += static_cast<std::size_t>(Count);
+    if (Retakes != AllFailures)
+        return Fail() << Retakes << " re-take flows for " << AllFailures << " failures";
     return ::testing::AssertionSuccess();
 }
 

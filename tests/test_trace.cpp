@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "RunCheck.h"
+#include "RunHarness.h"
 #include "TestUtil.h"
 #include "TraceCheck.h"
 #include "front/uJJFrontEnd.h"
 #include "platform/Method.h"
 #include "platform/Thread.h"
+#include "trace/uJJStory.h"
 #include "trace/uJJTrace.h"
 #include "trace/uJJTraceFile.h"
 #include "work/uJJMgt.h"
@@ -43,6 +45,7 @@ TEST(JJRecorder, CyclesStepTheLiveStateAndLeaveNestedSpans)
     TJJRecorder R(2);
     TJJApple Unit;
     Unit.Index = 42;
+    Unit.Param = 142;
     EXPECT_EQ(R.Now(1).State, TJJLaneState::lsIdle);
     R.RunStarted(1);
     R.StatusBegin(1, TJJStatus::jsGetData);
@@ -93,6 +96,9 @@ TEST(JJRecorder, CyclesStepTheLiveStateAndLeaveNestedSpans)
     ASSERT_EQ(Work.size(), 1u);
     EXPECT_TRUE(Work[0].Failed);
     EXPECT_EQ(Work[0].Unit, 42);
+    EXPECT_EQ(Work[0].Param, 142);
+    for (const TJJSpan& S : OfKind(T, TJJSpanKind::skFailure))
+        EXPECT_EQ(S.Param, 142) << "the failure names the unit's Param";
     const auto Requests = OfKind(T, TJJSpanKind::skRequest);
     const auto Reports = OfKind(T, TJJSpanKind::skReport);
     ASSERT_EQ(Requests.size(), 2u);
@@ -119,7 +125,11 @@ TEST(JJRecorder, CyclesStepTheLiveStateAndLeaveNestedSpans)
 // thread through the program's front end, with the recorder listening.
 struct TRecordedRun {
     explicit TRecordedRun(const TJJMgtParams& AParams)
-        : FrontEnd([this](const std::string& AMsg) { Lines.push_back(AMsg); },
+        : FrontEnd(
+              [this](const std::string& AMsg) {
+                  Lines.push_back(AMsg);
+                  FrontEnd.NoteLine(static_cast<std::int64_t>(Lines.size()));
+              },
                    [this](const TJJRunEnd&) { ++Ends; }),
           Mgt(plat::New<TJJMgt>(AParams)),
           Recorder(std::make_shared<TJJRecorder>(AParams.Workers))
@@ -220,7 +230,7 @@ TEST(JJTraceFile, EveryAppendLeavesAWholeFile)
         return Doc.is_discarded() ? std::size_t{0} : Doc["traceEvents"].size();
     };
     const std::size_t Meta = Events();
-    EXPECT_EQ(Meta, 1u + 2u * 4u) << "the process and four named, ordered tracks";
+    EXPECT_EQ(Meta, 1u + 2u * 5u) << "the process and five named, ordered tracks: UI, three workers, the lock";
     TJJTrace Batch;
     Batch.Workers = 3;
     for (int I = 0; I < 5; ++I)
@@ -236,5 +246,274 @@ TEST(JJTraceFile, EveryAppendLeavesAWholeFile)
 
     EXPECT_THROW(TJJTraceFile("/nonexistent-dir/x.json", 1), std::runtime_error);
 }
+
+// The line of a UI closure: the first one shown inside the outermost
+// closure, on the UI thread only.
+TEST(JJRecorder, UiClosuresKeepTheFirstLineShownInside)
+{
+    TJJRecorder R(1);
+    R.UiLine(3);   // outside a closure: nothing
+    R.UiBegin();
+    R.UiBegin();
+    R.UiLine(7);
+    std::thread([&] { R.UiLine(1); }).join();   // not the UI thread: nothing
+    R.UiEnd();
+    R.UiLine(8);
+    R.UiEnd();
+    R.UiBegin();
+    R.UiEnd();
+    const auto Runs = OfKind(R.Take(), TJJSpanKind::skUiRun);
+    ASSERT_EQ(Runs.size(), 2u);
+    EXPECT_EQ(Runs[0].Line, 7);
+    EXPECT_EQ(Runs[1].Line, -1) << "a closure that showed no line";
+}
+
+// A slow window, played: the UI thread spends the what-if time on every
+// line before its host takes it, and the worker's wait for it lasts as long.
+TEST(JJFrontEnd, UiDelayIsSpentOnEveryLineOnTheUiThread)
+{
+    constexpr auto CDelay = std::chrono::milliseconds(5);
+    TRecordedRun H({2, 4, 0, 0});
+    H.FrontEnd.SetUiDelay(CDelay);
+    H.Mgt->StartWork();
+    ASSERT_TRUE(WaitUntil([&] { return H.Ends == 1; }));
+    const TJJTrace T = H.Recorder->Take();
+    const auto DelayNs = std::chrono::duration_cast<std::chrono::nanoseconds>(CDelay).count();
+    std::size_t Shown = 0;
+    for (const TJJSpan& S : OfKind(T, TJJSpanKind::skUiRun)) {
+        if (S.Line < 0)
+            continue;
+        ++Shown;
+        EXPECT_GE(S.End - S.Begin, DelayNs) << "line " << S.Line;
+    }
+    EXPECT_EQ(Shown, H.Lines.size());
+    std::size_t LongWaits = 0;
+    for (const TJJSpan& S : OfKind(T, TJJSpanKind::skUiWait))
+        LongWaits += S.End - S.Begin >= DelayNs;
+    EXPECT_EQ(LongWaits, H.Lines.size()) << "each line's worker waited the delay out";
+}
+
+// The file starts without any top-level key but "traceEvents": a viewer
+// that took "displayTimeUnit": "ms" for the unit of ts drew a 2 s run as
+// 2,000 s.
+TEST(JJTraceFile, NoTopLevelKeyAViewerCouldMisread)
+{
+    const std::string Path = testing::TempDir() + "jjdemo-keys.json";
+    {
+        TJJTraceFile File(Path, 2);
+        TJJTrace Batch;
+        Batch.Workers = 2;
+        Batch.Spans.push_back({1000, 1500, 1, 3, 1, TJJSpanKind::skWork});
+        File.Append(Batch);
+    }
+    std::ifstream In(Path);
+    const auto Doc = nlohmann::json::parse(In, nullptr, false);
+    ASSERT_TRUE(Doc.is_object());
+    std::vector<std::string> Keys;
+    for (const auto& [Key, Value] : Doc.items())
+        Keys.push_back(Key);
+    EXPECT_EQ(Keys, std::vector<std::string>{"traceEvents"});
+    std::remove(Path.c_str());
+}
+
+// The story read off recorded runs, checked against what the lines and the
+// raw spans say on their own.
+struct TStoryCase {
+    const char* Name;
+    TJJMgtParams Params;
+};
+
+void PrintTo(const TStoryCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class JJStoryOfARun : public testing::TestWithParam<TStoryCase> {
+protected:
+    void SetUp() override
+    {
+        FHarness = std::make_unique<TRunHarness>(true, GetParam().Params);
+        FRecorder = std::make_shared<TJJRecorder>(GetParam().Params.Workers);
+        FHarness->Mgt->SetObserver(FRecorder);
+        FHarness->FrontEnd.Observe(FRecorder);
+        FHarness->Mgt->StartWork();
+        ASSERT_TRUE(WaitUntil([&] { return FHarness->Ends == 1; }));
+        // The run's spans, wind-down included, once every worker stopped.
+        FHarness->Mgt.reset();
+        FTrace = FRecorder->Take();
+        FStory = TJJStory::Of(FTrace.Spans);
+    }
+
+    const std::vector<std::string>& Lines() const { return FHarness->Lines; }
+    // The lane of the worker that sent line ALine (numbered from 1).
+    std::int32_t SenderLane(std::int32_t ALine) const
+    {
+        return FHarness->LineWorkers[static_cast<std::size_t>(ALine - 1)] + 1;
+    }
+    const TJJSpan& Span(std::int32_t AIndex) const { return FTrace.Spans[static_cast<std::size_t>(AIndex)]; }
+    // The span of AKind on ALane around the moment AAt, or -1.
+    std::int32_t Find(TJJSpanKind AKind, std::int32_t ALane, std::int64_t AAt) const
+    {
+        for (std::size_t I = 0; I < FTrace.Spans.size(); ++I) {
+            const TJJSpan& S = FTrace.Spans[I];
+            if (S.Kind == AKind && S.Lane == ALane && S.Begin <= AAt && AAt <= S.End)
+                return static_cast<std::int32_t>(I);
+        }
+        return -1;
+    }
+
+    std::unique_ptr<TRunHarness> FHarness;
+    std::shared_ptr<TJJRecorder> FRecorder;
+    TJJTrace FTrace;
+    TJJStory FStory;
+};
+
+// Every line leads to the wait of the worker that sent it, inside that
+// worker's hold and report; a unit's detail line to a report of that unit;
+// and each of those spans leads back to the line.
+TEST_P(JJStoryOfARun, EachLineAndItsSpansPointAtEachOther)
+{
+    ASSERT_FALSE(Lines().empty());
+    for (std::int32_t L = 1; L <= static_cast<std::int32_t>(Lines().size()); ++L) {
+        SCOPED_TRACE("line " + std::to_string(L) + ": " + Lines()[static_cast<std::size_t>(L - 1)]);
+        const std::int32_t W = FStory.SpanOfLine(L);
+        ASSERT_GE(W, 0);
+        EXPECT_EQ(Span(W).Kind, TJJSpanKind::skUiWait);
+        EXPECT_EQ(Span(W).Lane, SenderLane(L));
+        const std::int32_t Hold = Find(TJJSpanKind::skLockHeld, Span(W).Lane, Span(W).Begin);
+        const std::int32_t Report = Find(TJJSpanKind::skReport, Span(W).Lane, Span(W).Begin);
+        ASSERT_GE(Hold, 0);
+        ASSERT_GE(Report, 0);
+        for (const std::int32_t S : {W, Hold, Report})
+            EXPECT_TRUE(FStory.Lines[static_cast<std::size_t>(S)].Contains(L)) << "span " << S;
+        runcheck::TDetail D;
+        if (runcheck::ParseDetail(Lines()[static_cast<std::size_t>(L - 1)], D)) {
+            EXPECT_EQ(Span(W).Unit, D.Index);
+            EXPECT_EQ(Span(Report).Unit, D.Index);
+            EXPECT_EQ(Span(Report).Param, D.Param);
+        }
+    }
+    // A report's lines are its block: a finished unit's three (and the end
+    // line after the last), a failure's four.
+    for (std::size_t I = 0; I < FTrace.Spans.size(); ++I) {
+        const TJJSpan& S = FTrace.Spans[I];
+        if (S.Kind != TJJSpanKind::skReport || S.Status == TJJStatus::jsNoData)
+            continue;
+        const TJJLineRange R = FStory.Lines[I];
+        ASSERT_FALSE(R.Empty());
+        const std::string& Last = Lines()[static_cast<std::size_t>(R.Last - 1)];
+        const std::int32_t Expected = S.Status == TJJStatus::jsErr ? 4 : Last == CAllDoneLine ? 4 : 3;
+        EXPECT_EQ(R.Last - R.First + 1, Expected) << "report of unit " << S.Unit;
+        const std::string& First = Lines()[static_cast<std::size_t>(R.First - 1)];
+        runcheck::TDetail D;
+        if (S.Status == TJJStatus::jsErr)
+            EXPECT_EQ(First, CFailedLine);
+        else
+            EXPECT_TRUE(runcheck::ParseDetail(First, D) && D.Index == S.Unit) << First;
+    }
+}
+
+// A failure's arrow ends at the work span whose report showed the unit's
+// finished line, whoever did it; it starts at the failure.
+TEST_P(JJStoryOfARun, EachFailurePointsAtTheWorkThatFinishedItsUnit)
+{
+    std::size_t Failures = 0;
+    for (std::size_t L = 0; L + 1 < Lines().size(); ++L) {
+        if (Lines()[L] != CFailedLine)
+            continue;
+        ++Failures;
+        runcheck::TDetail Failed;
+        ASSERT_TRUE(runcheck::ParseDetail(Lines()[L + 1], Failed));
+        std::size_t Done = L + 2;
+        runcheck::TDetail D;
+        while (Done < Lines().size() &&
+               !(runcheck::ParseDetail(Lines()[Done], D) && D.Index == Failed.Index && D.State == "已处理"))
+            ++Done;
+        ASSERT_LT(Done, Lines().size()) << "unit " << Failed.Index << " never finished";
+        const auto FailureLine = static_cast<std::int32_t>(L + 2);   // the detail line, numbered from 1
+        const auto DoneLine = static_cast<std::int32_t>(Done + 1);
+        const auto Arrow = std::find_if(FStory.Retakes.begin(), FStory.Retakes.end(), [&](const TJJArrow& A) {
+            return FStory.Lines[static_cast<std::size_t>(A.From)].Contains(FailureLine);
+        });
+        ASSERT_NE(Arrow, FStory.Retakes.end()) << "no arrow from the failure of unit " << Failed.Index;
+        const TJJSpan& From = Span(Arrow->From);
+        const TJJSpan& To = Span(Arrow->To);
+        EXPECT_EQ(From.Kind, TJJSpanKind::skFailure);
+        EXPECT_EQ(Arrow->FromLane, SenderLane(FailureLine));
+        EXPECT_EQ(Arrow->FromAt, From.Begin);
+        EXPECT_EQ(To.Kind, TJJSpanKind::skWork);
+        EXPECT_FALSE(To.Failed);
+        EXPECT_EQ(To.Unit, Failed.Index);
+        EXPECT_EQ(Arrow->ToLane, SenderLane(DoneLine));
+        EXPECT_EQ(Arrow->ToAt, To.Begin);
+        EXPECT_TRUE(FStory.Lines[static_cast<std::size_t>(Arrow->To)].Contains(DoneLine));
+    }
+    EXPECT_GT(Failures, 0u);
+    EXPECT_EQ(FStory.Retakes.size(), Failures);
+}
+
+// The lock's lane: holds in order without overlap, the queue as the waits
+// count it at every moment that matters, and a hand-off arrow exactly where
+// the next holder was already queued at the release.
+TEST_P(JJStoryOfARun, LockLaneQueueAndHandOffsAgreeWithTheWaits)
+{
+    std::vector<const TJJSpan*> Waits, Holds;
+    for (const TJJSpan& S : FTrace.Spans) {
+        if (S.Kind == TJJSpanKind::skLockWait)
+            Waits.push_back(&S);
+        if (S.Kind == TJJSpanKind::skLockHeld)
+            Holds.push_back(&S);
+    }
+    std::sort(Holds.begin(), Holds.end(), [](const TJJSpan* A, const TJJSpan* B) { return A->Begin < B->Begin; });
+    ASSERT_EQ(FStory.Holds.size(), Holds.size());
+    const auto Queued = [&](std::int64_t T) {
+        return static_cast<std::int32_t>(
+            std::count_if(Waits.begin(), Waits.end(), [&](const TJJSpan* W) { return W->Begin <= T && T < W->End; }));
+    };
+    std::size_t Expected = 0;
+    for (std::size_t I = 0; I < Holds.size(); ++I) {
+        const TJJHold& H = FStory.Holds[I];
+        EXPECT_EQ(H.Begin, Holds[I]->Begin);
+        EXPECT_EQ(H.Lane, Holds[I]->Lane);
+        if (I > 0) {
+            EXPECT_GE(H.Begin, FStory.Holds[I - 1].End) << "holds overlap";
+        }
+        std::int32_t Max = Queued(H.Begin);
+        for (const TJJSpan* W : Waits)
+            if (W->Begin > H.Begin && W->Begin < H.End)
+                Max = std::max(Max, Queued(W->Begin));
+        EXPECT_EQ(H.MaxWaiting, Max) << "hold " << I;
+        for (const std::int64_t T : {H.Begin, (H.Begin + H.End) / 2, H.End})
+            EXPECT_EQ(FStory.WaitingAt(T), Queued(T));
+        EXPECT_EQ(FStory.HoldAt((H.Begin + H.End) / 2), static_cast<std::int32_t>(I));
+        if (I == 0)
+            continue;
+        const TJJSpan& Prev = *Holds[I - 1];
+        const bool WasQueued = std::any_of(Waits.begin(), Waits.end(), [&](const TJJSpan* W) {
+            return W->Lane == H.Lane && W->End == H.Begin && W->Begin <= Prev.End;
+        });
+        const auto Arrow = std::find_if(FStory.HandOffs.begin(), FStory.HandOffs.end(),
+                                        [&](const TJJArrow& A) { return Span(A.To).Begin == H.Begin; });
+        EXPECT_EQ(Arrow != FStory.HandOffs.end(), WasQueued) << "hold " << I;
+        if (Arrow == FStory.HandOffs.end())
+            continue;
+        ++Expected;
+        EXPECT_EQ(Arrow->FromAt, Prev.End);
+        EXPECT_EQ(Arrow->FromLane, Prev.Lane);
+        EXPECT_EQ(Arrow->ToAt, H.Begin);
+        EXPECT_EQ(Arrow->ToLane, H.Lane);
+    }
+    EXPECT_EQ(FStory.HandOffs.size(), Expected);
+    if (GetParam().Params.Workers > 1) {
+        EXPECT_GT(Expected, 0u) << "the workers queue at the lock at the start, at least";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, JJStoryOfARun,
+    testing::Values(TStoryCase{"Designed", {}},
+                    TStoryCase{"Contended", {4, 200, 5, 0}},
+                    TStoryCase{"OneWorker", {1, 20, 3, 0}}),
+    [](const testing::TestParamInfo<TStoryCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace

@@ -7,11 +7,16 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "trace/uJJStory.h"
+
 namespace {
 
 using nlohmann::json;
 
 constexpr int CPid = 1;
+constexpr char CQueueCounter[] = "waiting for the lock";
+constexpr char CRetakeFlow[] = "re-take";
+constexpr char CHandOffFlow[] = "lock hand-off";
 // Written after the last event; Append overwrites it and writes it again.
 constexpr char CTail[] = "\n]}\n";
 constexpr long CTailSize = sizeof(CTail) - 1;
@@ -51,12 +56,24 @@ double Micro(std::int64_t ANanoseconds)
     return static_cast<double>(ANanoseconds) / 1000.0;
 }
 
-json Event(const TJJSpan& ASpan)
+// The host lines a span produced: "line", and "last line" when several.
+void AddLines(json& AArgs, const TJJLineRange& ALines)
+{
+    if (ALines.Empty())
+        return;
+    AArgs["line"] = ALines.First;
+    if (ALines.Last != ALines.First)
+        AArgs["last line"] = ALines.Last;
+}
+
+json Event(const TJJSpan& ASpan, const TJJStory& AStory, std::size_t AIndex)
 {
     json E = {{"name", SpanName(ASpan)}, {"pid", CPid}, {"tid", ASpan.Lane}, {"ts", Micro(ASpan.Begin)}};
     json Args = {{"run", ASpan.Run}};
     if (ASpan.Unit >= 0)
         Args["unit"] = ASpan.Unit;
+    if (ASpan.Param >= 0)
+        Args["param"] = ASpan.Param;
     switch (ASpan.Kind) {
     case TJJSpanKind::skFailure:
         E["ph"] = "i";
@@ -78,8 +95,52 @@ json Event(const TJJSpan& ASpan)
         Args["status"] = StatusName(ASpan.Status);
     if (ASpan.Kind == TJJSpanKind::skWork)
         Args["failed"] = ASpan.Failed;
+    if (ASpan.Kind == TJJSpanKind::skUiRun && AStory.Served[AIndex] > 0)
+        Args["worker"] = AStory.Served[AIndex];
+    AddLines(Args, AStory.Lines[AIndex]);
     E["args"] = std::move(Args);
     return E;
+}
+
+// The lock's own track: one slice per hold, named after the holder.
+json HoldEvent(const TJJHold& AHold, const TJJSpan& ASpan, const TJJStory& AStory, std::int32_t ALockTid)
+{
+    json Args = {{"run", ASpan.Run}, {"worker", AHold.Lane}, {"waiting", AHold.MaxWaiting}};
+    if (ASpan.Unit >= 0)
+        Args["unit"] = ASpan.Unit;
+    if (ASpan.Param >= 0)
+        Args["param"] = ASpan.Param;
+    Args["status"] = StatusName(ASpan.Status);
+    AddLines(Args, AStory.Lines[static_cast<std::size_t>(AHold.Span)]);
+    return {{"name", LaneName(AHold.Lane)}, {"cat", "lock"},         {"ph", "X"},
+            {"pid", CPid},                  {"tid", ALockTid},       {"ts", Micro(AHold.Begin)},
+            {"dur", Micro(AHold.End - AHold.Begin)}, {"args", std::move(Args)}};
+}
+
+json QueueEvent(const TJJQueueStep& AStep)
+{
+    return {{"name", CQueueCounter}, {"ph", "C"}, {"pid", CPid}, {"ts", Micro(AStep.At)},
+            {"args", {{"workers", AStep.Waiting}}}};
+}
+
+// A flow's two ends, each inside the slice it binds to: viewers tie a flow
+// end to the slice that encloses its time on its track.
+std::pair<json, json> Flow(const TJJArrow& AArrow, const std::vector<TJJSpan>& ASpans, std::uint64_t AId)
+{
+    const TJJSpan& From = ASpans[static_cast<std::size_t>(AArrow.From)];
+    const TJJSpan& To = ASpans[static_cast<std::size_t>(AArrow.To)];
+    const bool Retake = AArrow.Kind == TJJArrow::akRetake;
+    // A failure is an instant inside its report; a release is the end of a
+    // hold, which its call outlasts, so the flow leaves just before it.
+    const std::int64_t Out = Retake ? From.Begin : std::max(From.Begin, From.End - 1);
+    const std::int64_t In = To.Begin + (To.End - To.Begin) / 2;
+    const char* Name = Retake ? CRetakeFlow : CHandOffFlow;
+    const char* Cat = Retake ? "unit" : "lock";
+    json Start = {{"name", Name}, {"cat", Cat}, {"ph", "s"}, {"id", AId},
+                  {"pid", CPid},  {"tid", From.Lane}, {"ts", Micro(Out)}};
+    json Finish = {{"name", Name}, {"cat", Cat}, {"ph", "f"}, {"bp", "e"}, {"id", AId},
+                   {"pid", CPid},  {"tid", To.Lane}, {"ts", Micro(In)}};
+    return {std::move(Start), std::move(Finish)};
 }
 
 json ThreadMeta(const char* AName, std::int32_t ATid, const json& AValue)
@@ -91,22 +152,43 @@ json ThreadMeta(const char* AName, std::int32_t ATid, const json& AValue)
 
 std::string TJJTraceFile::EventLines(const TJJTrace& ATrace)
 {
+    std::uint64_t NextFlowId = 1;
+    return EventLines(ATrace, NextFlowId);
+}
+
+std::string TJJTraceFile::EventLines(const TJJTrace& ATrace, std::uint64_t& ANextFlowId)
+{
+    const TJJStory Story = TJJStory::Of(ATrace.Spans);
     // Parents before children: by start, then longest first.
-    std::vector<const TJJSpan*> Order;
-    Order.reserve(ATrace.Spans.size());
-    for (const TJJSpan& S : ATrace.Spans)
-        Order.push_back(&S);
-    std::stable_sort(Order.begin(), Order.end(), [](const TJJSpan* A, const TJJSpan* B) {
-        if (A->Begin != B->Begin)
-            return A->Begin < B->Begin;
-        return A->End > B->End;
+    std::vector<std::size_t> Order(ATrace.Spans.size());
+    for (std::size_t I = 0; I < Order.size(); ++I)
+        Order[I] = I;
+    std::stable_sort(Order.begin(), Order.end(), [&](std::size_t A, std::size_t B) {
+        const TJJSpan& SA = ATrace.Spans[A];
+        const TJJSpan& SB = ATrace.Spans[B];
+        if (SA.Begin != SB.Begin)
+            return SA.Begin < SB.Begin;
+        return SA.End > SB.End;
     });
     std::string Text;
-    for (const TJJSpan* S : Order) {
+    const auto Add = [&Text](const json& AEvent) {
         if (!Text.empty())
             Text += ",\n";
-        Text += Event(*S).dump();
-    }
+        Text += AEvent.dump();
+    };
+    for (const std::size_t I : Order)
+        Add(Event(ATrace.Spans[I], Story, I));
+    const std::int32_t LockTid = LockTrack(ATrace.Workers);
+    for (const TJJHold& H : Story.Holds)
+        Add(HoldEvent(H, ATrace.Spans[static_cast<std::size_t>(H.Span)], Story, LockTid));
+    for (const TJJQueueStep& Q : Story.Queue)
+        Add(QueueEvent(Q));
+    for (const auto* Arrows : {&Story.Retakes, &Story.HandOffs})
+        for (const TJJArrow& A : *Arrows) {
+            const auto [Start, Finish] = Flow(A, ATrace.Spans, ANextFlowId++);
+            Add(Start);
+            Add(Finish);
+        }
     return Text;
 }
 
@@ -115,7 +197,9 @@ TJJTraceFile::TJJTraceFile(const std::string& APath, std::int32_t AWorkers) : FP
     FFile = std::fopen(APath.c_str(), "w+b");
     if (FFile == nullptr)
         throw std::runtime_error("cannot write " + APath + ": " + std::strerror(errno));
-    std::string Head = "{\"displayTimeUnit\":\"ms\",\"traceEvents\":[\n";
+    // Only "traceEvents" at the top: a viewer that reads the optional
+    // "displayTimeUnit" as the unit of ts draws a run a thousand times long.
+    std::string Head = "{\"traceEvents\":[\n";
     Head += ThreadMeta("process_name", 0, {{"name", "jjdemo"}}).dump();
     Head += ",\n" + ThreadMeta("thread_name", 0, {{"name", LaneName(0)}}).dump();
     Head += ",\n" + ThreadMeta("thread_sort_index", 0, {{"sort_index", 0}}).dump();
@@ -123,6 +207,10 @@ TJJTraceFile::TJJTraceFile(const std::string& APath, std::int32_t AWorkers) : FP
         Head += ",\n" + ThreadMeta("thread_name", W, {{"name", LaneName(W)}}).dump();
         Head += ",\n" + ThreadMeta("thread_sort_index", W, {{"sort_index", W}}).dump();
     }
+    // The lock's track goes on top, above the UI thread's.
+    const std::int32_t Lock = LockTrack(AWorkers);
+    Head += ",\n" + ThreadMeta("thread_name", Lock, {{"name", CLockTrackName}}).dump();
+    Head += ",\n" + ThreadMeta("thread_sort_index", Lock, {{"sort_index", -1}}).dump();
     try {
         Write(Head + CTail);
     } catch (...) {
@@ -138,7 +226,7 @@ TJJTraceFile::~TJJTraceFile()
 
 void TJJTraceFile::Append(const TJJTrace& ATrace)
 {
-    const std::string Lines = EventLines(ATrace);
+    const std::string Lines = EventLines(ATrace, FNextFlowId);
     if (Lines.empty())
         return;
     if (std::fseek(FFile, -CTailSize, SEEK_END) != 0)
