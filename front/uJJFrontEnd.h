@@ -59,6 +59,10 @@ public:
     // UI thread: AMgt.StartWork, and the run's clock starts.
     void StartRun(TJJMgt& AMgt);
 
+    // The longest what-if delay a front end offers: a second per line is
+    // already minutes per run.
+    static constexpr std::int64_t CMaxUiDelayMs = 1000;
+
     // UI thread, between runs: see the header comment.
     void SetUiDelay(std::chrono::milliseconds ADelay) noexcept { FUiDelay = ADelay; }
     std::chrono::milliseconds UiDelay() const noexcept { return FUiDelay; }

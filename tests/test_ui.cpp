@@ -11,15 +11,23 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSpinBox>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 #include <algorithm>
@@ -38,12 +46,15 @@
 #include <vector>
 
 #include "RunCheck.h"
+#include "RunHarness.h"
 #include "TestUtil.h"
 #include "platform/Method.h"
 #include "platform/Thread.h"
 #include "ui/AppSetup.h"
 #include "ui/QtSync.h"
 #include "ui/Unit1.h"
+#include "ui/uKnobs.h"
+#include "ui/uLiveTrail.h"
 #include "ui/uLogMemo.h"
 #include "ui/uRunView.h"
 #include "ui/uTimeline.h"
@@ -170,6 +181,32 @@ protected:
     TJJMgt& Mgt() { return *FForm->JJMgt(); }
     // The second half of closing the window, leaving the log to look at.
     void FormDestroy() { FForm->FormDestroy(); }
+
+    // Any control of the window by its object name, however deep.
+    template <class T>
+    T& Find(const char* AName)
+    {
+        T* const Found = FForm->findChild<T*>(QString::fromLatin1(AName));
+        if (Found == nullptr)
+            throw std::logic_error(std::string("the window has no ") + AName);
+        return *Found;
+    }
+    // Sets the knobs as a user would, from the next run.
+    void SetKnobs(const TJJMgtParams& AParams, int AUiMs = 0)
+    {
+        Find<QSpinBox>("KnobWorkers").setValue(AParams.Workers);
+        Find<QSpinBox>("KnobUnits").setValue(AParams.Units);
+        Find<QSpinBox>("KnobFailEvery").setValue(AParams.FailEvery);
+        Find<QSpinBox>("KnobPauseMs").setValue(static_cast<int>(AParams.PauseMs));
+        Find<QSpinBox>("KnobWorkMs").setValue(static_cast<int>(AParams.WorkMs));
+        Find<QSpinBox>("KnobUiMs").setValue(AUiMs);
+    }
+    // Clicks the button and waits for the run's timeline.
+    [[nodiscard]] bool RunToTimeline()
+    {
+        Button().click();
+        return PumpUntil([&] { return !RunView().Live() && Button().isEnabled(); });
+    }
 
 private:
     template <class T>
@@ -682,6 +719,622 @@ TEST_F(TForm1Test, HiddenPanelDoesNotSample)
     ASSERT_TRUE(PumpUntil([&] { return Button().isEnabled(); }));
     RunView().show();
     EXPECT_TRUE(RunView().Sampling()) << "shown again while the workers wind down";
+}
+
+
+// ---- The timeline read across lanes, on a recorded run ---------------------
+
+// One designed run recorded with its lines numbered from 1 (as the console
+// numbers them), shared by the tables below.
+struct TRecorded {
+    TTimeline Timeline;
+    std::vector<std::string> Lines;
+};
+
+const TRecorded& RecordedRun()
+{
+    static const TRecorded Recorded = [] {
+        testutil::TRunHarness H;
+        auto Recorder = std::make_shared<TJJRecorder>(H.Mgt->Params().Workers);
+        H.Mgt->SetObserver(Recorder);
+        H.FrontEnd.Observe(Recorder);
+        H.Mgt->StartWork();
+        if (!testutil::WaitUntil([&] { return H.Ends == 1; }))
+            throw std::runtime_error("the recorded run did not end");
+        H.Mgt.reset();   // its wind-down too
+        return TRecorded{TTimeline::FromTrace(Recorder->Take()), H.Lines};
+    }();
+    return Recorded;
+}
+
+const QRectF CPicture(0, 0, 1100, 520);
+
+TTimelineLayout LayoutOf(const TTimeline& AT, const TTimeView& AView)
+{
+    return TTimelineLayout::Of(QFontMetricsF(QApplication::font()), CPicture, AT, AView);
+}
+
+// A view of about three times ASpan's length around it, inside the run.
+TTimeView Around(const TTimeline& AT, std::int32_t ASpan)
+{
+    const TJJSpan& S = AT.Spans[static_cast<std::size_t>(ASpan)];
+    const std::int64_t Half = std::max(TTimeView::CMinSpan, 3 * (S.End - S.Begin)) / 2;
+    const std::int64_t Mid = (S.Begin + S.End) / 2;
+    return TTimeView{Mid - Half, Mid + Half}.Panned(0, TTimeView::Whole(AT));
+}
+
+std::int32_t FirstSpan(const TTimeline& AT, const std::function<bool(const TJJSpan&)>& APick)
+{
+    for (std::size_t I = 0; I < AT.Spans.size(); ++I)
+        if (APick(AT.Spans[I]))
+            return static_cast<std::int32_t>(I);
+    return -1;
+}
+
+TEST(TimelineAxis, TimesMapToPixelsAndBack)
+{
+    const TTimeline& T = RecordedRun().Timeline;
+    ASSERT_FALSE(T.Story.Holds.empty());
+    const TTimeView Whole = TTimeView::Whole(T);
+    const std::int64_t Hold = T.Story.Holds.front().Begin;
+    struct TCase {
+        const char* Name;
+        TTimeView View;
+    };
+    const TCase Cases[] = {
+        {"the whole run", Whole},
+        {"its first 10 ms", {T.Start, T.Start + 10'000'000}},
+        {"10 µs from the first hold", {Hold, Hold + TTimeView::CMinSpan}},
+        {"its last millisecond", {Whole.To - 1'000'000, Whole.To}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TTimelineLayout L = LayoutOf(T, C.View);
+        const double NsPerPx = static_cast<double>(C.View.Span()) / L.Plot.width();
+        for (const double Share : {0.0, 0.25, 0.5, 1.0}) {
+            const auto At = C.View.From + static_cast<std::int64_t>(Share * static_cast<double>(C.View.Span()));
+            const double X = L.Axis.X(At);
+            EXPECT_NEAR(X, L.Plot.left() + Share * L.Plot.width(), 1e-6) << Share;
+            EXPECT_LE(std::abs(static_cast<double>(L.Axis.Time(X) - At)), NsPerPx / 2 + 1) << Share;
+        }
+        // Every row is inside the plot and found again from its middle.
+        for (std::int32_t Row = 0; Row < L.Rows; ++Row)
+            EXPECT_EQ(L.RowAt(L.Middle(Row)), Row);
+        EXPECT_EQ(L.Rows, T.Workers + 2);
+        EXPECT_EQ(L.RowAt(L.Plot.top() - 1), -1);
+        EXPECT_EQ(L.RowAt(L.Plot.bottom() + 1), -1);
+    }
+}
+
+TEST(TimelineAxis, ZoomKeepsThePointUnderThePointerAndPanStaysInTheRun)
+{
+    const TTimeline& T = RecordedRun().Timeline;
+    const TTimeView Whole = TTimeView::Whole(T);
+    const std::int64_t Hold = T.Story.Holds[T.Story.Holds.size() / 2].Begin;
+    struct TCase {
+        const char* Name;
+        TTimeView From;
+        double Factor;
+        std::int64_t Anchor;
+    };
+    const TCase Cases[] = {
+        {"in by 2 at the middle", Whole, 2, (Whole.From + Whole.To) / 2},
+        {"in by 10 at a hold", Whole, 10, Hold},
+        {"in past the floor", Whole, 1e9, Hold},
+        {"out past the run", {Hold, Hold + 1'000'000}, 1e-6, Hold},
+        {"in at the start", Whole, 4, Whole.From},
+        {"in at the end", Whole, 4, Whole.To},
+        {"out by 2 near the start", {Whole.From, Whole.From + 1'000'000}, 0.5, Whole.From + 100'000},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TTimeView V = C.From.Zoomed(C.Factor, C.Anchor, Whole);
+        const double Wanted = std::clamp(static_cast<double>(C.From.Span()) / C.Factor,
+                                         static_cast<double>(TTimeView::CMinSpan), static_cast<double>(Whole.Span()));
+        EXPECT_NEAR(static_cast<double>(V.Span()), Wanted, 1.0);
+        EXPECT_GE(V.From, Whole.From);
+        EXPECT_LE(V.To, Whole.To);
+        // The anchor keeps its place on screen unless an edge of the run
+        // stopped the view.
+        if (V.From > Whole.From && V.To < Whole.To) {
+            const double Before = static_cast<double>(C.Anchor - C.From.From) / static_cast<double>(C.From.Span());
+            // Within the nanosecond the view's ends are rounded to.
+            EXPECT_NEAR(static_cast<double>(C.Anchor - V.From), Before * static_cast<double>(V.Span()), 1.0);
+        }
+    }
+    struct TPan {
+        const char* Name;
+        TTimeView From;
+        std::int64_t Delta;
+        TTimeView Expected;
+    };
+    const TTimeView Mid{Hold - 500'000, Hold + 500'000};
+    const TPan Pans[] = {
+        {"a little right", Mid, 100'000, {Mid.From + 100'000, Mid.To + 100'000}},
+        {"a little left", Mid, -100'000, {Mid.From - 100'000, Mid.To - 100'000}},
+        {"past the start", Mid, Whole.From - Mid.To, {Whole.From, Whole.From + Mid.Span()}},
+        {"past the end", Mid, Whole.To - Mid.From, {Whole.To - Mid.Span(), Whole.To}},
+        {"wider than the run", {Whole.From - 5, Whole.To + 5}, 0, Whole},
+    };
+    for (const TPan& P : Pans) {
+        SCOPED_TRACE(P.Name);
+        EXPECT_EQ(P.From.Panned(P.Delta, Whole), P.Expected);
+    }
+}
+
+// A point on a span, with the view zoomed around it, finds that span; the
+// innermost where spans nest; nothing where nothing is drawn.
+TEST(TimelineHitTest, APointFindsTheSpanDrawnThere)
+{
+    const TTimeline& T = RecordedRun().Timeline;
+    const auto Is = [](TJJSpanKind AKind) { return [AKind](const TJJSpan& S) { return S.Kind == AKind; }; };
+    struct TCase {
+        const char* Name;
+        std::function<bool(const TJJSpan&)> Pick;
+        bool OnLockRow;
+    };
+    const TCase Cases[] = {
+        {"work", [](const TJJSpan& S) { return S.Kind == TJJSpanKind::skWork && !S.Failed; }, false},
+        {"work that failed", [](const TJJSpan& S) { return S.Kind == TJJSpanKind::skWork && S.Failed; }, false},
+        {"wait for the lock", [](const TJJSpan& S) { return S.Kind == TJJSpanKind::skLockWait && S.End - S.Begin > 20'000; }, false},
+        {"hold of a request", [](const TJJSpan& S) { return S.Kind == TJJSpanKind::skLockHeld && S.Status == TJJStatus::jsGetData; }, false},
+        {"wait for the UI thread, inside a hold", Is(TJJSpanKind::skUiWait), false},
+        {"pause", Is(TJJSpanKind::skPause), false},
+        {"failure, inside a report", Is(TJJSpanKind::skFailure), false},
+        {"UI closure showing a line", [](const TJJSpan& S) { return S.Kind == TJJSpanKind::skUiRun && S.Line >= 0; }, false},
+        {"the lock's row: a report's hold", [](const TJJSpan& S) { return S.Kind == TJJSpanKind::skLockHeld && S.Status == TJJStatus::jsFinished; }, true},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::int32_t Span = FirstSpan(T, C.Pick);
+        ASSERT_GE(Span, 0) << "the recorded run has no such span";
+        const TJJSpan& S = T.Spans[static_cast<std::size_t>(Span)];
+        const TTimelineLayout L = LayoutOf(T, Around(T, Span));
+        const double X = L.Axis.X(S.Begin + (S.End - S.Begin) / 2);
+        const double Y = L.Middle(C.OnLockRow ? CLockRow : RowOfLane(S.Lane));
+        EXPECT_EQ(HitTest(L, T, QPointF(X, Y)), Span);
+        EXPECT_EQ(HitTest(L, T, QPointF(L.Plot.left() - 10, Y)), -1) << "left of the plot";
+    }
+    // Between two holds far apart, the lock's row is empty.
+    for (std::size_t I = 1; I < T.Story.Holds.size(); ++I) {
+        const TJJHold& A = T.Story.Holds[I - 1];
+        const TJJHold& B = T.Story.Holds[I];
+        if (B.Begin - A.End < 10'000'000)
+            continue;
+        const TTimelineLayout L = LayoutOf(T, {A.End, B.Begin});
+        EXPECT_EQ(HitTest(L, T, QPointF(L.Plot.center().x(), L.Middle(CLockRow))), -1);
+        return;
+    }
+    ADD_FAILURE() << "no quiet 10 ms at the lock in a designed run";
+}
+
+// The arrows lead from the span that caused to the span that followed: a
+// point at either end hits them. Re-takes show at any zoom; hand-offs only
+// once the holds are wide enough to read.
+TEST(TimelineArrows, EndsLieOnTheirCauseAndEffect)
+{
+    const TTimeline& T = RecordedRun().Timeline;
+    ASSERT_FALSE(T.Story.Retakes.empty());
+    ASSERT_FALSE(T.Story.HandOffs.empty());
+    const TJJArrow& Retake = T.Story.Retakes.front();
+    const TJJArrow& HandOff = T.Story.HandOffs.front();
+    const TTimeView Whole = TTimeView::Whole(T);
+    struct TCase {
+        const char* Name;
+        TTimeView View;
+        std::size_t Retakes, HandOffs;   // the arrows of each kind that must show
+    };
+    const auto Shown = [](const std::vector<TJJArrow>& AAll, const TTimeView& AView) {
+        return static_cast<std::size_t>(std::count_if(AAll.begin(), AAll.end(), [&](const TJJArrow& A) {
+            return A.FromAt <= AView.To && A.ToAt >= AView.From;
+        }));
+    };
+    const TTimeView AtRetake = TTimeView{Retake.FromAt - 200'000, Retake.ToAt + 200'000}.Panned(0, Whole);
+    const TTimeView AtHandOff = TTimeView{HandOff.FromAt - 30'000, HandOff.ToAt + 30'000}.Panned(0, Whole);
+    const TCase Cases[] = {
+        {"the whole run", Whole, T.Story.Retakes.size(), 0},
+        {"around a re-take", AtRetake, Shown(T.Story.Retakes, AtRetake), 0},
+        {"around a hand-off", AtHandOff, Shown(T.Story.Retakes, AtHandOff), Shown(T.Story.HandOffs, AtHandOff)},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TTimelineLayout L = LayoutOf(T, C.View);
+        const auto Lines = Arrows(L, T);
+        const auto Count = [&](TJJArrow::TKind AKind) {
+            return static_cast<std::size_t>(
+                std::count_if(Lines.begin(), Lines.end(), [&](const TArrowLine& A) { return A.Kind == AKind; }));
+        };
+        EXPECT_EQ(Count(TJJArrow::akRetake), C.Retakes);
+        EXPECT_EQ(Count(TJJArrow::akHandOff), C.HandOffs);
+    }
+    // Zoomed in, each end is on its span.
+    struct TEnd {
+        const char* Name;
+        const TJJArrow* Arrow;
+        TTimeView View;
+    };
+    const TEnd Ends[] = {{"re-take", &Retake, Around(T, Retake.To)}, {"hand-off", &HandOff, AtHandOff}};
+    for (const TEnd& E : Ends) {
+        SCOPED_TRACE(E.Name);
+        // The start, seen around the cause; the end, around the effect.
+        for (const bool AtStart : {true, false}) {
+            const std::int32_t Span = AtStart ? E.Arrow->From : E.Arrow->To;
+            const TTimelineLayout L = LayoutOf(T, E.Arrow->Kind == TJJArrow::akRetake ? Around(T, Span) : E.View);
+            const auto Lines = Arrows(L, T);
+            const auto It = std::find_if(Lines.begin(), Lines.end(), [&](const TArrowLine& A) {
+                return A.Kind == E.Arrow->Kind &&
+                       std::abs(A.From.x() - L.Axis.X(E.Arrow->FromAt)) < 1e-6;
+            });
+            ASSERT_NE(It, Lines.end()) << (AtStart ? "start" : "end") << " view lost the arrow";
+            EXPECT_EQ(HitTest(L, T, AtStart ? It->From : It->To), Span) << (AtStart ? "start" : "end");
+            EXPECT_EQ(L.RowAt((AtStart ? It->From : It->To).y()),
+                      RowOfLane(AtStart ? E.Arrow->FromLane : E.Arrow->ToLane));
+        }
+    }
+}
+
+// ---- The live trail -----------------------------------------------------------
+
+TEST(LiveTrail, BriefStatesMarkTheirBinsAndOldOnesFallOut)
+{
+    constexpr std::int64_t Bin = TLiveTrail::CBinNs;
+    struct TCase {
+        const char* Name;
+        TJJSpan Span;
+        std::int64_t FirstBin, LastBin;
+        std::uint8_t Flags;
+    };
+    const auto Make = [](std::int32_t ALane, TJJSpanKind AKind, std::int64_t ABegin, std::int64_t AEnd, bool AFailed = false) {
+        TJJSpan S;
+        S.Lane = ALane;
+        S.Kind = AKind;
+        S.Begin = ABegin;
+        S.End = AEnd;
+        S.Failed = AFailed;
+        return S;
+    };
+    const TCase Cases[] = {
+        {"a wait of 3 µs", Make(1, TJJSpanKind::skLockWait, 5 * Bin + 10, 5 * Bin + 3010), 5, 5, TLiveTrail::tfLockWait},
+        {"a hold across a bin edge", Make(2, TJJSpanKind::skLockHeld, 6 * Bin - 5, 6 * Bin + 5), 5, 6, TLiveTrail::tfHold},
+        {"a UI wait", Make(2, TJJSpanKind::skUiWait, 7 * Bin, 7 * Bin + 1), 7, 7, TLiveTrail::tfUiWait},
+        {"failed work", Make(1, TJJSpanKind::skWork, 8 * Bin, 8 * Bin + 1, true), 8, 8,
+         TLiveTrail::tfWork | TLiveTrail::tfFailed},
+        {"a pause of 3 bins", Make(1, TJJSpanKind::skPause, 9 * Bin, 11 * Bin + 1), 9, 11, TLiveTrail::tfPause},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TLiveTrail Trail(2);
+        Trail.Add(C.Span);
+        const std::int32_t W = C.Span.Lane - 1;
+        for (std::int64_t B = 0; B <= 12; ++B)
+            EXPECT_EQ(Trail.At(W, B), B >= C.FirstBin && B <= C.LastBin ? C.Flags : 0) << "bin " << B;
+        EXPECT_EQ(Trail.At(1 - W, C.FirstBin), 0) << "the other worker";
+        EXPECT_EQ(Trail.RecordedTo(W), C.Span.End);
+        // Far enough on, the bins are gone, and so is a span older than the trail.
+        Trail.AdvanceTo((C.LastBin + TLiveTrail::CBins) * Bin);
+        EXPECT_EQ(Trail.At(W, C.LastBin), 0);
+        Trail.Add(C.Span);
+        EXPECT_EQ(Trail.At(W, C.LastBin), 0);
+    }
+    TLiveTrail Trail(1);
+    Trail.Add(Make(0, TJJSpanKind::skUiRun, 0, 1));   // not a worker's lane
+    Trail.Add(Make(5, TJJSpanKind::skWork, 0, 1));    // no such worker
+    EXPECT_EQ(Trail.At(0, 0), 0);
+}
+
+// ---- The window's new controls -------------------------------------------------
+
+TEST_F(TForm1Test, KnobsKeepToTheBoundsOfARun)
+{
+    struct TCase {
+        const char* Name;
+        int Min, Max;
+    };
+    const TCase Cases[] = {
+        {"KnobWorkers", 1, TJJMgtParams::CMaxWorkers},
+        {"KnobUnits", 1, TJJMgtParams::CMaxUnits},
+        {"KnobFailEvery", 0, TJJMgtParams::CMaxUnits},
+        {"KnobPauseMs", 0, static_cast<int>(TJJMgtParams::CMaxPauseMs)},
+        {"KnobWorkMs", 0, static_cast<int>(TJJMgtParams::CMaxWorkMs)},
+        {"KnobUiMs", 0, static_cast<int>(TJJFrontEnd::CMaxUiDelayMs)},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QSpinBox& Box = Find<QSpinBox>(C.Name);
+        EXPECT_EQ(Box.minimum(), C.Min);
+        EXPECT_EQ(Box.maximum(), C.Max);
+        // Tab keeps to the designed log and button.
+        EXPECT_EQ(Box.focusPolicy() & Qt::TabFocus, 0);
+        Box.setValue(C.Max + 1);
+        EXPECT_EQ(Box.value(), C.Max);
+        Box.setValue(C.Min - 1);
+        EXPECT_EQ(Box.value(), C.Min);
+    }
+    // The designed numbers to start with, and a failure period of 1, which
+    // no run could finish with, can be neither stepped to nor typed.
+    const TJJMgtParams Designed;
+    SetKnobs(Designed);
+    QSpinBox& Fail = Find<QSpinBox>("KnobFailEvery");
+    Fail.setValue(0);
+    Fail.stepUp();
+    EXPECT_EQ(Fail.value(), 2);
+    Fail.stepDown();
+    EXPECT_EQ(Fail.value(), 0);
+    Fail.selectAll();
+    for (const auto& [Key, Text] : {std::pair{Qt::Key_1, QStringLiteral("1")}, std::pair{Qt::Key_Return, QString()}}) {
+        QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier, Text);
+        QCoreApplication::sendEvent(&Fail, &Press);
+    }
+    EXPECT_NE(Fail.value(), 1) << "typed";
+}
+
+// Run at QT_SCALE_FACTOR=2 too: the knobs' and the panel's texts fit.
+TEST_F(TForm1Test, NewTextsFitTheirControls)
+{
+    for (QLabel* Label : Find<TKnobs>("Knobs").findChildren<QLabel*>()) {
+        SCOPED_TRACE(Label->text().toStdString());
+        EXPECT_LE(Label->fontMetrics().horizontalAdvance(Label->text()), Label->width());
+    }
+    for (QSpinBox* Box : Find<TKnobs>("Knobs").findChildren<QSpinBox*>()) {
+        SCOPED_TRACE(Box->objectName().toStdString());
+        EXPECT_GE(Box->width(), Box->minimumSizeHint().width());
+    }
+    ASSERT_TRUE(RunToTimeline());
+    for (const char* Name : {"RunHint", "RunFailures"}) {
+        SCOPED_TRACE(Name);
+        QLabel& Label = Find<QLabel>(Name);
+        EXPECT_LE(Label.fontMetrics().horizontalAdvance(Label.text()), Label.width());
+    }
+    QPushButton& Fit = Find<QPushButton>("RunFit");
+    EXPECT_LE(Fit.fontMetrics().horizontalAdvance(Fit.text()), Fit.width());
+    const QRect Knobs = Find<TKnobs>("Knobs").geometry();
+    EXPECT_TRUE(QRect(QPoint(0, 0), Form().size()).contains(Knobs));
+    EXPECT_FALSE(Knobs.intersects(Memo().geometry()));
+    EXPECT_FALSE(Knobs.intersects(RunView().geometry()));
+}
+
+TEST_F(TForm1Test, KnobsShapeTheNextRunWithANewCoordinator)
+{
+    const TJJMgtParams Fast{3, 20, 4, 0, 1};
+    SetKnobs(Fast, 1);
+    EXPECT_EQ(Mgt().Params().Workers, 5) << "nothing changes before the click";
+    ASSERT_TRUE(RunToTimeline());
+    EXPECT_EQ(Mgt().Params().Workers, 3);
+    EXPECT_EQ(Mgt().JJThreadList().Count(), 3);
+    EXPECT_EQ(Mgt().Params().WorkMs, 1u);
+    const auto Runs = runcheck::SplitRuns(RunLines(Memo()));
+    ASSERT_EQ(Runs.size(), 1u);
+    runcheck::TCount Last;
+    std::set<int> Units;
+    for (const auto& L : Runs[0]) {
+        runcheck::TDetail D;
+        runcheck::ParseCount(L, Last);
+        if (runcheck::ParseDetail(L, D) && D.State == "已处理")
+            Units.insert(D.Index);
+    }
+    EXPECT_EQ(Last.Total, 20);
+    EXPECT_EQ(Units.size(), 20u);
+    const TTimeline& T = RunView().Timeline();
+    EXPECT_EQ(T.Workers, 3);
+    // The slow window, played: every line kept the UI thread at least 1 ms.
+    for (const TJJSpan& S : T.Spans) {
+        if (S.Kind == TJJSpanKind::skUiRun && S.Line >= 0) {
+            EXPECT_GE(S.End - S.Begin, 1'000'000) << "line " << S.Line;
+        }
+    }
+    // The same knobs again: the same coordinator.
+    const TJJMgt* Before = &Mgt();
+    ASSERT_TRUE(RunToTimeline());
+    EXPECT_EQ(&Mgt(), Before);
+}
+
+// A click the moment the run ends, with other numbers: the old workers are
+// still winding down; the new coordinator replaces them and runs whole.
+TEST_F(TForm1Test, KnobsChangedDuringTheWindDownMakeAWholeNewRun)
+{
+    SetKnobs({4, 30, 5, 50});
+    Button().click();
+    ASSERT_TRUE(PumpUntil([&] { return Button().isEnabled(); }));
+    EXPECT_TRUE(RunView().Live()) << "the click comes inside the wind-down";
+    SetKnobs({2, 10, 3, 0});
+    {
+        testutil::TWatchdog Guard("a click inside the wind-down");
+        Button().click();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !RunView().Live() && Button().isEnabled(); }));
+    EXPECT_EQ(Mgt().JJThreadList().Count(), 2);
+    const auto Runs = runcheck::SplitRuns(RunLines(Memo()));
+    ASSERT_EQ(Runs.size(), 2u);
+    runcheck::TCount Last;
+    for (const auto& L : Runs[1])
+        runcheck::ParseCount(L, Last);
+    EXPECT_EQ(Last.Total, 10);
+    EXPECT_EQ(Last.Done, 10);
+    EXPECT_EQ(RunView().Timeline().Workers, 2);
+    EXPECT_EQ(RunView().Timeline().Finished, 10);
+}
+
+// While a run goes on, the trails hold what the workers did between two
+// samples, brief as it was: a designed run's holds last microseconds.
+TEST_F(TForm1Test, LiveTrailsShowTheBriefHoldsAsTheyHappen)
+{
+    Button().click();
+    bool SawHold = false;
+    ASSERT_TRUE(PumpUntil([&] {
+        const TLiveTrail& Trail = RunView().Trail();
+        for (std::int32_t W = 0; W < Trail.Workers(); ++W)
+            for (std::int64_t B = Trail.Newest() - TLiveTrail::CBins + 1; B <= Trail.Newest(); ++B)
+                SawHold = SawHold || (Trail.At(W, B) & TLiveTrail::tfHold) != 0;
+        return SawHold || !RunView().Live();
+    }));
+    EXPECT_TRUE(SawHold) << "no hold in the trails during the run";
+    ASSERT_TRUE(PumpUntil([&] { return !RunView().Live(); }));
+}
+
+// The wheel zooms around the pointer, a drag pans, Fit and the keys too.
+TEST_F(TForm1Test, WheelZoomsAroundThePointer)
+{
+    SetKnobs({3, 30, 5, 0});
+    ASSERT_TRUE(RunToTimeline());
+    QWidget& Canvas = *RunView().Canvas();
+    const TTimelineLayout Before = RunView().Layout();
+    const QPointF At(Before.Plot.left() + Before.Plot.width() * 0.3, Before.Middle(CLockRow));
+    const std::int64_t Under = Before.Axis.Time(At.x());
+    QWheelEvent Wheel(At, Canvas.mapToGlobal(At), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&Canvas, &Wheel);
+    const TTimelineLayout After = RunView().Layout();
+    EXPECT_NEAR(static_cast<double>(RunView().View().Span()),
+                static_cast<double>(TTimeView::Whole(RunView().Timeline()).Span()) / (1.25 * 1.25), 2.0);
+    EXPECT_LE(std::abs(static_cast<double>(After.Axis.Time(At.x()) - Under)),
+              static_cast<double>(After.Axis.Span) / After.Plot.width());
+}
+
+TEST_F(TForm1Test, DragPansTheTimeline)
+{
+    SetKnobs({3, 30, 5, 0});
+    ASSERT_TRUE(RunToTimeline());
+    const TTimeView Whole = TTimeView::Whole(RunView().Timeline());
+    RunView().SetView(Whole.Zoomed(8, (Whole.From + Whole.To) / 2, Whole));
+    const TTimeView Zoomed = RunView().View();
+    const TTimelineLayout L = RunView().Layout();
+    QWidget& Canvas = *RunView().Canvas();
+    const QPointF From(L.Plot.center().x(), L.Middle(CUiRow));
+    const QPointF To = From + QPointF(100, 0);
+    const auto Send = [&](QEvent::Type AType, QPointF AAt, Qt::MouseButtons AButtons) {
+        QMouseEvent E(AType, AAt, Canvas.mapToGlobal(AAt), Qt::LeftButton, AButtons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&Canvas, &E);
+    };
+    Send(QEvent::MouseButtonPress, From, Qt::LeftButton);
+    Send(QEvent::MouseMove, (From + To) / 2, Qt::LeftButton);
+    Send(QEvent::MouseMove, To, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, To, Qt::NoButton);
+    const double NsPerPx = static_cast<double>(Zoomed.Span()) / L.Plot.width();
+    EXPECT_EQ(RunView().View().Span(), Zoomed.Span());
+    EXPECT_NEAR(static_cast<double>(Zoomed.From - RunView().View().From), 100 * NsPerPx, NsPerPx)
+        << "dragging right shows what came before";
+    EXPECT_EQ(RunView().Selected(), -1) << "a drag is no click";
+}
+
+TEST_F(TForm1Test, FitAndTheKeysZoomAndPan)
+{
+    SetKnobs({3, 30, 5, 0});
+    ASSERT_TRUE(RunToTimeline());
+    const TTimeView Whole = TTimeView::Whole(RunView().Timeline());
+    QWidget& Canvas = *RunView().Canvas();
+    const auto Key = [&](int AKey) {
+        QKeyEvent E(QEvent::KeyPress, AKey, Qt::NoModifier);
+        QCoreApplication::sendEvent(&Canvas, &E);
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void()> Act;
+        std::function<bool(const TTimeView& ABefore, const TTimeView& AAfter)> Holds;
+    };
+    const TCase Cases[] = {
+        {"+ zooms in by 2", [&] { Key(Qt::Key_Plus); },
+         [](auto B, auto A) { return std::abs(static_cast<double>(A.Span()) * 2 - static_cast<double>(B.Span())) <= 2; }},
+        {"+ again", [&] { Key(Qt::Key_Plus); },
+         [](auto B, auto A) { return std::abs(static_cast<double>(A.Span()) * 2 - static_cast<double>(B.Span())) <= 2; }},
+        {"Right pans a quarter later", [&] { Key(Qt::Key_Right); },
+         [](auto B, auto A) { return A.Span() == B.Span() && A.From - B.From == B.Span() / 4; }},
+        {"Left pans back", [&] { Key(Qt::Key_Left); }, [](auto B, auto A) { return A.From == B.From - B.Span() / 4; }},
+        {"- zooms out by 2", [&] { Key(Qt::Key_Minus); },
+         [](auto B, auto A) { return std::abs(static_cast<double>(A.Span()) - 2 * static_cast<double>(B.Span())) <= 2; }},
+        {"Home fits", [&] { Key(Qt::Key_Home); }, [&](auto, auto A) { return A == Whole; }},
+        {"Fit fits", [&] {
+             Key(Qt::Key_Plus);
+             Find<QPushButton>("RunFit").click();
+         },
+         [&](auto, auto A) { return A == Whole; }},
+    };
+    for (const TCase& C : Cases) {
+        const TTimeView Before = RunView().View();
+        C.Act();
+        EXPECT_TRUE(C.Holds(Before, RunView().View())) << C.Name;
+    }
+}
+
+// Hovering a span says what it was: the worker, the unit's Index and Param,
+// its start and length.
+TEST_F(TForm1Test, HoverTellsWhatTheSpanIs)
+{
+    SetKnobs({3, 30, 5, 0});
+    ASSERT_TRUE(RunToTimeline());
+    const TTimeline& T = RunView().Timeline();
+    const std::int32_t Work = FirstSpan(T, [](const TJJSpan& S) { return S.Kind == TJJSpanKind::skWork && !S.Failed; });
+    ASSERT_GE(Work, 0);
+    const TJJSpan& S = T.Spans[static_cast<std::size_t>(Work)];
+    RunView().SetView(Around(T, Work));
+    const TTimelineLayout L = RunView().Layout();
+    const QPoint At = QPointF(L.Axis.X((S.Begin + S.End) / 2), L.Middle(RowOfLane(S.Lane))).toPoint();
+    QWidget& Canvas = *RunView().Canvas();
+    QHelpEvent Help(QEvent::ToolTip, At, Canvas.mapToGlobal(At));
+    QCoreApplication::sendEvent(&Canvas, &Help);
+    const std::string Tip = QToolTip::text().toStdString();
+    for (const std::string& Part : {"worker " + std::to_string(S.Lane), "Index " + std::to_string(S.Unit),
+                                    "Param " + std::to_string(S.Param), TimeText(S.Begin - T.Start).toStdString(),
+                                    DurationText(S.End - S.Begin).toStdString()})
+        EXPECT_NE(Tip.find(Part), std::string::npos) << Part << " missing from: " << Tip;
+    QToolTip::hideText();
+}
+
+// A click on a report's hold selects its lines in the log and shows them;
+// the log's cursor on a line marks the span that sent it.
+TEST_F(TForm1Test, ClickingASpanSelectsItsLogLines)
+{
+    SetKnobs({3, 30, 5, 0});
+    ASSERT_TRUE(RunToTimeline());
+    const TTimeline& T = RunView().Timeline();
+    const std::int32_t Hold = FirstSpan(
+        T, [](const TJJSpan& S) { return S.Kind == TJJSpanKind::skLockHeld && S.Status == TJJStatus::jsFinished; });
+    ASSERT_GE(Hold, 0);
+    const TJJSpan& S = T.Spans[static_cast<std::size_t>(Hold)];
+    RunView().SetView(Around(T, Hold));
+    const TTimelineLayout L = RunView().Layout();
+    const QPointF At(L.Axis.X((S.Begin + S.End) / 2), L.Middle(CLockRow));
+    QWidget& Canvas = *RunView().Canvas();
+    for (const auto Type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent E(Type, At, Canvas.mapToGlobal(At), Qt::LeftButton,
+                      Type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&Canvas, &E);
+    }
+    EXPECT_EQ(RunView().Selected(), Hold);
+    // The selection is the unit's block: its detail line, the count, the dashes.
+    const QStringList Selected =
+        Memo().textCursor().selection().toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(Selected.size(), 3) << Memo().textCursor().selectedText().toStdString();
+    runcheck::TDetail D;
+    ASSERT_TRUE(runcheck::ParseDetail(Selected[0].toStdString(), D)) << Selected[0].toStdString();
+    EXPECT_EQ(D.Index, S.Unit);
+    EXPECT_EQ(Selected[2].toStdString(), CSeparatorLine);
+}
+
+TEST_F(TForm1Test, TheLogsCursorMarksTheSpanOfItsLine)
+{
+    SetKnobs({3, 30, 5, 0});
+    ASSERT_TRUE(RunToTimeline());
+    const TTimeline& T = RunView().Timeline();
+    // Every third detail line of the run: the mark is the wait for the UI
+    // thread of that line, by the worker that reported that unit.
+    int Checked = 0;
+    for (QTextBlock B = Memo().document()->begin(); B.isValid(); B = B.next()) {
+        runcheck::TDetail D;
+        if (!runcheck::ParseDetail(B.text().toStdString(), D) || D.State != "已处理" || ++Checked % 3 != 0)
+            continue;
+        QTextCursor C(B);
+        Memo().setTextCursor(C);
+        const std::int32_t Marked = RunView().Marked();
+        ASSERT_GE(Marked, 0) << B.text().toStdString();
+        const TJJSpan& S = T.Spans[static_cast<std::size_t>(Marked)];
+        EXPECT_EQ(S.Kind, TJJSpanKind::skUiWait);
+        EXPECT_EQ(S.Unit, D.Index);
+        EXPECT_GE(S.End, RunView().View().From) << "brought into view";
+        EXPECT_LE(S.Begin, RunView().View().To) << "brought into view";
+    }
+    EXPECT_GT(Checked, 0);
+    Memo().setTextCursor(QTextCursor(Memo().document()->begin()));   // "memMsg": no span
+    EXPECT_EQ(RunView().Marked(), -1);
 }
 
 // Records, on the UI thread, when the log's visible part is painted.

@@ -6,6 +6,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <memory>
 #include <stdexcept>
@@ -15,6 +18,7 @@
 #include "platform/Thread.h"
 #include "trace/uJJTrace.h"
 #include "ui/SyncDispMsg.h"
+#include "ui/uKnobs.h"
 #include "ui/uLogMemo.h"
 #include "ui/uRunView.h"
 
@@ -35,11 +39,12 @@ QFont DesignFont()
 
 }  // namespace
 
-TForm1::TForm1(QWidget* AParent, const TJJMgtParams& AParams)
+TForm1::TForm1(QWidget* AParent, const TJJMgtParams& AParams, std::chrono::milliseconds AUiDelay)
     : QWidget(AParent),
       memMsg(new TLogMemo(this)),
       Button1(new QPushButton(this)),
       FRunView(new TRunView(this)),
+      FKnobs(new TKnobs(this)),
       FParams(AParams),
       FFrontEnd([this](const std::string& AMsg) { SyncDispMsg(this, AMsg); },
                 [this](const TJJRunEnd& AEnd) { RunEnded(AEnd); })
@@ -71,6 +76,14 @@ TForm1::TForm1(QWidget* AParent, const TJJMgtParams& AParams)
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 
     FRunView->setGeometry(620, 150, 350, 730);
+    connect(FRunView, &TRunView::LinesChosen, this, &TForm1::ShowLines);
+    connect(memMsg, &QPlainTextEdit::cursorPositionChanged, this,
+            [this] { FRunView->MarkLine(memMsg->textCursor().block().userState()); });
+
+    // The free strip below the log.
+    FKnobs->setGeometry(24, 842, 577, 56);
+    FKnobs->SetValues(AParams, static_cast<std::int32_t>(AUiDelay.count()));
+    FFrontEnd.SetUiDelay(AUiDelay);
 
     setTabOrder(memMsg, Button1);
 
@@ -106,9 +119,29 @@ void TForm1::FormDestroy()
     FJJMgt.reset();
 }
 
+void TForm1::Recreate(const TJJMgtParams& AParams)
+{
+    // Freeing joins the old workers; should the previous run still be
+    // winding down, they are told to stop, leave their pause early and
+    // hand over what they still send while the join serves them.
+    FJJMgt.reset();
+    FParams = AParams;
+    FormCreate();
+}
+
 void TForm1::Button1Click()
 {
+    const TJJMgtParams Wanted = FKnobs->Params();
+    if (const auto Problem = Wanted.Problem()) {
+        DispMsg(CRunAbortedPrefix + *Problem);
+        return;
+    }
+    FFrontEnd.SetUiDelay(std::chrono::milliseconds(FKnobs->UiMs()));
     FRunView->BeforeRun();
+    const TJJMgtParams& Now = FJJMgt->Params();
+    if (Wanted.Workers != Now.Workers || Wanted.Units != Now.Units || Wanted.FailEvery != Now.FailEvery ||
+        Wanted.PauseMs != Now.PauseMs || Wanted.WorkMs != Now.WorkMs)
+        Recreate(Wanted);
     FFrontEnd.StartRun(*FJJMgt);
     FRunView->RunStarted();
     Button1->setEnabled(false);
@@ -132,6 +165,34 @@ void TForm1::DispMsg(const std::string& AMsg)
     if (!plat::TThread::IsMainThread())
         throw std::logic_error("TForm1::DispMsg called off the UI thread");
     memMsg->AppendLine(QString::fromStdString(AMsg));
+    // The line keeps its number, which the recorder ties to the span that
+    // sent it, even if the reader edits the log above it.
+    QTextBlock Last = memMsg->document()->lastBlock();
+    const int Line = memMsg->document()->blockCount() - 1;
+    Last.setUserState(Line);
+    FFrontEnd.NoteLine(Line);
+}
+
+void TForm1::ShowLines(int AFirst, int ALast)
+{
+    QTextDocument& Doc = *memMsg->document();
+    // The block numbered AFirst, unless lines were added above it since.
+    const auto Find = [&Doc](int ALine) {
+        QTextBlock B = Doc.findBlockByNumber(ALine);
+        if (B.isValid() && B.userState() == ALine)
+            return B;
+        for (B = Doc.begin(); B.isValid(); B = B.next())
+            if (B.userState() == ALine)
+                return B;
+        return QTextBlock();
+    };
+    const QTextBlock First = Find(AFirst), Last = Find(ALast);
+    if (!First.isValid() || !Last.isValid())
+        return;
+    QTextCursor Cursor(First);
+    Cursor.setPosition(Last.position() + Last.length() - 1, QTextCursor::KeepAnchor);
+    memMsg->setTextCursor(Cursor);
+    memMsg->centerCursor();
 }
 
 void TForm1::ThreadDispMsg(const std::string& AMsg)

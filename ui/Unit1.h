@@ -8,15 +8,21 @@
 // ThreadDispMsg needs the UI thread to serve Synchronize: its event loop with
 // a TQtSyncHook installed, or a TThread::WaitFor it is running.
 //
-// Run control: the window owns one coordinator (FJJMgt) from FormCreate to
-// FormDestroy, made with the designed numbers unless the constructor is
-// given others (the program never does; benchmarks do). Button1 starts a run
-// and stays disabled until the coordinator reports the end of the run; its
-// lines go to the log (a TLogMemo, painted at display rate) through
-// ThreadDispMsg. A run that ends with mtErr adds one line, "运行出错中止:"
-// and the reason, and enables Button1 again. The run view (ui/uRunView) in
-// the free area beside the log shows the run live and its timeline
-// afterwards, from the coordinator's recorder.
+// Run control: the window owns one coordinator (FJJMgt) at a time, made
+// with the designed numbers unless the constructor is given others (the
+// command line's, or a benchmark's). Button1 starts a run and stays disabled
+// until the coordinator reports the end of the run; its lines go to the log
+// (a TLogMemo, painted at display rate) through ThreadDispMsg. A run that
+// ends with mtErr adds one line, "运行出错中止:" and the reason, and enables
+// Button1 again. The run view (ui/uRunView) in the free area beside the log
+// shows the run live and its timeline afterwards, from the coordinator's
+// recorder; clicking a span there selects the log lines it produced, and the
+// log's cursor marks the span of its line (each log line keeps its number
+// in its block's user state). The what-if knobs (ui/uKnobs) below the log
+// apply from the next click: numbers other than the coordinator's mean a new
+// coordinator, so the click frees the old one first, which stops and joins
+// its workers (a wind-down still going on included; the join keeps serving
+// their hand-overs) and then makes the new one with a new recorder.
 //
 // Lifetime: the constructor builds the controls and then runs FormCreate;
 // the destructor hides the window and runs FormDestroy before the controls
@@ -25,6 +31,7 @@
 // sending lines to a half-destroyed window.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include <QString>
@@ -35,6 +42,7 @@
 #include "work/uJJMgt.h"
 
 class QPushButton;
+class TKnobs;
 class TLogMemo;
 class TRunView;
 
@@ -42,7 +50,10 @@ class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget* AParent = nullptr, const TJJMgtParams& AParams = {});
+    // AParams and AUiDelay: the knobs' first values and the first
+    // coordinator's numbers.
+    explicit TForm1(QWidget* AParent = nullptr, const TJJMgtParams& AParams = {},
+                    std::chrono::milliseconds AUiDelay = {});
     ~TForm1() override;
 
     // The designed window caption: program, version, authors and date.
@@ -66,6 +77,10 @@ protected:
 
 private:
     void FormCreate();
+    // Between runs: frees the coordinator and makes one of AParams.
+    void Recreate(const TJJMgtParams& AParams);
+    // The run view chose log lines AFirst..ALast: select and show them.
+    void ShowLines(int AFirst, int ALast);
     // Worker thread, under the coordinator's lock: re-enables Button1 on the
     // UI thread (after a line with the reason on mtErr) and returns once
     // that is done.
@@ -78,7 +93,8 @@ private:
     TLogMemo* memMsg;         // owned by the window as a Qt child
     QPushButton* Button1;     // owned by the window as a Qt child
     TRunView* FRunView;       // owned by the window as a Qt child; beside the log, below the button
-    const TJJMgtParams FParams;
+    TKnobs* FKnobs;           // owned by the window as a Qt child; below the log
+    TJJMgtParams FParams;     // the current coordinator's numbers
     TJJFrontEnd FFrontEnd;
     plat::Owned<TJJMgt> FJJMgt;
 };

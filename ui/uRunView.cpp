@@ -1,18 +1,27 @@
 #include "ui/uRunView.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSvgGenerator>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "trace/uJJTraceFile.h"
 
@@ -23,98 +32,365 @@ constexpr int CSampleMs = 40;
 // After the end every worker makes one more request and stops; give up
 // waiting for that after this long (a pause of minutes, say).
 constexpr qint64 CWindDownGuardMs = 3000;
+// One notch of the wheel, one press of + or -.
+constexpr double CWheelZoom = 1.25;
+constexpr double CKeyZoom = 2;
+// An arrow key pans by this share of what is shown.
+constexpr double CKeyPanShare = 0.25;
+
+const QColor CQueueColour(0x55, 0x55, 0x55);
+
+std::uint8_t NowFlags(TJJLaneState AState)
+{
+    switch (AState) {
+    case TJJLaneState::lsWaitLock: return TLiveTrail::tfLockWait;
+    case TJJLaneState::lsHoldLock: return TLiveTrail::tfHold;
+    case TJJLaneState::lsWaitUi: return TLiveTrail::tfHold | TLiveTrail::tfUiWait;
+    case TJJLaneState::lsWorking: return TLiveTrail::tfWork;
+    case TJJLaneState::lsPausing: return TLiveTrail::tfPause;
+    case TJJLaneState::lsIdle:
+    case TJJLaneState::lsStopped: return 0;
+    }
+    return 0;
+}
+
+// Columns of a strip split among the workers that share them, top to bottom.
+void FillShared(QPainter& APainter, const QRectF& ARect, const std::vector<std::int32_t>& ALanes)
+{
+    if (ALanes.empty())
+        return;
+    const double H = ARect.height() / static_cast<double>(ALanes.size());
+    for (std::size_t I = 0; I < ALanes.size(); ++I)
+        APainter.fillRect(QRectF(ARect.left(), ARect.top() + H * static_cast<double>(I), ARect.width(), H),
+                          WorkerColour(ALanes[I]));
+}
 
 }  // namespace
 
-// The lanes area: live lanes during a run, the timeline after it.
+// The rows area: live rows and trails during a run, the timeline after it.
 class TRunView::TCanvas : public QWidget {
 public:
-    explicit TCanvas(TRunView* AView) : QWidget(AView), FView(AView) { setMinimumHeight(200); }
+    explicit TCanvas(TRunView* AView) : QWidget(AView), FView(AView)
+    {
+        setObjectName(QStringLiteral("RunCanvas"));
+        setMinimumHeight(200);
+        setMouseTracking(false);
+        // Keys after a click; Tab keeps to the designed log and button.
+        setFocusPolicy(Qt::ClickFocus);
+    }
+
+    bool Interactive() const { return !FView->FLive && !FView->FTimeline.Empty(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter P(this);
         if (!FView->FLive) {
-            PaintTimeline(P, rect(), FView->FTimeline);
+            PaintTimeline(P, rect(), FView->FTimeline, FView->FView, FView->FMarks);
             return;
         }
-        P.fillRect(rect(), Qt::white);
-        const TJJRecorder* R = FView->FRecorder.get();
-        if (R == nullptr)
-            return;
-        const double Line = fontMetrics().height();
-        const double Pad = Line * 0.5;
-        const double LaneHeight = std::min(3.2 * Line, (height() - 2 * Pad) / R->Workers());
-        for (std::int32_t W = 0; W < R->Workers(); ++W) {
-            const TJJLaneNow Now = R->Now(W);
-            const QRectF Lane(Pad, Pad + W * LaneHeight, width() - 2 * Pad, LaneHeight - Pad);
-            P.setPen(Qt::black);
-            P.drawText(Lane.adjusted(0, 0, 0, -Lane.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
-                       QString::fromStdString(LaneName(W + 1)));
-            const QRectF Bar = Lane.adjusted(0, Lane.height() / 2, 0, 0);
-            const QColor Colour = StateColour(Now.State);
-            P.fillRect(Bar, Colour);
-            P.setPen(Colour.lightness() < 140 ? Qt::white : Qt::black);
-            P.drawText(Bar.adjusted(Pad, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, StateText(Now));
+        PaintLive(P);
+    }
+
+    void wheelEvent(QWheelEvent* AEvent) override
+    {
+        if (!Interactive())
+            return QWidget::wheelEvent(AEvent);
+        const TTimelineLayout L = FView->Layout();
+        const QPoint Delta = AEvent->angleDelta();
+        if (Delta.y() != 0) {
+            const double X = std::clamp(AEvent->position().x(), L.Plot.left(), L.Plot.right());
+            const double Factor = std::pow(CWheelZoom, Delta.y() / 120.0);
+            FView->SetView(FView->FView.Zoomed(Factor, L.Axis.Time(X), TTimeView::Whole(FView->FTimeline)));
+        } else if (Delta.x() != 0) {
+            Pan(-Delta.x() / 120.0 * CKeyPanShare);
         }
+        AEvent->accept();
+    }
+
+    void mousePressEvent(QMouseEvent* AEvent) override
+    {
+        if (!Interactive() || AEvent->button() != Qt::LeftButton)
+            return QWidget::mousePressEvent(AEvent);
+        FPressed = true;
+        FDragging = false;
+        FPressAt = AEvent->position();
+        FPressView = FView->FView;
+        AEvent->accept();
+    }
+
+    void mouseMoveEvent(QMouseEvent* AEvent) override
+    {
+        if (!FPressed || !Interactive())
+            return QWidget::mouseMoveEvent(AEvent);
+        const double Dx = AEvent->position().x() - FPressAt.x();
+        if (!FDragging && std::abs(Dx) < QApplication::startDragDistance())
+            return;
+        if (!FDragging) {
+            FDragging = true;
+            setCursor(Qt::ClosedHandCursor);
+        }
+        const TTimelineLayout L = FView->Layout();
+        const auto Delta = static_cast<std::int64_t>(-Dx * static_cast<double>(FPressView.Span()) / L.Plot.width());
+        FView->SetView(FPressView.Panned(Delta, TTimeView::Whole(FView->FTimeline)));
+        AEvent->accept();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* AEvent) override
+    {
+        if (!FPressed || AEvent->button() != Qt::LeftButton)
+            return QWidget::mouseReleaseEvent(AEvent);
+        FPressed = false;
+        if (FDragging) {
+            FDragging = false;
+            unsetCursor();
+        } else if (Interactive()) {
+            FView->Select(HitTest(FView->Layout(), FView->FTimeline, AEvent->position()));
+        }
+        AEvent->accept();
+    }
+
+    void keyPressEvent(QKeyEvent* AEvent) override
+    {
+        if (!Interactive())
+            return QWidget::keyPressEvent(AEvent);
+        const TTimeView Whole = TTimeView::Whole(FView->FTimeline);
+        const TTimeView& V = FView->FView;
+        const std::int64_t Middle = V.From + V.Span() / 2;
+        switch (AEvent->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal: FView->SetView(V.Zoomed(CKeyZoom, Middle, Whole)); break;
+        case Qt::Key_Minus: FView->SetView(V.Zoomed(1 / CKeyZoom, Middle, Whole)); break;
+        case Qt::Key_Left: Pan(-CKeyPanShare); break;
+        case Qt::Key_Right: Pan(CKeyPanShare); break;
+        case Qt::Key_Home:
+        case Qt::Key_0:
+        case Qt::Key_F: FView->Fit(); break;
+        case Qt::Key_Escape: FView->Select(-1); break;
+        default: return QWidget::keyPressEvent(AEvent);
+        }
+        AEvent->accept();
+    }
+
+    bool event(QEvent* AEvent) override
+    {
+        if (AEvent->type() != QEvent::ToolTip)
+            return QWidget::event(AEvent);
+        auto* Help = static_cast<QHelpEvent*>(AEvent);
+        const std::int32_t Span = Interactive() ? HitTest(FView->Layout(), FView->FTimeline, Help->pos()) : -1;
+        if (Span < 0) {
+            QToolTip::hideText();
+            AEvent->ignore();
+            return true;
+        }
+        QToolTip::showText(Help->globalPos(), SpanText(FView->FTimeline, Span), this);
+        return true;
     }
 
 private:
+    void Pan(double AShare)
+    {
+        const TTimeView& V = FView->FView;
+        FView->SetView(V.Panned(static_cast<std::int64_t>(AShare * static_cast<double>(V.Span())),
+                                TTimeView::Whole(FView->FTimeline)));
+    }
+
+    void PaintLive(QPainter& P);
+
     TRunView* FView;
+    bool FPressed = false, FDragging = false;
+    QPointF FPressAt;
+    TTimeView FPressView;
 };
+
+void TRunView::TCanvas::PaintLive(QPainter& P)
+{
+    P.fillRect(rect(), Qt::white);
+    const TJJRecorder* R = FView->FRecorder.get();
+    if (R == nullptr)
+        return;
+    const TLiveTrail& Trail = FView->FTrail;
+    const std::int32_t Workers = R->Workers();
+    const std::int32_t Rows = Workers + CFirstWorkerRow;
+    const double Line = fontMetrics().height();
+    const double Pad = std::round(Line * 0.5);
+    const double RowHeight = std::min(2.8 * Line, (height() - 2 * Pad - Line) / Rows);
+    const double BinWidth = (width() - 2 * Pad) / TLiveTrail::CBins;
+    const std::int64_t Newest = Trail.Newest();
+    const std::int64_t Oldest = Newest - TLiveTrail::CBins + 1;
+
+    // The states now, and each worker's flags per bin, the state in
+    // progress included from where its recorded spans end.
+    std::vector<TJJLaneNow> Now(static_cast<std::size_t>(Workers));
+    for (std::int32_t W = 0; W < Workers; ++W)
+        Now[static_cast<std::size_t>(W)] = R->Now(W);
+    const auto Flags = [&](std::int32_t AWorker, std::int64_t ABin) {
+        std::uint8_t F = Trail.At(AWorker, ABin);
+        if (ABin >= TLiveTrail::BinOf(Trail.RecordedTo(AWorker)))
+            F |= NowFlags(Now[static_cast<std::size_t>(AWorker)].State);
+        return F;
+    };
+    const auto Column = [&](const QRectF& AStrip, std::int64_t ABin) {
+        const double X = AStrip.right() - static_cast<double>(Newest - ABin + 1) * BinWidth;
+        return QRectF(X, AStrip.top(), std::ceil(BinWidth), AStrip.height());
+    };
+    const auto Part = [](const QRectF& AColumn, double ATop, double AHeight) {
+        return QRectF(AColumn.left(), AColumn.top() + AColumn.height() * ATop, AColumn.width(),
+                      AColumn.height() * AHeight);
+    };
+
+    std::vector<std::int32_t> Holders, Served;
+    std::int32_t Waiting = 0;
+    for (std::int32_t W = 0; W < Workers; ++W) {
+        const TJJLaneState S = Now[static_cast<std::size_t>(W)].State;
+        if (S == TJJLaneState::lsHoldLock || S == TJJLaneState::lsWaitUi)
+            Holders.push_back(W + 1);
+        if (S == TJJLaneState::lsWaitUi)
+            Served.push_back(W + 1);
+        Waiting += S == TJJLaneState::lsWaitLock;
+    }
+
+    for (std::int32_t Row = 0; Row < Rows; ++Row) {
+        const double Top = Pad + Row * RowHeight;
+        const QRectF Text(Pad, Top, width() - 2 * Pad, Line);
+        const QRectF Strip(Pad, Top + Line + 1, width() - 2 * Pad, std::max(2.0, RowHeight - Line - Pad * 0.6));
+        P.fillRect(Strip, QColor(0xf3, 0xf4, 0xf7));
+        QString State;
+        double TextLeft = 0;
+        if (Row == CLockRow) {
+            State = Holders.empty() ? tr("free") : tr("held by worker %1").arg(Holders.front());
+            if (Waiting > 0)
+                State += tr(", %n waiting", nullptr, Waiting);
+            for (std::int64_t B = std::max<std::int64_t>(0, Oldest); B <= Newest; ++B) {
+                std::vector<std::int32_t> Held;
+                std::int32_t Queued = 0;
+                for (std::int32_t W = 0; W < Workers; ++W) {
+                    const std::uint8_t F = Flags(W, B);
+                    if (F & (TLiveTrail::tfHold | TLiveTrail::tfUiWait))
+                        Held.push_back(W + 1);
+                    Queued += (F & TLiveTrail::tfLockWait) != 0;
+                }
+                const QRectF C = Column(Strip, B);
+                FillShared(P, Part(C, 0, 0.55), Held);
+                const double Q = 0.4 * std::min(1.0, static_cast<double>(Queued) / std::max(1, Workers));
+                if (Queued > 0)
+                    P.fillRect(Part(C, 1 - Q, Q), CQueueColour);
+            }
+        } else if (Row == CUiRow) {
+            State = Served.empty() ? tr("idle") : tr("showing a line of worker %1").arg(Served.front());
+            for (std::int64_t B = std::max<std::int64_t>(0, Oldest); B <= Newest; ++B) {
+                std::vector<std::int32_t> Lines;
+                for (std::int32_t W = 0; W < Workers; ++W)
+                    if (Flags(W, B) & TLiveTrail::tfUiWait)
+                        Lines.push_back(W + 1);
+                FillShared(P, Part(Column(Strip, B), 0.15, 0.7), Lines);
+            }
+        } else {
+            const std::int32_t W = Row - CFirstWorkerRow;
+            const QColor Base = WorkerColour(W + 1);
+            State = StateText(Now[static_cast<std::size_t>(W)]);
+            const double Swatch = Line * 0.6;
+            P.fillRect(QRectF(Text.left(), Text.center().y() - Swatch / 2, Swatch, Swatch), Base);
+            TextLeft = Line * 0.9;
+            // One stripe per kind, so that a bin with several shows them all.
+            for (std::int64_t B = std::max<std::int64_t>(0, Oldest); B <= Newest; ++B) {
+                const std::uint8_t F = Flags(W, B);
+                if (F == 0)
+                    continue;
+                const QRectF C = Column(Strip, B);
+                if (F & TLiveTrail::tfLockWait)
+                    FillStyled(P, Part(C, 0, 0.3), Base, TSpanStyle::ssLockWait);
+                if (F & (TLiveTrail::tfHold | TLiveTrail::tfUiWait))
+                    FillStyled(P, Part(C, 0.35, 0.3), Base,
+                               F & TLiveTrail::tfUiWait ? TSpanStyle::ssUiWait : TSpanStyle::ssHold);
+                if (F & TLiveTrail::tfWork)
+                    FillStyled(P, Part(C, 0.7, 0.3), Base, F & TLiveTrail::tfFailed ? TSpanStyle::ssFailed : TSpanStyle::ssWork);
+                if (F == TLiveTrail::tfPause)
+                    FillStyled(P, Part(C, 0.47, 0.06), Base, TSpanStyle::ssPause);
+            }
+        }
+        P.setPen(Qt::black);
+        P.drawText(Text.adjusted(TextLeft, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   tr("%1: %2").arg(RowName(Row), State));
+    }
+    // Which way time runs in the trails.
+    P.setPen(QColor(0x70, 0x70, 0x70));
+    const QRectF Foot(Pad, Pad + Rows * RowHeight, width() - 2 * Pad, Line);
+    const double Seconds = static_cast<double>(TLiveTrail::CBins * TLiveTrail::CBinNs) / 1e9;
+    P.drawText(Foot, Qt::AlignLeft | Qt::AlignVCenter, tr("%1 s ago").arg(Seconds, 0, 'f', 1));
+    P.drawText(Foot, Qt::AlignRight | Qt::AlignVCenter, tr("now"));
+}
 
 TRunView::TRunView(QWidget* AParent)
     : QWidget(AParent),
       FProgress(new QProgressBar(this)),
       FFailures(new QLabel(this)),
       FCanvas(new TCanvas(this)),
-      FSavePng(new QPushButton(QStringLiteral("Save PNG…"), this)),
-      FSaveSvg(new QPushButton(QStringLiteral("Save SVG…"), this)),
-      FSaveTrace(new QPushButton(QStringLiteral("Save trace…"), this))
+      FFit(new QPushButton(tr("Fit"), this)),
+      FHint(new QLabel(this)),
+      FSavePng(new QPushButton(tr("Save PNG…"), this)),
+      FSaveSvg(new QPushButton(tr("Save SVG…"), this)),
+      FSaveTrace(new QPushButton(tr("Save trace…"), this))
 {
     setObjectName(QStringLiteral("RunView"));
     FProgress->setObjectName(QStringLiteral("RunProgress"));
     FProgress->setRange(0, 100);
     FProgress->setValue(0);
-    FProgress->setFormat(QStringLiteral("%v / %m units"));
+    FProgress->setFormat(tr("%v / %m units"));
     FFailures->setObjectName(QStringLiteral("RunFailures"));
-    FFailures->setText(QStringLiteral("failures: 0"));
-    FFailures->setMinimumWidth(FFailures->fontMetrics().horizontalAdvance(QStringLiteral("failures: 00000")));
+    FFailures->setText(tr("failures: %1").arg(0));
+    FFailures->setMinimumWidth(FFailures->fontMetrics().horizontalAdvance(tr("failures: %1").arg(88888)));
+    FFit->setObjectName(QStringLiteral("RunFit"));
+    FFit->setToolTip(tr("Show the whole run (Home)"));
+    FHint->setObjectName(QStringLiteral("RunHint"));
 
     auto* Top = new QHBoxLayout;
     Top->addWidget(FProgress, 1);
     Top->addWidget(FFailures);
+    auto* Zoom = new QHBoxLayout;
+    Zoom->addWidget(FFit);
+    Zoom->addWidget(FHint, 1);
     auto* Buttons = new QHBoxLayout;
-    for (QPushButton* B : {FSavePng, FSaveSvg, FSaveTrace}) {
-        B->setEnabled(false);
+    for (QPushButton* B : {FSavePng, FSaveSvg, FSaveTrace})
         Buttons->addWidget(B);
-    }
     auto* All = new QVBoxLayout(this);
     All->setContentsMargins(0, 0, 0, 0);
     All->addLayout(Top);
     All->addWidget(FCanvas, 1);
+    All->addLayout(Zoom);
     All->addLayout(Buttons);
 
+    connect(FFit, &QPushButton::clicked, this, &TRunView::Fit);
     connect(FSavePng, &QPushButton::clicked, this, [this] {
-        AskAndSave(QStringLiteral("Save the timeline as PNG"), QStringLiteral("PNG images (*.png)"),
-                   QStringLiteral(".png"), &TRunView::SavePng);
+        AskAndSave(tr("Save the timeline as PNG"), tr("PNG images (*.png)"), QStringLiteral(".png"), &TRunView::SavePng);
     });
     connect(FSaveSvg, &QPushButton::clicked, this, [this] {
-        AskAndSave(QStringLiteral("Save the timeline as SVG"), QStringLiteral("SVG images (*.svg)"),
-                   QStringLiteral(".svg"), &TRunView::SaveSvg);
+        AskAndSave(tr("Save the timeline as SVG"), tr("SVG images (*.svg)"), QStringLiteral(".svg"), &TRunView::SaveSvg);
     });
     connect(FSaveTrace, &QPushButton::clicked, this, [this] {
-        AskAndSave(QStringLiteral("Save the run's trace"), QStringLiteral("Trace files (*.json)"),
-                   QStringLiteral(".json"), &TRunView::SaveTrace);
+        AskAndSave(tr("Save the run's trace"), tr("Trace files (*.json)"), QStringLiteral(".json"),
+                   &TRunView::SaveTrace);
     });
     FTimer.setInterval(CSampleMs);
     connect(&FTimer, &QTimer::timeout, this, &TRunView::Sample);
+    UpdateControls();
+}
+
+QWidget* TRunView::Canvas() const noexcept
+{
+    return FCanvas;
+}
+
+TTimelineLayout TRunView::Layout() const
+{
+    return TTimelineLayout::Of(QFontMetricsF(FCanvas->font()), QRectF(FCanvas->rect()), FTimeline, FView);
 }
 
 void TRunView::SetRecorder(std::shared_ptr<TJJRecorder> ARecorder, std::int32_t AUnits)
 {
     FRecorder = std::move(ARecorder);
+    FTaken = {};
+    FTrail.Reset(FRecorder ? FRecorder->Workers() : 0);
     FProgress->setRange(0, AUnits);
 }
 
@@ -122,14 +398,16 @@ void TRunView::BeforeRun()
 {
     if (FRecorder && FLive)
         FRecorder->Take();   // the unfinished wind-down of the run before
+    FTaken = {};
+    FTrail.Reset(FRecorder ? FRecorder->Workers() : 0);
 }
 
 void TRunView::RunStarted()
 {
     FLive = true;
     FEnded = false;
-    for (QPushButton* B : {FSavePng, FSaveSvg, FSaveTrace})
-        B->setEnabled(false);
+    FMarks = {};
+    UpdateControls();
     UpdateTimer();
     Sample();
 }
@@ -149,6 +427,14 @@ void TRunView::UpdateTimer()
         FTimer.stop();
 }
 
+void TRunView::UpdateControls()
+{
+    const bool Shown = !FLive && !FTimeline.Empty();
+    for (QPushButton* B : {FFit, FSavePng, FSaveSvg, FSaveTrace})
+        B->setEnabled(Shown);
+    FHint->setText(FLive ? tr("trails: the last 1.5 s") : Shown ? tr("wheel: zoom · drag: pan · click: log lines") : QString());
+}
+
 void TRunView::showEvent(QShowEvent* AEvent)
 {
     QWidget::showEvent(AEvent);
@@ -161,13 +447,27 @@ void TRunView::hideEvent(QHideEvent* AEvent)
     UpdateTimer();
 }
 
+void TRunView::TakeSpans()
+{
+    TJJTrace T = FRecorder->Take();
+    FTaken.Workers = T.Workers;
+    for (const TJJSpan& S : T.Spans)
+        FTrail.Add(S);
+    FTaken.Spans.insert(FTaken.Spans.end(), T.Spans.begin(), T.Spans.end());
+    FTaken.Runs.insert(FTaken.Runs.end(), T.Runs.begin(), T.Runs.end());
+}
+
 void TRunView::Sample()
 {
     if (!FRecorder)
         return;
     const TJJRunStats Progress = FRecorder->Progress();
     FProgress->setValue(Progress.Finished);
-    FFailures->setText(QStringLiteral("failures: %1").arg(Progress.Failures));
+    FFailures->setText(tr("failures: %1").arg(Progress.Failures));
+    if (FLive) {
+        TakeSpans();
+        FTrail.AdvanceTo(FRecorder->Elapsed());
+    }
     FCanvas->update();
     if (!FEnded)
         return;
@@ -182,26 +482,65 @@ void TRunView::Sample()
 
 void TRunView::Settle()
 {
-    FLastTrace = FRecorder->Take();
+    TakeSpans();
+    FLastTrace = std::move(FTaken);
+    FTaken = {};
     FTimeline = TTimeline::FromTrace(FLastTrace);
+    FView = TTimeView::Whole(FTimeline);
+    FMarks = {};
     FLive = false;
     UpdateTimer();
-    for (QPushButton* B : {FSavePng, FSaveSvg, FSaveTrace})
-        B->setEnabled(!FTimeline.Empty());
+    UpdateControls();
+    FCanvas->update();
+}
+
+void TRunView::SetView(const TTimeView& AView)
+{
+    FView = FTimeline.Empty() ? AView : AView.Panned(0, TTimeView::Whole(FTimeline));
+    FCanvas->update();
+}
+
+void TRunView::Fit()
+{
+    SetView(TTimeView::Whole(FTimeline));
+}
+
+void TRunView::Select(std::int32_t ASpan)
+{
+    FMarks.Selected = ASpan >= 0 && static_cast<std::size_t>(ASpan) < FTimeline.Spans.size() ? ASpan : -1;
+    FCanvas->update();
+    if (FMarks.Selected < 0)
+        return;
+    const TJJLineRange Lines = FTimeline.Story.Lines[static_cast<std::size_t>(FMarks.Selected)];
+    if (!Lines.Empty())
+        emit LinesChosen(Lines.First, Lines.Last);
+}
+
+void TRunView::MarkLine(std::int32_t ALine)
+{
+    const std::int32_t Span = FLive || FTimeline.Empty() || ALine < 0 ? -1 : FTimeline.Story.SpanOfLine(ALine);
+    if (Span == FMarks.Marked)
+        return;
+    FMarks.Marked = Span;
+    if (Span >= 0) {
+        const TJJSpan& S = FTimeline.Spans[static_cast<std::size_t>(Span)];
+        if (S.End < FView.From || S.Begin > FView.To)
+            FView = FView.Panned((S.Begin + S.End) / 2 - (FView.From + FView.To) / 2, TTimeView::Whole(FTimeline));
+    }
     FCanvas->update();
 }
 
 bool TRunView::Save(const QString& APath, QString& AError, const std::function<bool()>& AWrite) const
 {
     if (FTimeline.Empty()) {
-        AError = QStringLiteral("no finished run to save");
+        AError = tr("no finished run to save");
         return false;
     }
     AError.clear();
     if (AWrite())
         return true;
     if (AError.isEmpty())
-        AError = QStringLiteral("cannot write %1").arg(APath);
+        AError = tr("cannot write %1").arg(APath);
     return false;
 }
 
@@ -213,7 +552,7 @@ bool TRunView::SavePng(const QString& APath, QString& AError) const
         {
             QPainter P(&Image);
             P.setFont(font());
-            PaintTimeline(P, QRectF(QPointF(0, 0), QSizeF(CExportSize)), FTimeline);
+            PaintTimeline(P, QRectF(QPointF(0, 0), QSizeF(CExportSize)), FTimeline, FView);
         }
         return Image.save(APath, "PNG");
     });
@@ -226,13 +565,13 @@ bool TRunView::SaveSvg(const QString& APath, QString& AError) const
         Svg.setFileName(APath);
         Svg.setSize(CExportSize);
         Svg.setViewBox(QRect(QPoint(0, 0), CExportSize));
-        Svg.setTitle(QStringLiteral("jjdemo run timeline"));
+        Svg.setTitle(tr("jjdemo run timeline"));
         Svg.setDescription(FTimeline.Summary());
         QPainter P;
         if (!P.begin(&Svg))
             return false;
         P.setFont(font());
-        PaintTimeline(P, QRectF(QPointF(0, 0), QSizeF(CExportSize)), FTimeline);
+        PaintTimeline(P, QRectF(QPointF(0, 0), QSizeF(CExportSize)), FTimeline, FView);
         return P.end();
     });
 }

@@ -1,14 +1,23 @@
 // TRunView: the panel beside the log. While a run goes on it shows a bar of
-// finished units, the failure count and one lane per worker with what that
-// worker is doing now; after the run (once its workers have wound down) the
-// same area shows the run's timeline until the next run starts, and the
-// timeline can be saved as PNG or SVG and the run's trace as JSON.
+// finished units, the failure count and a row each for the lock, the UI
+// thread and every worker: what it is doing now and, beside it, a trail of
+// the last second and a half, in which even a wait of microseconds shows.
+// After the run (once its workers have wound down) the same area shows the
+// run's timeline until the next run starts: the wheel zooms around the
+// pointer, a drag pans, Fit (or Home) shows the whole run again, + and -
+// zoom, the arrow keys pan; hovering a span says what it was, clicking it
+// selects it and asks for its log lines (LinesChosen), and MarkLine marks
+// the span of a log line. The timeline as shown can be saved as PNG or SVG,
+// and the run's trace as JSON.
 //
-// Threads: UI thread only. The live view reads the recorder's atomics on a
-// timer that runs only while a run is active or winding down, and only while
-// the panel is visible; it never hands anything over and never takes the
-// coordinator's lock, so it cannot slow a worker down. The recorder is
-// shared with the coordinator (SetRecorder before the first run).
+// Threads: UI thread only. The live view reads the recorder on a timer that
+// runs only while a run is active or winding down, and only while the panel
+// is visible: the current states from its atomics, the trails from the
+// spans recorded so far, which it takes (TJJRecorder::Take; each lane's
+// lock is held for a swap) and keeps for the timeline. It never hands
+// anything over and never takes the coordinator's lock, so it cannot slow
+// a worker down. The recorder is shared with the coordinator (SetRecorder
+// before the coordinator's first run, again for a new coordinator).
 #pragma once
 
 #include <cstdint>
@@ -20,8 +29,9 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "ui/uTimeline.h"
 #include "trace/uJJTrace.h"
+#include "ui/uLiveTrail.h"
+#include "ui/uTimeline.h"
 
 class QLabel;
 class QProgressBar;
@@ -33,6 +43,7 @@ class TRunView : public QWidget {
 public:
     explicit TRunView(QWidget* AParent = nullptr);
 
+    // Forgets the spans taken so far: they were another recorder's.
     void SetRecorder(std::shared_ptr<TJJRecorder> ARecorder, std::int32_t AUnits);
     // Kept past the coordinator: a window that closes mid-run still shows
     // (and records) lines while the coordinator is being freed.
@@ -49,15 +60,39 @@ public:
     bool Live() const noexcept { return FLive; }
     bool Sampling() const { return FTimer.isActive(); }
     const TTimeline& Timeline() const noexcept { return FTimeline; }
+    const TLiveTrail& Trail() const noexcept { return FTrail; }
 
-    // Write the last run's timeline or trace; false (with AError set) when
-    // there is none or the file cannot be written.
+    // The part of the timeline shown; SetView keeps it within the run.
+    const TTimeView& View() const noexcept { return FView; }
+    void SetView(const TTimeView& AView);
+    void Fit();
+    // The canvas the timeline is drawn on, and its layout now.
+    QWidget* Canvas() const noexcept;
+    TTimelineLayout Layout() const;
+
+    // The span selected by a click, and the one marked for the log's
+    // cursor; -1 for none.
+    std::int32_t Selected() const noexcept { return FMarks.Selected; }
+    std::int32_t Marked() const noexcept { return FMarks.Marked; }
+    // Selects ASpan (-1: nothing) and emits LinesChosen for its lines.
+    void Select(std::int32_t ASpan);
+    // The log's cursor is on line ALine (-1: on none of the run's): marks
+    // its span and brings it into view if it is out of it.
+    void MarkLine(std::int32_t ALine);
+
+    // Write the last run's timeline as shown, or its trace; false (with
+    // AError set) when there is none or the file cannot be written.
     bool SavePng(const QString& APath, QString& AError) const;
     bool SaveSvg(const QString& APath, QString& AError) const;
     bool SaveTrace(const QString& APath, QString& AError) const;
 
     // The size the timeline is saved at, whatever the panel's size.
-    static constexpr QSize CExportSize{1100, 420};
+    static constexpr QSize CExportSize{1100, 520};
+
+signals:
+    // A span was selected whose lines are AFirst..ALast (the numbers the
+    // window gave them).
+    void LinesChosen(int AFirst, int ALast);
 
 protected:
     void showEvent(QShowEvent* AEvent) override;
@@ -65,10 +100,13 @@ protected:
 
 private:
     class TCanvas;
+    friend class TCanvas;
 
     void Sample();
     void Settle();   // the run and its wind-down are over: show the timeline
+    void TakeSpans();
     void UpdateTimer();
+    void UpdateControls();
     void AskAndSave(const QString& ATitle, const QString& AFilter, const QString& ASuffix,
                     bool (TRunView::*ASave)(const QString&, QString&) const);
     // The checks and the message every save shares: AWrite writes APath and
@@ -79,13 +117,19 @@ private:
     bool FLive = false;      // from RunStarted until the timeline is shown
     bool FEnded = false;     // the coordinator's end has arrived
     QElapsedTimer FSinceEnd;
+    TJJTrace FTaken;         // the spans taken during the current run
+    TLiveTrail FTrail;
     TJJTrace FLastTrace;     // the last finished run's spans
     TTimeline FTimeline;
+    TTimeView FView;
+    TTimelineMarks FMarks;
     QTimer FTimer;
 
     QProgressBar* FProgress;
     QLabel* FFailures;
     TCanvas* FCanvas;
+    QPushButton* FFit;
+    QLabel* FHint;
     QPushButton* FSavePng;
     QPushButton* FSaveSvg;
     QPushButton* FSaveTrace;

@@ -1,21 +1,34 @@
 #include "ui/uTimeline.h"
 
-#include <QFontMetricsF>
+#include <QBrush>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
+#include <QPolygonF>
+#include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
+#include <tuple>
 
 namespace {
 
-const QColor CWork(0x2f, 0x6f, 0xc4);
 const QColor CFailed(0xd6, 0x2d, 0x2d);
-const QColor CLockWait(0xf0, 0xa2, 0x2e);
-const QColor CLockHeld(0x6b, 0x6b, 0x6b);
-const QColor CUiWait(0x8e, 0x5b, 0xc9);
 const QColor CPause(0xc8, 0xc8, 0xc8);
 const QColor CEnd(0xb0, 0x10, 0x10);
+const QColor CQueue(0x55, 0x55, 0x55);
+const QColor CHandOff(0x30, 0x30, 0x30);
+const QColor CGrid(0xdd, 0xdd, 0xdd);
+// The legend's keys show the fills in a neutral grey: the kind of a span is
+// its fill and shape, the worker its hue.
+const QColor CKeyBase(0x80, 0x80, 0x80);
+
+// Distinct hues, none of them the failures' red or the pauses' grey; past
+// these, hues step by the golden angle.
+constexpr std::array<QRgb, 8> CPalette = {0x1f77b4, 0x2ca02c, 0xff7f0e, 0x9467bd,
+                                          0x17becf, 0x8c564b, 0xe377c2, 0xbcbd22};
 
 double NiceStep(double ARange, int ATicks)
 {
@@ -27,13 +40,87 @@ double NiceStep(double ARange, int ATicks)
     return 10 * Power;
 }
 
-QString Seconds(double ASeconds, double AStep)
+// A tick's label: seconds for coarse steps, milliseconds with as many
+// decimals as the step needs for fine ones.
+QString TickText(double ASeconds, double AStep)
 {
-    const int Digits = AStep >= 1 ? 0 : AStep >= 0.1 ? 1 : AStep >= 0.01 ? 2 : 3;
-    return QString::number(ASeconds, 'f', Digits) + QStringLiteral(" s");
+    const bool Seconds = AStep >= 0.1;
+    const double Step = Seconds ? AStep : AStep * 1000;
+    // As many decimals as the step has.
+    int Digits = 0;
+    for (double Scaled = Step; Digits < 6 && std::abs(Scaled - std::round(Scaled)) > 1e-6 * std::max(1.0, Scaled);
+         Scaled *= 10)
+        ++Digits;
+    return Seconds ? QString::number(ASeconds, 'f', Digits) + QStringLiteral(" s")
+                   : QString::number(ASeconds * 1000, 'f', Digits) + QStringLiteral(" ms");
+}
+
+// The proportions. Lengths in lines of the painter's font unless they say
+// pixels; bands are fractions of a row's height.
+constexpr double CPadLines = 0.5;
+constexpr double CTickSpacingPx = 80;
+constexpr double CTickLabelWidthPx = 90;
+constexpr double CLegendRowGapPx = 2;
+constexpr double CKeySwatch = 0.7;
+constexpr double CEndLabelWidthPx = 58;
+constexpr double CMinPlotHeightPx = 10;
+constexpr double CHitSlopPx = 3;
+constexpr double CMinWorkPx = 2;
+constexpr double CMinBlockPx = 1;
+constexpr double CLabelPadPx = 4;
+constexpr double CFailureMarkLines = 0.7;
+
+struct TBand {
+    double Top, Height;
+};
+constexpr TBand CWorkBand{0.12, 0.76};
+constexpr TBand CHoldBand{0.22, 0.56};
+constexpr TBand CWaitBand{0.32, 0.36};
+constexpr TBand CPauseBand{0.47, 0.06};
+constexpr TBand CFailureMark{0.0, 0.22};
+constexpr TBand CLockHoldBand{0.08, 0.5};
+constexpr TBand CQueueBand{0.62, 0.34};
+constexpr TBand CUiRunBand{0.15, 0.7};
+constexpr TBand CUiPendingBand{0.46, 0.08};
+
+QRectF Band(const TTimelineLayout& AL, std::int32_t ARow, TBand ABand, double AX0, double AX1, double AMinWidth)
+{
+    const QRectF Row = AL.Row(ARow);
+    return {AX0, Row.top() + Row.height() * ABand.Top, std::max(AMinWidth, AX1 - AX0), Row.height() * ABand.Height};
+}
+
+struct TShape {
+    TBand Band;
+    double MinWidth;
+    int Depth;   // the innermost of nested spans wins a hit
+};
+
+bool Shape(const TJJSpan& S, TShape& AShape)
+{
+    switch (S.Kind) {
+    case TJJSpanKind::skWork: AShape = {CWorkBand, CMinWorkPx, 3}; return true;
+    case TJJSpanKind::skLockWait: AShape = {CWaitBand, CMinBlockPx, 3}; return true;
+    case TJJSpanKind::skLockHeld: AShape = {CHoldBand, CMinBlockPx, 2}; return true;
+    case TJJSpanKind::skUiWait: AShape = {CHoldBand, CMinBlockPx, 1}; return true;
+    case TJJSpanKind::skPause: AShape = {CPauseBand, 0, 4}; return true;
+    case TJJSpanKind::skFailure:
+    case TJJSpanKind::skRunEnd: AShape = {CFailureMark, CMinBlockPx, 0}; return true;
+    case TJJSpanKind::skRequest:
+    case TJJSpanKind::skReport: AShape = {CWorkBand, CMinBlockPx, 5}; return true;
+    case TJJSpanKind::skUiRun: AShape = {CUiRunBand, CMinBlockPx, 0}; return true;
+    case TJJSpanKind::skRunStart: return false;
+    }
+    return false;
+}
+
+QColor Contrast(const QColor& AFill)
+{
+    return AFill.lightness() < 140 ? Qt::white : Qt::black;
 }
 
 }  // namespace
+
+// ---- The model ---------------------------------------------------------------
 
 TTimeline TTimeline::FromTrace(const TJJTrace& ATrace)
 {
@@ -60,23 +147,50 @@ TTimeline TTimeline::FromTrace(const TJJTrace& ATrace)
             T.Failures = R.Stats.Failures;
         }
     for (const TJJSpan& S : ATrace.Spans) {
-        if (S.Lane == 0 || (Started && S.End < T.Start))
+        if (Started && S.End < T.Start)
+            continue;
+        if (S.Lane < 0 || S.Lane > T.Workers)
             continue;
         if (!Started)
             T.Start = std::min(T.Start == 0 ? S.Begin : T.Start, S.Begin);
         T.Last = std::max(T.Last, S.End);
         T.Spans.push_back(S);
     }
-    std::sort(T.Spans.begin(), T.Spans.end(), [](const TJJSpan& A, const TJJSpan& B) { return A.Begin < B.Begin; });
+    std::stable_sort(T.Spans.begin(), T.Spans.end(), [](const TJJSpan& A, const TJJSpan& B) { return A.Begin < B.Begin; });
+    T.Story = TJJStory::Of(T.Spans);
+    T.ByLane.assign(static_cast<std::size_t>(T.Workers) + 1, {});
+    T.Longest.assign(static_cast<std::size_t>(T.Workers) + 1, 0);
+    for (std::size_t I = 0; I < T.Spans.size(); ++I) {
+        const auto L = static_cast<std::size_t>(T.Spans[I].Lane);
+        T.ByLane[L].push_back(static_cast<std::int32_t>(I));
+        T.Longest[L] = std::max(T.Longest[L], T.Spans[I].End - T.Spans[I].Begin);
+    }
     return T;
+}
+
+std::vector<std::int32_t> TTimeline::InRange(std::int32_t ALane, std::int64_t AFrom, std::int64_t ATo) const
+{
+    std::vector<std::int32_t> Result;
+    if (ALane < 0 || static_cast<std::size_t>(ALane) >= ByLane.size())
+        return Result;
+    const auto& Lane = ByLane[static_cast<std::size_t>(ALane)];
+    // Nothing that starts more than the lane's longest span before AFrom
+    // can reach it.
+    const std::int64_t Earliest = AFrom - Longest[static_cast<std::size_t>(ALane)];
+    auto It = std::lower_bound(Lane.begin(), Lane.end(), Earliest,
+                               [&](std::int32_t I, std::int64_t T) { return Spans[static_cast<std::size_t>(I)].Begin < T; });
+    for (; It != Lane.end() && Spans[static_cast<std::size_t>(*It)].Begin <= ATo; ++It)
+        if (Spans[static_cast<std::size_t>(*It)].End >= AFrom)
+            Result.push_back(*It);
+    return Result;
 }
 
 QString TTimeline::Summary() const
 {
     if (Empty())
-        return QStringLiteral("Press the button: each worker's lane shows here.");
+        return tr("Press the button: each worker's lane shows here.");
     const double Secs = static_cast<double>((End >= 0 ? End : Last) - Start) / 1e9;
-    return QStringLiteral("run %1: %2 s, %3 units, %4 requests, %5 failures")
+    return tr("run %1: %2 s, %3 units, %4 requests, %5 failures")
         .arg(Run)
         .arg(Secs, 0, 'f', 3)
         .arg(Finished)
@@ -84,187 +198,597 @@ QString TTimeline::Summary() const
         .arg(Failures);
 }
 
-QColor StateColour(TJJLaneState AState)
+TTimeView TTimeView::Whole(const TTimeline& ATimeline)
 {
-    switch (AState) {
-    case TJJLaneState::lsIdle: return QColor(0xe4, 0xe4, 0xe4);
-    case TJJLaneState::lsWaitLock: return CLockWait;
-    case TJJLaneState::lsHoldLock: return CLockHeld;
-    case TJJLaneState::lsWorking: return CWork;
-    case TJJLaneState::lsWaitUi: return CUiWait;
-    case TJJLaneState::lsPausing: return CPause;
-    case TJJLaneState::lsStopped: return QColor(0x9a, 0xa5, 0xb1);
+    return {ATimeline.Start, std::max(ATimeline.Start + CMinSpan, ATimeline.Last)};
+}
+
+TTimeView TTimeView::Zoomed(double AFactor, std::int64_t AAnchor, const TTimeView& ALimits) const
+{
+    const double Old = static_cast<double>(Span());
+    const double Wanted = std::clamp(Old / std::max(AFactor, 1e-9), static_cast<double>(CMinSpan),
+                                     static_cast<double>(std::max(CMinSpan, ALimits.Span())));
+    const auto NewSpan = static_cast<std::int64_t>(std::llround(Wanted));
+    const double Share = Old > 0 ? static_cast<double>(AAnchor - From) / Old : 0.5;
+    TTimeView Result;
+    Result.From = AAnchor - static_cast<std::int64_t>(std::llround(Share * static_cast<double>(NewSpan)));
+    Result.To = Result.From + NewSpan;
+    return Result.Panned(0, ALimits);
+}
+
+TTimeView TTimeView::Panned(std::int64_t ADelta, const TTimeView& ALimits) const
+{
+    TTimeView Result{From + ADelta, To + ADelta};
+    if (Result.Span() >= ALimits.Span())
+        return ALimits.Span() >= CMinSpan ? ALimits : TTimeView{ALimits.From, ALimits.From + CMinSpan};
+    if (Result.From < ALimits.From)
+        Result = {ALimits.From, ALimits.From + Span()};
+    if (Result.To > ALimits.To)
+        Result = {ALimits.To - Span(), ALimits.To};
+    return Result;
+}
+
+std::int64_t TTimeAxis::Time(double AX) const noexcept
+{
+    return From + static_cast<std::int64_t>(std::llround((AX - Left) / Width * static_cast<double>(Span)));
+}
+
+// ---- Layout -----------------------------------------------------------------
+
+namespace {
+
+struct TKey {
+    enum TShapeKind { kFill, kQueue, kRetake, kHandOff } Kind;
+    TSpanStyle Style;
+    const char* Text;
+};
+const TKey CKeys[] = {
+    {TKey::kFill, TSpanStyle::ssWork, QT_TRANSLATE_NOOP("TTimeline", "works")},
+    {TKey::kFill, TSpanStyle::ssFailed, QT_TRANSLATE_NOOP("TTimeline", "failed")},
+    {TKey::kFill, TSpanStyle::ssLockWait, QT_TRANSLATE_NOOP("TTimeline", "waits for lock")},
+    {TKey::kFill, TSpanStyle::ssHold, QT_TRANSLATE_NOOP("TTimeline", "holds lock")},
+    {TKey::kFill, TSpanStyle::ssUiWait, QT_TRANSLATE_NOOP("TTimeline", "holds it, waits for UI")},
+    {TKey::kFill, TSpanStyle::ssPause, QT_TRANSLATE_NOOP("TTimeline", "pause")},
+    {TKey::kQueue, TSpanStyle::ssWork, QT_TRANSLATE_NOOP("TTimeline", "queue at the lock")},
+    {TKey::kRetake, TSpanStyle::ssWork, QT_TRANSLATE_NOOP("TTimeline", "failed unit re-taken")},
+    {TKey::kHandOff, TSpanStyle::ssWork, QT_TRANSLATE_NOOP("TTimeline", "lock handed on")},
+};
+constexpr int CKeyCount = static_cast<int>(std::size(CKeys));
+
+// The legend flows like words: each key as wide as its text, rows wrapped
+// to the picture's width. Positions relative to the legend's top left.
+std::vector<QPointF> KeyPlaces(const QFontMetricsF& AMetrics, double AWidth, int& ARows)
+{
+    const double Line = AMetrics.height();
+    std::vector<QPointF> Places;
+    double X = 0;
+    int Row = 0;
+    for (const TKey& K : CKeys) {
+        const double W = Line * 1.4 + AMetrics.horizontalAdvance(TTimeline::tr(K.Text)) + Line;
+        if (X > 0 && X + W > AWidth) {
+            X = 0;
+            ++Row;
+        }
+        Places.emplace_back(X, Row * (Line + CLegendRowGapPx));
+        X += W;
     }
-    return Qt::gray;
+    ARows = Row + 1;
+    return Places;
+}
+
+}  // namespace
+
+TTimelineLayout TTimelineLayout::Of(const QFontMetricsF& AMetrics, const QRectF& ARect, const TTimeline& ATimeline,
+                                    const TTimeView& AView)
+{
+    TTimelineLayout L;
+    L.Area = ARect;
+    L.Line = AMetrics.height();
+    L.Pad = std::round(L.Line * CPadLines);
+    L.LabelWidth = std::max(AMetrics.horizontalAdvance(TTimeline::tr("worker %1").arg(888)),
+                            AMetrics.horizontalAdvance(TTimeline::tr("UI thread"))) +
+                   L.Line + L.Pad;
+    KeyPlaces(AMetrics, ARect.width() - 2 * L.Pad, L.LegendRows);
+    // Above the rows: the summary, then the end marker's label.
+    const double Top = ARect.top() + 2 * L.Pad + 2 * L.Line;
+    // Below: the tick labels, then the legend.
+    const double Bottom = ARect.bottom() - L.Pad - L.LegendRows * (L.Line + CLegendRowGapPx) - 1.5 * L.Line - L.Pad;
+    L.Plot = QRectF(ARect.left() + L.Pad + L.LabelWidth, Top, ARect.width() - 3 * L.Pad - L.LabelWidth,
+                    std::max(CMinPlotHeightPx, Bottom - Top));
+    L.Rows = std::max(0, ATimeline.Workers) + CFirstWorkerRow;
+    L.RowHeight = L.Plot.height() / L.Rows;
+    L.Axis = {AView.From, std::max<std::int64_t>(1, AView.Span()), L.Plot.left(), std::max(1.0, L.Plot.width())};
+    return L;
+}
+
+std::int32_t TTimelineLayout::RowAt(double AY) const
+{
+    if (AY < Plot.top() || AY >= Plot.bottom() || RowHeight <= 0)
+        return -1;
+    return std::min(Rows - 1, static_cast<std::int32_t>((AY - Plot.top()) / RowHeight));
+}
+
+// ---- Hits and arrows ----------------------------------------------------------
+
+std::int32_t HitTest(const TTimelineLayout& AL, const TTimeline& AT, const QPointF& APoint)
+{
+    const std::int32_t Row = AL.RowAt(APoint.y());
+    if (Row < 0 || APoint.x() < AL.Plot.left() - CHitSlopPx || APoint.x() > AL.Plot.right() + CHitSlopPx)
+        return -1;
+    const double X = APoint.x();
+    const double SlopNs = CHitSlopPx * static_cast<double>(AL.Axis.Span) / AL.Axis.Width;
+    const std::int64_t T0 = AL.Axis.Time(X) - static_cast<std::int64_t>(SlopNs) - 1;
+    const std::int64_t T1 = AL.Axis.Time(X) + static_cast<std::int64_t>(SlopNs) + 1;
+    // Best by: distance from the drawn block, then depth.
+    std::tuple<double, int> Best{std::numeric_limits<double>::max(), 0};
+    std::int32_t Found = -1;
+    const auto Consider = [&](std::int32_t ASpan, double AMinWidth, int ADepth) {
+        const TJJSpan& S = AT.Spans[static_cast<std::size_t>(ASpan)];
+        const double L = AL.Axis.X(S.Begin);
+        const double R = std::max(L + AMinWidth, AL.Axis.X(S.End));
+        const double Distance = X < L ? L - X : X > R ? X - R : 0;
+        if (Distance > CHitSlopPx)
+            return;
+        const std::tuple<double, int> Key{Distance, ADepth};
+        if (Key < Best) {
+            Best = Key;
+            Found = ASpan;
+        }
+    };
+    if (Row == CLockRow) {
+        auto It = std::lower_bound(AT.Story.Holds.begin(), AT.Story.Holds.end(), T0,
+                                   [](const TJJHold& H, std::int64_t T) { return H.End < T; });
+        for (; It != AT.Story.Holds.end() && It->Begin <= T1; ++It)
+            Consider(It->Span, CMinBlockPx, 0);
+        return Found;
+    }
+    const std::int32_t Lane = Row == CUiRow ? 0 : Row - 1;
+    for (const std::int32_t I : AT.InRange(Lane, T0, T1)) {
+        TShape Sh{};
+        if (!Shape(AT.Spans[static_cast<std::size_t>(I)], Sh))
+            continue;
+        Consider(I, Sh.MinWidth, Sh.Depth);
+    }
+    return Found;
+}
+
+std::vector<TArrowLine> Arrows(const TTimelineLayout& AL, const TTimeline& AT)
+{
+    std::vector<TArrowLine> Result;
+    const std::int64_t From = AL.Axis.From, To = AL.Axis.From + AL.Axis.Span;
+    const auto Line = [&](const TJJArrow& A) {
+        const TJJSpan& Target = AT.Spans[static_cast<std::size_t>(A.To)];
+        return TArrowLine{A.Kind, {AL.Axis.X(A.FromAt), AL.Middle(RowOfLane(A.FromLane))},
+                          {AL.Axis.X(Target.Begin + (Target.End - Target.Begin) / 2), AL.Middle(RowOfLane(A.ToLane))}};
+    };
+    const auto Shown = [&](const TJJArrow& A) { return A.FromAt <= To && A.ToAt >= From; };
+    for (const TJJArrow& A : AT.Story.Retakes)
+        if (Shown(A))
+            Result.push_back(Line(A));
+    std::vector<TArrowLine> HandOffs;
+    double HoldPx = 0;
+    for (const TJJArrow& A : AT.Story.HandOffs)
+        if (Shown(A)) {
+            HandOffs.push_back(Line(A));
+            const TJJSpan& Hold = AT.Spans[static_cast<std::size_t>(A.To)];
+            HoldPx += AL.Axis.X(Hold.End) - AL.Axis.X(Hold.Begin);
+        }
+    const auto Count = static_cast<double>(HandOffs.size());
+    if (Count * CHandOffSpacingPx <= AL.Plot.width() && HoldPx >= Count * CHandOffHoldPx)
+        Result.insert(Result.end(), HandOffs.begin(), HandOffs.end());
+    return Result;
+}
+
+// ---- Words --------------------------------------------------------------------
+
+QColor WorkerColour(std::int32_t ALane)
+{
+    if (ALane >= 1 && static_cast<std::size_t>(ALane) <= CPalette.size())
+        return QColor::fromRgb(CPalette[static_cast<std::size_t>(ALane - 1)]);
+    const int Hue = static_cast<int>(std::fmod(ALane * 137.508, 360.0));
+    return QColor::fromHsv(Hue, 170, 190);
 }
 
 QString StateText(const TJJLaneNow& ANow)
 {
     switch (ANow.State) {
-    case TJJLaneState::lsIdle: return QStringLiteral("idle");
-    case TJJLaneState::lsWaitLock: return QStringLiteral("waiting for the lock");
-    case TJJLaneState::lsHoldLock: return QStringLiteral("holding the lock");
-    case TJJLaneState::lsWorking: return QStringLiteral("working on unit %1").arg(ANow.Unit);
-    case TJJLaneState::lsWaitUi: return QStringLiteral("waiting for the UI thread");
-    case TJJLaneState::lsPausing: return QStringLiteral("pausing");
-    case TJJLaneState::lsStopped: return QStringLiteral("stopped");
+    case TJJLaneState::lsIdle: return TTimeline::tr("idle");
+    case TJJLaneState::lsWaitLock: return TTimeline::tr("waiting for the lock");
+    case TJJLaneState::lsHoldLock: return TTimeline::tr("holding the lock");
+    case TJJLaneState::lsWorking: return TTimeline::tr("working on unit %1").arg(ANow.Unit);
+    case TJJLaneState::lsWaitUi: return TTimeline::tr("waiting for the UI thread");
+    case TJJLaneState::lsPausing: return TTimeline::tr("pausing");
+    case TJJLaneState::lsStopped: return TTimeline::tr("stopped");
     }
     return {};
 }
 
+QString TimeText(std::int64_t ANsSinceStart)
+{
+    return TTimeline::tr("%1 s").arg(static_cast<double>(ANsSinceStart) / 1e9, 0, 'f', 6);
+}
+
+QString DurationText(std::int64_t ANs)
+{
+    const double D = static_cast<double>(ANs);
+    if (ANs < 1'000'000)
+        return TTimeline::tr("%1 µs").arg(D / 1e3, 0, 'f', 1);
+    if (ANs < 1'000'000'000)
+        return TTimeline::tr("%1 ms").arg(D / 1e6, 0, 'f', 2);
+    return TTimeline::tr("%1 s").arg(D / 1e9, 0, 'f', 3);
+}
+
+QString RowName(std::int32_t ARow)
+{
+    if (ARow == CLockRow)
+        return TTimeline::tr("lock");
+    if (ARow == CUiRow)
+        return TTimeline::tr("UI thread");
+    return TTimeline::tr("worker %1").arg(ARow - 1);
+}
+
+QString SpanText(const TTimeline& AT, std::int32_t ASpan)
+{
+    if (ASpan < 0 || static_cast<std::size_t>(ASpan) >= AT.Spans.size())
+        return {};
+    const TJJSpan& S = AT.Spans[static_cast<std::size_t>(ASpan)];
+    QString What;
+    switch (S.Kind) {
+    case TJJSpanKind::skRequest: What = TTimeline::tr("asks for a unit"); break;
+    case TJJSpanKind::skWork: What = S.Failed ? TTimeline::tr("works, then fails") : TTimeline::tr("works"); break;
+    case TJJSpanKind::skReport: What = TTimeline::tr("reports"); break;
+    case TJJSpanKind::skLockWait: What = TTimeline::tr("waits for the lock"); break;
+    case TJJSpanKind::skLockHeld: What = TTimeline::tr("holds the lock"); break;
+    case TJJSpanKind::skUiWait: What = TTimeline::tr("holds the lock, waits for the UI thread"); break;
+    case TJJSpanKind::skPause: What = TTimeline::tr("pauses"); break;
+    case TJJSpanKind::skFailure: What = TTimeline::tr("fails: the unit goes back"); break;
+    case TJJSpanKind::skRunEnd: What = TTimeline::tr("ends the run"); break;
+    case TJJSpanKind::skRunStart: What = TTimeline::tr("run starts"); break;
+    case TJJSpanKind::skUiRun: {
+        const std::int32_t Served = AT.Story.Served[static_cast<std::size_t>(ASpan)];
+        What = Served > 0 ? TTimeline::tr("shows a line of worker %1").arg(Served) : TTimeline::tr("runs a closure");
+        break;
+    }
+    }
+    QStringList Lines;
+    Lines << TTimeline::tr("%1: %2").arg(RowName(RowOfLane(S.Lane)), What);
+    if (S.Kind == TJJSpanKind::skLockHeld || S.Kind == TJJSpanKind::skUiWait) {
+        const std::int32_t Hold = AT.Story.HoldAt(S.Begin);
+        if (Hold >= 0)
+            Lines << TTimeline::tr("%n worker(s) queued behind it", nullptr,
+                                   AT.Story.Holds[static_cast<std::size_t>(Hold)].MaxWaiting);
+    }
+    if (S.Kind == TJJSpanKind::skLockWait) {
+        const std::int32_t Hold = AT.Story.HoldAt(S.Begin);
+        if (Hold >= 0)
+            Lines << TTimeline::tr("behind worker %1").arg(AT.Story.Holds[static_cast<std::size_t>(Hold)].Lane);
+    }
+    if (S.Unit >= 0)
+        Lines << TTimeline::tr("unit Index %1, Param %2").arg(S.Unit).arg(S.Param);
+    Lines << (S.End > S.Begin
+                  ? TTimeline::tr("from %1 for %2").arg(TimeText(S.Begin - AT.Start), DurationText(S.End - S.Begin))
+                  : TTimeline::tr("at %1").arg(TimeText(S.Begin - AT.Start)));
+    const TJJLineRange R = AT.Story.Lines[static_cast<std::size_t>(ASpan)];
+    if (!R.Empty())
+        Lines << (R.First == R.Last ? TTimeline::tr("log line %1").arg(R.First)
+                                    : TTimeline::tr("log lines %1–%2").arg(R.First).arg(R.Last));
+    return Lines.join(QLatin1Char('\n'));
+}
+
+// ---- Painting -------------------------------------------------------------------
+
+void FillStyled(QPainter& APainter, const QRectF& ARect, const QColor& ABase, TSpanStyle AStyle)
+{
+    const QColor Dark = ABase.darker(160);
+    switch (AStyle) {
+    case TSpanStyle::ssWork: APainter.fillRect(ARect, ABase); return;
+    case TSpanStyle::ssFailed:
+        APainter.fillRect(ARect, ABase);
+        APainter.fillRect(ARect, QBrush(CFailed, Qt::DiagCrossPattern));
+        if (ARect.width() >= 3) {
+            APainter.setPen(QPen(CFailed, 1.5));
+            APainter.drawRect(ARect.adjusted(0.75, 0.75, -0.75, -0.75));
+        } else {
+            APainter.fillRect(ARect, CFailed);
+        }
+        return;
+    case TSpanStyle::ssLockWait: {
+        QColor Tint = ABase;
+        Tint.setAlphaF(0.3f);
+        APainter.fillRect(ARect, Qt::white);
+        APainter.fillRect(ARect, Tint);
+        APainter.fillRect(ARect, QBrush(ABase, Qt::BDiagPattern));
+        return;
+    }
+    case TSpanStyle::ssHold: APainter.fillRect(ARect, Dark); return;
+    case TSpanStyle::ssUiWait:
+        APainter.fillRect(ARect, Dark);
+        APainter.fillRect(ARect, QBrush(QColor(255, 255, 255, 200), Qt::Dense5Pattern));
+        return;
+    case TSpanStyle::ssPause: APainter.fillRect(ARect, CPause); return;
+    }
+}
+
 namespace {
 
-// The picture's proportions. Lengths are in lines of the painter's font
-// unless they say pixels; lane fractions are of a lane's height.
-constexpr double CPadLines = 0.5;          // margin, and the gap between parts
-constexpr double CAxisLines = 2;           // below the plot: tick labels
-constexpr double CEndLabelLines = 2;       // above the plot: the summary's row and the end marker's
-constexpr double CTickSpacingPx = 70;      // at most one tick per this many pixels
-constexpr double CTickLabelWidthPx = 80;
-constexpr double CLegendRowGapPx = 2;
-constexpr int CLegendKeys = 6;
-constexpr double CKeySwatch = 0.6;         // square swatch, in lines
-constexpr double CEndLabelWidthPx = 58;
-constexpr double CMinPlotHeightPx = 10;
-
-struct TBand {
-    double Top, Height;   // fractions of the lane
-};
-constexpr TBand CPauseBand{0.47, 0.06};
-constexpr TBand CLockBand{0.2, 0.6};        // waiting for and holding the lock, waiting for the UI thread
-constexpr TBand CWorkBand{0.1, 0.8};
-
-// Where everything goes, worked out once per painting.
-struct TLayout {
-    QRectF Area;
-    double Line = 0, Pad = 0, LabelWidth = 0;
-    int LegendRows = 1;
-    QRectF Plot;
-    double LaneHeight = 0;
-    std::int64_t Start = 0, Span = 1;   // ns shown across the plot
-
-    double X(std::int64_t ANs) const
-    {
-        return Plot.left() + Plot.width() * static_cast<double>(ANs - Start) / static_cast<double>(Span);
-    }
-    QRectF Lane(std::int32_t AWorker) const
-    {
-        return {Plot.left(), Plot.top() + AWorker * LaneHeight, Plot.width(), LaneHeight};
-    }
-};
-
-TLayout Layout(const QFontMetricsF& AMetrics, const QRectF& ARect, const TTimeline& ATimeline)
+void PaintRows(QPainter& APainter, const TTimelineLayout& AL)
 {
-    TLayout L;
-    L.Area = ARect;
-    L.Line = AMetrics.height();
-    L.Pad = std::round(L.Line * CPadLines);
-    L.LabelWidth = AMetrics.horizontalAdvance(QStringLiteral("worker 88")) + L.Pad;
-    L.LegendRows = ARect.width() < 2 * L.Pad + CLegendKeys * L.LabelWidth ? 3 : 1;
-    const double Top = ARect.top() + 2 * L.Pad + CEndLabelLines * L.Line;
-    const double Bottom =
-        ARect.bottom() - L.Pad - L.LegendRows * (L.Line + CLegendRowGapPx) - CAxisLines * L.Line;
-    L.Plot = QRectF(ARect.left() + L.Pad + L.LabelWidth, Top, ARect.width() - 3 * L.Pad - L.LabelWidth,
-                    std::max(CMinPlotHeightPx, Bottom - Top));
-    L.LaneHeight = L.Plot.height() / ATimeline.Workers;
-    L.Start = ATimeline.Start;
-    L.Span = std::max<std::int64_t>(1, ATimeline.Last - ATimeline.Start);
-    return L;
-}
-
-void PaintLanes(QPainter& APainter, const TLayout& AL, const TTimeline& ATimeline)
-{
-    for (std::int32_t W = 0; W < ATimeline.Workers; ++W) {
-        const QRectF Lane = AL.Lane(W);
-        APainter.fillRect(Lane, W % 2 == 0 ? QColor(0xf6, 0xf7, 0xf9) : QColor(0xee, 0xf0, 0xf3));
+    for (std::int32_t R = 0; R < AL.Rows; ++R) {
+        const QRectF Row = AL.Row(R);
+        const QColor Shade = R < CFirstWorkerRow ? QColor(0xea, 0xec, 0xf2)
+                                                 : (R % 2 == 0 ? QColor(0xf6, 0xf7, 0xf9) : QColor(0xee, 0xf0, 0xf3));
+        APainter.fillRect(Row, Shade);
+        const double Swatch = AL.Line * 0.6;
+        const QRectF Label(AL.Area.left() + AL.Pad, Row.top(), AL.LabelWidth - AL.Pad, AL.RowHeight);
+        if (R >= CFirstWorkerRow)
+            APainter.fillRect(QRectF(Label.left(), Row.center().y() - Swatch / 2, Swatch, Swatch), WorkerColour(R - 1));
         APainter.setPen(Qt::black);
-        APainter.drawText(QRectF(AL.Area.left() + AL.Pad, Lane.top(), AL.LabelWidth - AL.Pad, AL.LaneHeight),
-                          Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(LaneName(W + 1)));
+        APainter.drawText(Label.adjusted(AL.Line * 0.9, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, RowName(R));
     }
+    // The shared rows apart from the workers'.
+    APainter.setPen(QColor(0xa0, 0xa4, 0xb0));
+    const double Y = AL.Row(CFirstWorkerRow).top();
+    APainter.drawLine(QPointF(AL.Area.left() + AL.Pad, Y), QPointF(AL.Plot.right(), Y));
 }
 
-void PaintAxis(QPainter& APainter, const TLayout& AL)
+void PaintAxis(QPainter& APainter, const TTimelineLayout& AL, const TTimeline& AT)
 {
-    const double Secs = static_cast<double>(AL.Span) / 1e9;
+    const double Secs = static_cast<double>(AL.Axis.Span) / 1e9;
     const double Step = NiceStep(Secs, std::max(2, static_cast<int>(AL.Plot.width() / CTickSpacingPx)));
+    const double From = static_cast<double>(AL.Axis.From - AT.Start) / 1e9;
     APainter.setPen(QColor(0x90, 0x90, 0x90));
     APainter.drawLine(QPointF(AL.Plot.left(), AL.Plot.bottom()), QPointF(AL.Plot.right(), AL.Plot.bottom()));
-    for (double T = 0; T <= Secs + 1e-9; T += Step) {
-        const double Tx = AL.X(AL.Start + static_cast<std::int64_t>(T * 1e9));
-        APainter.setPen(QColor(0xdd, 0xdd, 0xdd));
+    for (double T = std::ceil(From / Step - 1e-9) * Step; T <= From + Secs + 1e-12; T += Step) {
+        const double Tx = AL.Axis.X(AT.Start + static_cast<std::int64_t>(std::llround(T * 1e9)));
+        APainter.setPen(CGrid);
         APainter.drawLine(QPointF(Tx, AL.Plot.top()), QPointF(Tx, AL.Plot.bottom()));
         APainter.setPen(Qt::black);
         APainter.drawText(QRectF(Tx - CTickLabelWidthPx / 2, AL.Plot.bottom() + 2, CTickLabelWidthPx, AL.Line),
-                          Qt::AlignHCenter | Qt::AlignTop, Seconds(T, Step));
+                          Qt::AlignHCenter | Qt::AlignTop, TickText(T, Step));
     }
 }
 
-// The pause underneath, then the lock, the UI waits and the work on top;
-// every block gets at least a pixel or two so that short ones show.
-void PaintSpans(QPainter& APainter, const TLayout& AL, const TTimeline& ATimeline)
+void Label(QPainter& APainter, const QRectF& ABlock, const QString& AText, const QColor& AFill)
 {
-    const auto Draw = [&](const TJJSpan& S, TBand ABand, const QColor& AColour, double AMinWidth) {
-        const double L = AL.X(S.Begin);
-        const double Wd = std::max(AMinWidth, AL.X(S.End) - L);
-        const double LaneTop = AL.Plot.top() + (S.Lane - 1) * AL.LaneHeight;
-        APainter.fillRect(QRectF(L, LaneTop + AL.LaneHeight * ABand.Top, Wd, AL.LaneHeight * ABand.Height), AColour);
-    };
-    for (const int Pass : {0, 1, 2, 3}) {
-        for (const TJJSpan& S : ATimeline.Spans) {
-            if (S.Lane < 1 || S.Lane > ATimeline.Workers)
-                continue;
-            if (Pass == 0 && S.Kind == TJJSpanKind::skPause)
-                Draw(S, CPauseBand, CPause, 0);
-            else if (Pass == 1 && S.Kind == TJJSpanKind::skLockHeld)
-                Draw(S, CLockBand, CLockHeld, 1);
-            else if (Pass == 1 && S.Kind == TJJSpanKind::skLockWait)
-                Draw(S, CLockBand, CLockWait, 1);
-            else if (Pass == 2 && S.Kind == TJJSpanKind::skUiWait)
-                Draw(S, CLockBand, CUiWait, 1);
-            else if (Pass == 3 && S.Kind == TJJSpanKind::skWork)
-                Draw(S, CWorkBand, S.Failed ? CFailed : CWork, 2);
+    if (ABlock.width() < APainter.fontMetrics().horizontalAdvance(AText) + CLabelPadPx ||
+        ABlock.height() < APainter.fontMetrics().height() * 0.8)
+        return;
+    APainter.setPen(Contrast(AFill));
+    APainter.drawText(ABlock, Qt::AlignCenter, AText);
+}
+
+void PaintWorkerRows(QPainter& APainter, const TTimelineLayout& AL, const TTimeline& AT)
+{
+    const std::int64_t From = AL.Axis.From, To = AL.Axis.From + AL.Axis.Span;
+    for (std::int32_t Lane = 1; Lane <= AT.Workers; ++Lane) {
+        const std::int32_t Row = RowOfLane(Lane);
+        const QColor Base = WorkerColour(Lane);
+        const auto Spans = AT.InRange(Lane, From, To);
+        // The pause underneath, the work and the lock above it, the UI
+        // waits on top of their holds, the failure marks over everything.
+        for (const int Pass : {0, 1, 2, 3}) {
+            for (const std::int32_t I : Spans) {
+                const TJJSpan& S = AT.Spans[static_cast<std::size_t>(I)];
+                const double X0 = AL.Axis.X(S.Begin), X1 = AL.Axis.X(S.End);
+                switch (S.Kind) {
+                case TJJSpanKind::skPause:
+                    if (Pass == 0)
+                        FillStyled(APainter, Band(AL, Row, CPauseBand, X0, X1, 0), Base, TSpanStyle::ssPause);
+                    break;
+                case TJJSpanKind::skWork:
+                    if (Pass == 1) {
+                        const QRectF B = Band(AL, Row, CWorkBand, X0, X1, CMinWorkPx);
+                        FillStyled(APainter, B, Base, S.Failed ? TSpanStyle::ssFailed : TSpanStyle::ssWork);
+                        Label(APainter, B, QString::number(S.Unit), Base);
+                    }
+                    break;
+                case TJJSpanKind::skLockWait:
+                    if (Pass == 1)
+                        FillStyled(APainter, Band(AL, Row, CWaitBand, X0, X1, CMinBlockPx), Base, TSpanStyle::ssLockWait);
+                    break;
+                case TJJSpanKind::skLockHeld:
+                    if (Pass == 1) {
+                        const QRectF B = Band(AL, Row, CHoldBand, X0, X1, CMinBlockPx);
+                        FillStyled(APainter, B, Base, TSpanStyle::ssHold);
+                    }
+                    break;
+                case TJJSpanKind::skUiWait:
+                    if (Pass == 2)
+                        FillStyled(APainter, Band(AL, Row, CHoldBand, X0, X1, CMinBlockPx), Base, TSpanStyle::ssUiWait);
+                    break;
+                case TJJSpanKind::skFailure:
+                    if (Pass == 3) {
+                        const QRectF B = Band(AL, Row, CFailureMark, X0, X0, 0);
+                        const double H = std::min(B.height(), AL.Line * CFailureMarkLines);
+                        APainter.setPen(Qt::NoPen);
+                        APainter.setBrush(CFailed);
+                        APainter.drawPolygon(QPolygonF({QPointF(X0 - H * 0.6, B.top()), QPointF(X0 + H * 0.6, B.top()),
+                                                        QPointF(X0, B.top() + H)}));
+                        APainter.setBrush(Qt::NoBrush);
+                    }
+                    break;
+                default: break;
+                }
+            }
         }
     }
 }
 
-void PaintEnd(QPainter& APainter, const TLayout& AL, const TTimeline& ATimeline)
+void PaintLockRow(QPainter& APainter, const TTimelineLayout& AL, const TTimeline& AT)
 {
-    if (ATimeline.End < 0)
+    const std::int64_t From = AL.Axis.From, To = AL.Axis.From + AL.Axis.Span;
+    const auto& Holds = AT.Story.Holds;
+    for (auto It = std::lower_bound(Holds.begin(), Holds.end(), From,
+                                    [](const TJJHold& H, std::int64_t T) { return H.End < T; });
+         It != Holds.end() && It->Begin <= To; ++It) {
+        const QRectF B = Band(AL, CLockRow, CLockHoldBand, AL.Axis.X(It->Begin), AL.Axis.X(It->End), CMinBlockPx);
+        const QColor Base = WorkerColour(It->Lane);
+        APainter.fillRect(B, Base);
+        const std::int32_t Unit = AT.Spans[static_cast<std::size_t>(It->Span)].Unit;
+        if (Unit >= 0)
+            Label(APainter, B, QString::number(Unit), Base);
+    }
+    // The queue as a step graph: full height when every worker waits.
+    const auto& Queue = AT.Story.Queue;
+    const QRectF Row = AL.Row(CLockRow);
+    const double Top = Row.top() + Row.height() * CQueueBand.Top;
+    const double Height = Row.height() * CQueueBand.Height;
+    auto It = std::upper_bound(Queue.begin(), Queue.end(), From,
+                               [](std::int64_t T, const TJJQueueStep& S) { return T < S.At; });
+    if (It != Queue.begin())
+        --It;
+    for (; It != Queue.end() && It->At <= To; ++It) {
+        if (It->Waiting <= 0)
+            continue;
+        const std::int64_t Until = std::next(It) == Queue.end() ? It->At : std::next(It)->At;
+        const double X0 = std::max(AL.Plot.left(), AL.Axis.X(It->At));
+        const double X1 = std::min(AL.Plot.right(), AL.Axis.X(Until));
+        const double H = Height * std::min(1.0, static_cast<double>(It->Waiting) / std::max(1, AT.Workers));
+        const QRectF B(X0, Top + Height - H, std::max(CMinBlockPx, X1 - X0), H);
+        APainter.fillRect(B, CQueue);
+        const QString Count = QString::number(It->Waiting);
+        if (X1 - X0 >= APainter.fontMetrics().horizontalAdvance(Count) + CLabelPadPx) {
+            APainter.setPen(CQueue);
+            APainter.drawText(QRectF(X0, Top - 1, X1 - X0, Height), Qt::AlignLeft | Qt::AlignTop,
+                              QStringLiteral(" ") + Count);
+        }
+    }
+}
+
+void PaintUiRow(QPainter& APainter, const TTimelineLayout& AL, const TTimeline& AT)
+{
+    const std::int64_t From = AL.Axis.From, To = AL.Axis.From + AL.Axis.Span;
+    // A line handed over that the UI thread has not taken yet: the worker's
+    // wait up to the closure, thin, in its colour.
+    for (std::int32_t Lane = 1; Lane <= AT.Workers; ++Lane)
+        for (const std::int32_t I : AT.InRange(Lane, From, To)) {
+            const TJJSpan& S = AT.Spans[static_cast<std::size_t>(I)];
+            if (S.Kind == TJJSpanKind::skUiWait)
+                APainter.fillRect(Band(AL, CUiRow, CUiPendingBand, AL.Axis.X(S.Begin), AL.Axis.X(S.End), CMinBlockPx),
+                                  WorkerColour(Lane));
+        }
+    for (const std::int32_t I : AT.InRange(0, From, To)) {
+        const TJJSpan& S = AT.Spans[static_cast<std::size_t>(I)];
+        if (S.Kind != TJJSpanKind::skUiRun)
+            continue;
+        const std::int32_t Served = AT.Story.Served[static_cast<std::size_t>(I)];
+        const QColor Base = Served > 0 ? WorkerColour(Served) : QColor(0x70, 0x70, 0x70);
+        const QRectF B = Band(AL, CUiRow, CUiRunBand, AL.Axis.X(S.Begin), AL.Axis.X(S.End), CMinBlockPx);
+        APainter.fillRect(B, Base);
+        if (S.Line >= 0)
+            Label(APainter, B, TTimeline::tr("line %1").arg(S.Line), Base);
+    }
+}
+
+void PaintArrow(QPainter& APainter, const TArrowLine& A, double AHead)
+{
+    const bool Retake = A.Kind == TJJArrow::akRetake;
+    const QColor Colour = Retake ? CFailed : CHandOff;
+    APainter.setPen(QPen(Colour, Retake ? 1.5 : 1.0, Retake ? Qt::DashLine : Qt::SolidLine));
+    QPainterPath Path(A.From);
+    // A gentle curve, so arrows between the same rows stay apart.
+    const QPointF Mid((A.From.x() + A.To.x()) / 2, std::min(A.From.y(), A.To.y()) - AHead);
+    Path.quadTo(Mid, A.To);
+    APainter.setBrush(Qt::NoBrush);
+    APainter.drawPath(Path);
+    const QPointF Dir = A.To - Mid;
+    const double Len = std::hypot(Dir.x(), Dir.y());
+    if (Len <= 0)
         return;
-    const double Ex = AL.X(ATimeline.End);
+    const QPointF U = Dir / Len, N(-U.y(), U.x());
+    APainter.setPen(Qt::NoPen);
+    APainter.setBrush(Colour);
+    APainter.drawPolygon(QPolygonF({A.To, A.To - U * AHead + N * AHead * 0.5, A.To - U * AHead - N * AHead * 0.5}));
+    APainter.setBrush(Qt::NoBrush);
+}
+
+// The block a span is drawn as, for outlining it.
+QRectF Block(const TTimelineLayout& AL, const TTimeline& AT, std::int32_t ASpan)
+{
+    const TJJSpan& S = AT.Spans[static_cast<std::size_t>(ASpan)];
+    TShape Sh{};
+    if (!Shape(S, Sh))
+        return {};
+    const double X0 = AL.Axis.X(S.Begin);
+    if (S.Kind == TJJSpanKind::skLockHeld)
+        return Band(AL, CLockRow, CLockHoldBand, X0, AL.Axis.X(S.End), CMinBlockPx)
+            .united(Band(AL, RowOfLane(S.Lane), Sh.Band, X0, AL.Axis.X(S.End), CMinBlockPx));
+    return Band(AL, RowOfLane(S.Lane), Sh.Band.Height < 0.2 ? CWorkBand : Sh.Band, X0, AL.Axis.X(S.End), Sh.MinWidth);
+}
+
+void PaintMarks(QPainter& APainter, const TTimelineLayout& AL, const TTimeline& AT, const TTimelineMarks& AMarks)
+{
+    const auto Valid = [&](std::int32_t I) { return I >= 0 && static_cast<std::size_t>(I) < AT.Spans.size(); };
+    if (Valid(AMarks.Marked)) {
+        const TJJSpan& S = AT.Spans[static_cast<std::size_t>(AMarks.Marked)];
+        const double X = AL.Axis.X(S.Begin);
+        APainter.setPen(QPen(QColor(0x10, 0x10, 0x10), 1, Qt::DotLine));
+        APainter.drawLine(QPointF(X, AL.Plot.top()), QPointF(X, AL.Plot.bottom()));
+        APainter.setPen(QPen(Qt::black, 1.5, Qt::DashLine));
+        APainter.drawRect(Block(AL, AT, AMarks.Marked).adjusted(-2, -2, 2, 2));
+    }
+    if (Valid(AMarks.Selected)) {
+        APainter.setPen(QPen(Qt::black, 2));
+        APainter.drawRect(Block(AL, AT, AMarks.Selected).adjusted(-2, -2, 2, 2));
+        // The UI thread's closures that showed its lines.
+        const TJJLineRange R = AT.Story.Lines[static_cast<std::size_t>(AMarks.Selected)];
+        if (!R.Empty())
+            for (const std::int32_t I : AT.InRange(0, AT.Spans[static_cast<std::size_t>(AMarks.Selected)].Begin,
+                                                   AT.Spans[static_cast<std::size_t>(AMarks.Selected)].End))
+                if (R.Contains(AT.Spans[static_cast<std::size_t>(I)].Line))
+                    APainter.drawRect(Block(AL, AT, I).adjusted(-1, -1, 1, 1));
+    }
+}
+
+void PaintEnd(QPainter& APainter, const TTimelineLayout& AL, const TTimeline& AT)
+{
+    if (AT.End < AL.Axis.From || AT.End > AL.Axis.From + AL.Axis.Span)
+        return;
+    const double Ex = AL.Axis.X(AT.End);
     APainter.setPen(QPen(CEnd, 1.5, Qt::DashLine));
     APainter.drawLine(QPointF(Ex, AL.Plot.top() - 2), QPointF(Ex, AL.Plot.bottom()));
     APainter.setPen(CEnd);
     APainter.drawText(QRectF(Ex - CEndLabelWidthPx - 2, AL.Plot.top() - AL.Line - 2, CEndLabelWidthPx, AL.Line),
-                      Qt::AlignRight | Qt::AlignBottom, QStringLiteral("end"));
+                      Qt::AlignRight | Qt::AlignBottom, TTimeline::tr("end"));
 }
 
-void PaintLegend(QPainter& APainter, const TLayout& AL)
+void PaintLegend(QPainter& APainter, const TTimelineLayout& AL)
 {
-    struct TKey {
-        QColor Colour;
-        const char* Text;
-    };
-    const TKey Keys[CLegendKeys] = {{CWork, "unit worked"},      {CFailed, "failed"},
-                                    {CLockWait, "waiting for lock"}, {CLockHeld, "holding lock"},
-                                    {CUiWait, "waiting for UI thread"}, {CPause, "pause"}};
-    const int PerRow = (CLegendKeys + AL.LegendRows - 1) / AL.LegendRows;
-    const double KeyWidth = (AL.Area.width() - 2 * AL.Pad) / PerRow;
-    const double LegendTop = AL.Plot.bottom() + AL.Line + AL.Pad;
-    for (int K = 0; K < CLegendKeys; ++K) {
-        const double Kx = AL.Area.left() + AL.Pad + (K % PerRow) * KeyWidth;
-        const double Ky = LegendTop + (K / PerRow) * (AL.Line + CLegendRowGapPx);
-        const double Inset = AL.Line * (1 - CKeySwatch) / 2;
-        APainter.fillRect(QRectF(Kx, Ky + Inset, AL.Line * CKeySwatch, AL.Line * CKeySwatch), Keys[K].Colour);
+    const QFontMetricsF Metrics(APainter.font());
+    int Rows = 0;
+    const std::vector<QPointF> Places = KeyPlaces(Metrics, AL.Area.width() - 2 * AL.Pad, Rows);
+    const QPointF Origin(AL.Area.left() + AL.Pad, AL.Plot.bottom() + 1.5 * AL.Line);
+    for (int K = 0; K < CKeyCount; ++K) {
+        const double Kx = Origin.x() + Places[static_cast<std::size_t>(K)].x();
+        const double Ky = Origin.y() + Places[static_cast<std::size_t>(K)].y();
+        const double S = AL.Line * CKeySwatch;
+        const QRectF Swatch(Kx, Ky + (AL.Line - S) / 2, AL.Line * 1.1, S);
+        switch (CKeys[K].Kind) {
+        case TKey::kFill:
+            if (CKeys[K].Style == TSpanStyle::ssPause)
+                APainter.fillRect(Swatch.adjusted(0, S * 0.4, 0, -S * 0.4), CPause);
+            else
+                FillStyled(APainter, Swatch, CKeyBase, CKeys[K].Style);
+            break;
+        case TKey::kQueue: APainter.fillRect(Swatch.adjusted(0, S * 0.4, 0, 0), CQueue); break;
+        case TKey::kRetake:
+        case TKey::kHandOff:
+            PaintArrow(APainter,
+                       {CKeys[K].Kind == TKey::kRetake ? TJJArrow::akRetake : TJJArrow::akHandOff,
+                        QPointF(Swatch.left(), Swatch.bottom()), QPointF(Swatch.right(), Swatch.center().y())},
+                       S * 0.5);
+            break;
+        }
         APainter.setPen(Qt::black);
-        APainter.drawText(QRectF(Kx + AL.Line * 0.8, Ky, KeyWidth - AL.Line, AL.Line), Qt::AlignLeft | Qt::AlignVCenter,
-                          QString::fromLatin1(Keys[K].Text));
+        APainter.drawText(QRectF(Kx + AL.Line * 1.4, Ky, AL.Area.width(), AL.Line), Qt::AlignLeft | Qt::AlignVCenter,
+                          TTimeline::tr(CKeys[K].Text));
     }
 }
 
 }  // namespace
 
-void PaintTimeline(QPainter& APainter, const QRectF& ARect, const TTimeline& ATimeline)
+void PaintTimeline(QPainter& APainter, const QRectF& ARect, const TTimeline& ATimeline, const TTimeView& AView,
+                   const TTimelineMarks& AMarks)
 {
     APainter.save();
     APainter.setRenderHint(QPainter::Antialiasing, false);
@@ -272,16 +796,38 @@ void PaintTimeline(QPainter& APainter, const QRectF& ARect, const TTimeline& ATi
     const QFontMetricsF Metrics(APainter.font());
     const double Line = Metrics.height();
     const double Pad = std::round(Line * CPadLines);
+    QString Summary = ATimeline.Summary();
+    if (!ATimeline.Empty() && !(AView == TTimeView::Whole(ATimeline))) {
+        const double Step = static_cast<double>(AView.Span()) / 1e9 / 10;
+        Summary += TTimeline::tr(" · shown %1 – %2")
+                       .arg(TickText(static_cast<double>(AView.From - ATimeline.Start) / 1e9, Step),
+                            TickText(static_cast<double>(AView.To - ATimeline.Start) / 1e9, Step));
+    }
     APainter.setPen(Qt::black);
     APainter.drawText(QRectF(ARect.left() + Pad, ARect.top() + Pad, ARect.width() - 2 * Pad, Line),
-                      Qt::AlignLeft | Qt::AlignVCenter, ATimeline.Summary());
+                      Qt::AlignLeft | Qt::AlignVCenter, Summary);
     if (!ATimeline.Empty() && ATimeline.Workers >= 1) {
-        const TLayout L = Layout(Metrics, ARect, ATimeline);
-        PaintLanes(APainter, L, ATimeline);
-        PaintAxis(APainter, L);
-        PaintSpans(APainter, L, ATimeline);
+        const TTimelineLayout L = TTimelineLayout::Of(Metrics, ARect, ATimeline, AView);
+        PaintRows(APainter, L);
+        PaintAxis(APainter, L, ATimeline);
+        APainter.save();
+        APainter.setClipRect(L.Plot.adjusted(0, -L.Line, 0, 0));
+        PaintLockRow(APainter, L, ATimeline);
+        PaintUiRow(APainter, L, ATimeline);
+        PaintWorkerRows(APainter, L, ATimeline);
+        APainter.setRenderHint(QPainter::Antialiasing, true);
+        for (const TArrowLine& A : Arrows(L, ATimeline))
+            PaintArrow(APainter, A, std::max(4.0, L.RowHeight * 0.12));
+        APainter.setRenderHint(QPainter::Antialiasing, false);
+        PaintMarks(APainter, L, ATimeline, AMarks);
+        APainter.restore();
         PaintEnd(APainter, L, ATimeline);
         PaintLegend(APainter, L);
     }
     APainter.restore();
+}
+
+void PaintTimeline(QPainter& APainter, const QRectF& ARect, const TTimeline& ATimeline)
+{
+    PaintTimeline(APainter, ARect, ATimeline, TTimeView::Whole(ATimeline));
 }

@@ -1,42 +1,161 @@
 // TTimeline: one run's recorded spans (TJJTrace) laid out for drawing, and
-// PaintTimeline, which draws it: a lane per worker on a time axis, each unit
-// a block (failures red), the waits for the lock and for the UI thread in
-// their own shades, the pauses as a thin line, the end of the run marked.
+// PaintTimeline, which draws it: a row for the coordinator's lock (who holds
+// it, in that worker's colour, and how many queue for it), a row for the UI
+// thread (whose line it is showing), then a row per worker (its work, its
+// waits for the lock and for the UI thread, its holds and pauses), arrows
+// from each failure to the work that later finished its unit and, when
+// zoomed in far enough to read them, from each release of the lock to the
+// queued worker that took it next. Each worker has one colour everywhere;
+// the kind of a span shows in its shape and fill.
 //
-// Plain values and a painter function: any thread may build one; painting
-// follows QPainter's rules (a QImage or QSvgGenerator anywhere, a widget on
-// the UI thread only).
+// TTimeView is the part of the run shown (zoom and pan), TTimeAxis and
+// TTimelineLayout map times and rows to pixels and back, HitTest finds the
+// span under a point, Arrows gives the arrows' end points.
+//
+// Plain values and painter functions: any thread may build or lay one out;
+// painting follows QPainter's rules (a QImage or QSvgGenerator anywhere, a
+// widget on the UI thread only). The texts go through tr() (context
+// TTimeline).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 
+#include "trace/uJJStory.h"
 #include "trace/uJJTrace.h"
 
 class QPainter;
 
 struct TTimeline {
+    Q_DECLARE_TR_FUNCTIONS(TTimeline)
+
+public:
     std::int32_t Workers = 0;
     std::uint32_t Run = 0;        // 0: nothing recorded
     std::int64_t Start = 0;       // ns, the run's start
     std::int64_t End = -1;        // ns, the end of the run; -1 when it did not end
     std::int64_t Last = 0;        // ns, the end of the last span (wind-down included)
     std::int32_t Requests = 0, Finished = 0, Failures = 0;
-    std::vector<TJJSpan> Spans;   // worker lanes only, sorted by start
+    std::vector<TJJSpan> Spans;   // every lane, UI thread's included, sorted by start
+    TJJStory Story;               // of Spans
+    // Per lane (0: UI thread, W + 1: worker W): span indices by start, and
+    // the longest span's length, so that a time range's spans are found
+    // without a scan of the run.
+    std::vector<std::vector<std::int32_t>> ByLane;
+    std::vector<std::int64_t> Longest;
 
     // The spans of the latest run in ATrace (and the wind-down after it).
     static TTimeline FromTrace(const TJJTrace& ATrace);
     bool Empty() const noexcept { return Run == 0; }
     QString Summary() const;
+    // Indices of ALane's spans that may overlap [AFrom, ATo], by start.
+    std::vector<std::int32_t> InRange(std::int32_t ALane, std::int64_t AFrom, std::int64_t ATo) const;
 };
 
-// The colours of the live lanes and of the timeline, shared so that both
-// read the same.
-QColor StateColour(TJJLaneState AState);
-QString StateText(const TJJLaneNow& ANow);
+// The part of a run that is shown, in the recorder's ns.
+struct TTimeView {
+    // Narrower than this a report no longer gets wider, only emptier.
+    static constexpr std::int64_t CMinSpan = 10'000;   // 10 µs
 
+    std::int64_t From = 0, To = 1;
+
+    std::int64_t Span() const noexcept { return To - From; }
+    // The whole run, wind-down included.
+    static TTimeView Whole(const TTimeline& ATimeline);
+    // AFactor > 1 zooms in, keeping AAnchor where it is on screen; the result
+    // stays within ALimits and is at least CMinSpan wide.
+    TTimeView Zoomed(double AFactor, std::int64_t AAnchor, const TTimeView& ALimits) const;
+    // Moves by ADelta ns, staying within ALimits.
+    TTimeView Panned(std::int64_t ADelta, const TTimeView& ALimits) const;
+    bool operator==(const TTimeView&) const = default;
+};
+
+// Time to pixel and back across the plot.
+struct TTimeAxis {
+    std::int64_t From = 0, Span = 1;   // ns
+    double Left = 0, Width = 1;        // px
+
+    double X(std::int64_t ANs) const noexcept
+    {
+        return Left + Width * static_cast<double>(ANs - From) / static_cast<double>(Span);
+    }
+    std::int64_t Time(double AX) const noexcept;
+};
+
+// The rows, top to bottom.
+inline constexpr std::int32_t CLockRow = 0;
+inline constexpr std::int32_t CUiRow = 1;
+inline constexpr std::int32_t CFirstWorkerRow = 2;
+inline std::int32_t RowOfLane(std::int32_t ALane) noexcept { return ALane == 0 ? CUiRow : ALane + 1; }
+
+// Where everything goes in one picture of a timeline.
+struct TTimelineLayout {
+    QRectF Area;                 // the whole picture
+    double Line = 0, Pad = 0, LabelWidth = 0;
+    int LegendRows = 1;
+    QRectF Plot;                 // the rows, right of their labels
+    double RowHeight = 0;
+    std::int32_t Rows = 0;
+    TTimeAxis Axis;
+
+    static TTimelineLayout Of(const QFontMetricsF& AMetrics, const QRectF& ARect, const TTimeline& ATimeline,
+                              const TTimeView& AView);
+    QRectF Row(std::int32_t ARow) const { return {Plot.left(), Plot.top() + ARow * RowHeight, Plot.width(), RowHeight}; }
+    // The row under AY, or -1.
+    std::int32_t RowAt(double AY) const;
+    double Middle(std::int32_t ARow) const { return Plot.top() + (ARow + 0.5) * RowHeight; }
+};
+
+// The span drawn under APoint (a row's holder for the lock's row, the UI
+// closure for the UI thread's row), or -1. Thin spans are hit a few pixels
+// either side; where spans nest, the innermost wins.
+std::int32_t HitTest(const TTimelineLayout& ALayout, const TTimeline& ATimeline, const QPointF& APoint);
+
+// An arrow as drawn: from the failure or the release (on the row of the
+// worker that failed or released) to the middle of the work that finished
+// the unit or of the next hold (on the row of the worker that did it).
+struct TArrowLine {
+    TJJArrow::TKind Kind = TJJArrow::akRetake;
+    QPointF From, To;
+};
+// Re-takes always; hand-offs only when zoomed in far enough to read them:
+// the holds shown are CHandOffHoldPx wide on average and there is
+// CHandOffSpacingPx of plot for each hand-off.
+inline constexpr double CHandOffSpacingPx = 12;
+inline constexpr double CHandOffHoldPx = 4;
+std::vector<TArrowLine> Arrows(const TTimelineLayout& ALayout, const TTimeline& ATimeline);
+
+// What is picked out: the span a click selected and the span of the log
+// line the cursor is on; -1 for none.
+struct TTimelineMarks {
+    std::int32_t Selected = -1;
+    std::int32_t Marked = -1;
+};
+
+// The colour of worker lane ALane (1..), the same wherever the worker shows.
+QColor WorkerColour(std::int32_t ALane);
+// The live view's words for a worker's state.
+QString StateText(const TJJLaneNow& ANow);
+// "1.234567 s" after the run's start; "48.2 µs" and the like for lengths.
+QString TimeText(std::int64_t ANsSinceStart);
+QString DurationText(std::int64_t ANs);
+// What a hovered span is, on a few lines.
+QString SpanText(const TTimeline& ATimeline, std::int32_t ASpan);
+// A row's name: "lock", "UI thread", "worker N".
+QString RowName(std::int32_t ARow);
+
+// How a worker's state is filled, in any of its rows and in the live view.
+enum class TSpanStyle : std::uint8_t { ssWork, ssFailed, ssLockWait, ssHold, ssUiWait, ssPause };
+void FillStyled(QPainter& APainter, const QRectF& ARect, const QColor& ABase, TSpanStyle AStyle);
+
+void PaintTimeline(QPainter& APainter, const QRectF& ARect, const TTimeline& ATimeline, const TTimeView& AView,
+                   const TTimelineMarks& AMarks = {});
+// The whole run.
 void PaintTimeline(QPainter& APainter, const QRectF& ARect, const TTimeline& ATimeline);

@@ -1,0 +1,136 @@
+#include "ui/uKnobs.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QSpinBox>
+
+#include "front/uJJFrontEnd.h"
+
+namespace {
+
+// 0 (never) or at least 2: a period of 1 fails every request that gets a
+// unit, so no run could end. Stepping jumps over it; typing it is not
+// accepted.
+class TFailEveryBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString& AText, int& APos) const override
+    {
+        const QValidator::State State = QSpinBox::validate(AText, APos);
+        return State == QValidator::Acceptable && valueFromText(AText) == 1 ? QValidator::Intermediate : State;
+    }
+    void fixup(QString& AText) const override
+    {
+        QSpinBox::fixup(AText);
+        if (valueFromText(AText) == 1)
+            AText = textFromValue(2);
+    }
+    void stepBy(int ASteps) override
+    {
+        const int Next = value() + ASteps;
+        if (Next == 1)
+            ASteps += ASteps > 0 ? 1 : -1;
+        QSpinBox::stepBy(ASteps);
+    }
+};
+
+int Int(std::uint32_t AValue)
+{
+    return static_cast<int>(AValue);
+}
+
+}  // namespace
+
+TKnobs::TKnobs(QWidget* AParent)
+    : QWidget(AParent),
+      FWorkers(new QSpinBox(this)),
+      FUnits(new QSpinBox(this)),
+      FFailEvery(new TFailEveryBox(this)),
+      FPauseMs(new QSpinBox(this)),
+      FWorkMs(new QSpinBox(this)),
+      FUiMs(new QSpinBox(this))
+{
+    setObjectName(QStringLiteral("Knobs"));
+    struct TKnob {
+        QSpinBox* Box;
+        const char* Name;
+        QString Label, Tip;
+        int Min, Max;
+        bool Ms;
+    };
+    const TKnob Knobs[] = {
+        {FWorkers, "KnobWorkers", tr("workers"), tr("Worker threads in the next run"), 1, TJJMgtParams::CMaxWorkers,
+         false},
+        {FUnits, "KnobUnits", tr("units"), tr("Work units in the next run"), 1, TJJMgtParams::CMaxUnits, false},
+        {FFailEvery, "KnobFailEvery", tr("fail every"),
+         tr("Every Nth request that gets a unit fails and puts it back (never, or 2 and up)"), 0,
+         TJJMgtParams::CMaxUnits, false},
+        {FPauseMs, "KnobPauseMs", tr("pause"), tr("Each worker's pause between units"), 0,
+         Int(TJJMgtParams::CMaxPauseMs), true},
+        {FWorkMs, "KnobWorkMs", tr("work"), tr("How long the work on a unit blocks, as a job waiting for a disk would"),
+         0, Int(TJJMgtParams::CMaxWorkMs), true},
+        {FUiMs, "KnobUiMs", tr("UI per line"),
+         tr("How long the UI thread is busy with each line: a slow window. The worker waits for it holding the lock"),
+         0, static_cast<int>(TJJFrontEnd::CMaxUiDelayMs), true},
+    };
+    auto* Grid = new QGridLayout(this);
+    Grid->setContentsMargins(0, 0, 0, 0);
+    Grid->setHorizontalSpacing(6);
+    Grid->setVerticalSpacing(4);
+    auto* Title = new QLabel(tr("Next run:"), this);
+    Title->setObjectName(QStringLiteral("KnobsTitle"));
+    Title->setToolTip(tr("What if the run were made of other numbers? They apply from the next run."));
+    Grid->addWidget(Title, 0, 0, 2, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    int Index = 0;
+    for (const TKnob& K : Knobs) {
+        K.Box->setObjectName(QString::fromLatin1(K.Name));
+        K.Box->setRange(K.Min, K.Max);
+        K.Box->setToolTip(K.Tip + tr(" (from the next run)"));
+        K.Box->setAccelerated(true);
+        K.Box->setFocusPolicy(Qt::ClickFocus);
+        for (QWidget* Inner : K.Box->findChildren<QWidget*>())
+            Inner->setFocusPolicy(Qt::ClickFocus);
+        if (K.Ms)
+            K.Box->setSuffix(tr(" ms"));
+        auto* Label = new QLabel(K.Label, this);
+        Label->setBuddy(K.Box);
+        Label->setToolTip(K.Box->toolTip());
+        Label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        const int Row = Index / 3, Column = 1 + 2 * (Index % 3);
+        Grid->addWidget(Label, Row, Column);
+        Grid->addWidget(K.Box, Row, Column + 1);
+        ++Index;
+    }
+    FFailEvery->setSpecialValueText(tr("never"));
+    for (const int Column : {2, 4, 6})
+        Grid->setColumnStretch(Column, 1);
+    SetValues({}, 0);
+}
+
+void TKnobs::SetValues(const TJJMgtParams& AParams, std::int32_t AUiMs)
+{
+    FWorkers->setValue(AParams.Workers);
+    FUnits->setValue(AParams.Units);
+    FFailEvery->setValue(AParams.FailEvery);
+    FPauseMs->setValue(Int(AParams.PauseMs));
+    FWorkMs->setValue(Int(AParams.WorkMs));
+    FUiMs->setValue(AUiMs);
+}
+
+TJJMgtParams TKnobs::Params() const
+{
+    TJJMgtParams P;
+    P.Workers = FWorkers->value();
+    P.Units = FUnits->value();
+    P.FailEvery = FFailEvery->value();
+    P.PauseMs = static_cast<std::uint32_t>(FPauseMs->value());
+    P.WorkMs = static_cast<std::uint32_t>(FWorkMs->value());
+    return P;
+}
+
+std::int32_t TKnobs::UiMs() const
+{
+    return FUiMs->value();
+}

@@ -1,0 +1,38 @@
+// TKnobs: the window's what-if controls, the numbers a run is made of
+// (workers, units, failure period, pause, work time) and the time the UI
+// thread spends on each line. They start at the designed values and apply
+// from the next run; the window reads them when its button is pressed.
+//
+// Threads: UI thread only. The values are always ones a run can be made of
+// (TJJMgtParams::Problem finds nothing): each box keeps to its bounds, and
+// the failure period skips 1, which no run could finish with. The boxes
+// take focus by click only, so that Tab keeps going from the log to the
+// button and back, as designed.
+#pragma once
+
+#include <cstdint>
+
+#include <QWidget>
+
+#include "work/uJJMgt.h"
+
+class QSpinBox;
+
+class TKnobs : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TKnobs(QWidget* AParent = nullptr);
+
+    void SetValues(const TJJMgtParams& AParams, std::int32_t AUiMs);
+    TJJMgtParams Params() const;
+    std::int32_t UiMs() const;
+
+private:
+    QSpinBox* FWorkers;
+    QSpinBox* FUnits;
+    QSpinBox* FFailEvery;
+    QSpinBox* FPauseMs;
+    QSpinBox* FWorkMs;
+    QSpinBox* FUiMs;
+};
