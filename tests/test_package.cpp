@@ -116,7 +116,7 @@ TEST_F(PackageTest, ControlNamesTheVersionAndPullsInQtAndTheFont)
         EXPECT_NE(Depends.find(Needed), std::string::npos) << Needed << " missing from: " << Depends;
 }
 
-TEST_F(PackageTest, InstallsTheProgramsEntryIconsAndManualPage)
+TEST_F(PackageTest, InstallsTheProgramsEntryIconsAndManualPages)
 {
     const auto R = RunToEnd(CDpkgDeb, {"-c", CPackage});
     ASSERT_TRUE(ExitedZero(R)) << R.Stderr;
@@ -132,7 +132,8 @@ TEST_F(PackageTest, InstallsTheProgramsEntryIconsAndManualPage)
         "usr/bin/jjdemo-console",
         "usr/share/applications/jjdemo.desktop",
         "usr/share/icons/hicolor/scalable/apps/jjdemo.svg",
-        "usr/share/man/man1/jjdemo-console.1",
+        "usr/share/man/man1/jjdemo.1.gz",
+        "usr/share/man/man1/jjdemo-console.1.gz",
     };
     for (const int Size : {16, 32, 48, 64, 128, 256}) {
         const std::string Dir = std::to_string(Size) + "x" + std::to_string(Size);
