@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,6 +30,7 @@ namespace fs = std::filesystem;
 const std::string CPackage = JJ_PACKAGE_PATH;
 const std::string CDpkgDeb = JJ_DPKG_DEB;
 const std::string CDesktopFileValidate = JJ_DESKTOP_FILE_VALIDATE;
+const std::string CGzip = JJ_GZIP;
 
 auto Deadline()
 {
@@ -114,9 +117,11 @@ TEST_F(PackageTest, ControlNamesTheVersionAndPullsInQtAndTheFont)
     for (const char* Needed : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "qt6-qpa-plugins",
                                "fonts-wqy-microhei"})
         EXPECT_NE(Depends.find(Needed), std::string::npos) << Needed << " missing from: " << Depends;
+    // There is no public home page, and a placeholder would send people nowhere.
+    EXPECT_EQ(Field(R.Lines, "Homepage"), "");
 }
 
-TEST_F(PackageTest, InstallsTheProgramsEntryIconsAndManualPages)
+TEST_F(PackageTest, InstallsTheProgramsEntryIconsManualPagesAndPackageDocuments)
 {
     const auto R = RunToEnd(CDpkgDeb, {"-c", CPackage});
     ASSERT_TRUE(ExitedZero(R)) << R.Stderr;
@@ -134,6 +139,10 @@ TEST_F(PackageTest, InstallsTheProgramsEntryIconsAndManualPages)
         "usr/share/icons/hicolor/scalable/apps/jjdemo.svg",
         "usr/share/man/man1/jjdemo.1.gz",
         "usr/share/man/man1/jjdemo-console.1.gz",
+        "usr/share/doc/jjdemo/changelog.gz",
+        "usr/share/doc/jjdemo/copyright",
+        "usr/share/lintian/overrides/jjdemo",
+        "usr/share/metainfo/jjdemo.metainfo.xml",
     };
     for (const int Size : {16, 32, 48, 64, 128, 256}) {
         const std::string Dir = std::to_string(Size) + "x" + std::to_string(Size);
@@ -184,6 +193,47 @@ TEST_F(PackageTest, DesktopEntryIsValid)
     EXPECT_TRUE(ExitedZero(R));
     // It reports problems on stdout, hints included; a clean entry says nothing.
     EXPECT_TRUE(R.Lines.empty()) << R.Lines.front();
+}
+
+// Every file that names the release must name this one: the project's
+// version is set in one place, and a new version needs its own changelog
+// entry and AppStream release, and manual pages generated from it.
+TEST_F(PackageTest, ReleaseDocumentsNameThisVersion)
+{
+    struct TCase {
+        const char* Path;
+        bool Compressed;
+        // The first line that matches holds the version in its first group.
+        const char* Pattern;
+    };
+    const TCase Cases[] = {
+        {"usr/share/doc/jjdemo/changelog.gz", true, R"re(^jjdemo \(([^)]*)\) )re"},
+        {"usr/share/metainfo/jjdemo.metainfo.xml", false, R"re(<release version="([^"]*)")re"},
+        {"usr/share/man/man1/jjdemo.1.gz", true, R"re(^\.TH .*"jjdemo ([^"]*)")re"},
+        {"usr/share/man/man1/jjdemo-console.1.gz", true, R"re(^\.TH .*"jjdemo ([^"]*)")re"},
+    };
+    const TUnpacked Root;
+    ASSERT_TRUE(Root.Ok) << Root.Error;
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Path);
+        std::vector<std::string> Lines;
+        if (C.Compressed) {
+            const auto R = RunToEnd(CGzip, {"-dc", Root / C.Path});
+            ASSERT_TRUE(ExitedZero(R)) << R.Stderr;
+            Lines = R.Lines;
+        } else {
+            std::ifstream File(Root / C.Path);
+            ASSERT_TRUE(File);
+            for (std::string L; std::getline(File, L);)
+                Lines.push_back(L);
+        }
+        const std::regex Pattern(C.Pattern);
+        std::smatch Match;
+        const auto Line = std::find_if(Lines.begin(), Lines.end(),
+                                       [&](const std::string& L) { return std::regex_search(L, Match, Pattern); });
+        ASSERT_NE(Line, Lines.end()) << "nothing matches " << C.Pattern;
+        EXPECT_EQ(Match[1].str(), JJ_VERSION) << *Line;
+    }
 }
 
 }  // namespace
