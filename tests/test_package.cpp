@@ -30,6 +30,7 @@ namespace fs = std::filesystem;
 const std::string CPackage = JJ_PACKAGE_PATH;
 const std::string CDpkgDeb = JJ_DPKG_DEB;
 const std::string CDesktopFileValidate = JJ_DESKTOP_FILE_VALIDATE;
+const std::string CAppStreamCli = JJ_APPSTREAMCLI;
 const std::string CGzip = JJ_GZIP;
 
 auto Deadline()
@@ -59,6 +60,14 @@ TResult RunToEnd(const std::string& AProgram, const std::vector<std::string>& AA
 bool ExitedZero(const TResult& AR)
 {
     return WIFEXITED(AR.Status) && WEXITSTATUS(AR.Status) == 0;
+}
+
+std::string Joined(const std::vector<std::string>& ALines)
+{
+    std::string Text;
+    for (const auto& L : ALines)
+        Text += L + "\n";
+    return Text;
 }
 
 // A control field, continuation lines joined; empty if absent.
@@ -234,6 +243,33 @@ TEST_F(PackageTest, ReleaseDocumentsNameThisVersion)
         ASSERT_NE(Line, Lines.end()) << "nothing matches " << C.Pattern;
         EXPECT_EQ(Match[1].str(), JJ_VERSION) << *Line;
     }
+}
+
+// The AppStream metadata where software centres read it, checked in the
+// installed tree, so that its file name and the desktop entry its launchable
+// names are checked too. --strict fails on infos as well as warnings and
+// errors; --no-net because neither the tests nor CI have a network, and the
+// validator would otherwise try to reach every URL it finds.
+TEST_F(PackageTest, AppStreamMetadataValidates)
+{
+    ASSERT_FALSE(CAppStreamCli.empty())
+        << "appstreamcli is missing (package appstream, installed by scripts/deps.sh)";
+    // The issues this package accepts, each for its reason, lowered to
+    // pedantic, which --strict lets pass and --pedantic still shows.
+    const char* const Accepted[] = {
+        // The id is the desktop entry's name, which the window gives itself;
+        // the project owns no domain to make a reverse domain name of.
+        "cid-desktopapp-is-not-rdns",
+    };
+    std::vector<std::string> Args = {"validate-tree", "--no-net", "--strict", "--pedantic"};
+    for (const char* Tag : Accepted)
+        Args.push_back(std::string("--override=") + Tag + "=pedantic");
+    const TUnpacked Root;
+    ASSERT_TRUE(Root.Ok) << Root.Error;
+    // A tree without metadata fails too (dir-no-metadata-found).
+    Args.push_back(Root / "");
+    const auto R = RunToEnd(CAppStreamCli, Args);
+    EXPECT_TRUE(ExitedZero(R)) << Joined(R.Lines) << R.Stderr;
 }
 
 }  // namespace
