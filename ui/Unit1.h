@@ -1,34 +1,22 @@
-// TForm1: the program's single window, a log (memMsg) and a start button
-// (Button1), laid out at fixed 96-dpi positions.
+// TForm1: the program's single window: a log (memMsg) and a start button
+// (Button1) at fixed 96-dpi positions, and the run view beside the log.
 //
-// Threads: the window and its controls belong to the UI thread. DispMsg adds
-// a line there; ThreadDispMsg may be called from any thread and returns only
-// once its line is in the log (through plat::TThread::Synchronize, so a
-// worker's lines appear in the order it sent them). A worker calling
-// ThreadDispMsg needs the UI thread to serve Synchronize: its event loop with
-// a TQtSyncHook installed, or a TThread::WaitFor it is running.
-//
-// Run control: the window owns one coordinator (FJJMgt) at a time, made
-// with the designed numbers unless the constructor is given others (the
-// command line's, or a benchmark's). Button1 starts a run and stays disabled
-// until the coordinator reports the end of the run; its lines go to the log
-// (a TLogMemo, painted at display rate) through ThreadDispMsg. A run that
-// ends with mtErr adds one line, "运行出错中止:" and the reason, and enables
-// Button1 again. The run view (ui/uRunView) in the free area beside the log
-// shows the run live and its timeline afterwards, from the coordinator's
-// recorder; clicking a span there selects the log lines it produced, and the
-// log's cursor marks the span of its line (each log line keeps its number
-// in its block's user state). The what-if knobs (ui/uKnobs) below the log
-// apply from the next click: numbers other than the coordinator's mean a new
-// coordinator, so the click frees the old one first, which stops and joins
-// its workers (a wind-down still going on included; the join keeps serving
-// their hand-overs) and then makes the new one with a new recorder.
-//
-// Lifetime: the constructor builds the controls and then runs FormCreate;
-// the destructor hides the window and runs FormDestroy before the controls
-// go away. FormDestroy frees the coordinator, stopping and joining its
-// workers (the join keeps showing their lines), so no worker can still be
-// sending lines to a half-destroyed window.
+// Threads: UI thread, except ThreadDispMsg, which any thread may call and
+// which returns once its line is in the log; the UI thread must be serving
+// Synchronize meanwhile (its event loop with a TQtSyncHook, or a WaitFor).
+// Ownership: the window owns one coordinator (FJJMgt) at a time, made with
+// the numbers the constructor is given (the designed ones by default);
+// Button1 starts a run and stays disabled until the run ends. The
+// destructor hides the window and runs FormDestroy, which stops and joins the
+// workers (still showing their last lines) before the controls go away.
+// The run view (ui/uRunView) beside the log shows the run live and its
+// timeline afterwards; a span clicked there selects the log lines it
+// produced, and the log's cursor marks the span of its line (each log line
+// keeps its number in its block's user state). The what-if knobs
+// (ui/uKnobs) below the log apply from the next click: other numbers mean a
+// new coordinator, so the click frees the old one first (joining workers
+// that may still be winding down, serving their hand-overs meanwhile) and
+// makes the new one with a new recorder.
 #pragma once
 
 #include <chrono>
