@@ -947,19 +947,18 @@ TEST(TimelineArrows, EndsLieOnTheirCauseAndEffect)
         EXPECT_EQ(Count(TJJArrow::akRetake), C.Retakes);
         EXPECT_EQ(Count(TJJArrow::akHandOff), C.HandOffs);
     }
-    // Zoomed in, each end is on its span.
+    // Zoomed in around either end, each end is on its span.
     struct TEnd {
         const char* Name;
         const TJJArrow* Arrow;
-        TTimeView View;
     };
-    const TEnd Ends[] = {{"re-take", &Retake, Around(T, Retake.To)}, {"hand-off", &HandOff, AtHandOff}};
+    const TEnd Ends[] = {{"re-take", &Retake}, {"hand-off", &HandOff}};
     for (const TEnd& E : Ends) {
         SCOPED_TRACE(E.Name);
         // The start, seen around the cause; the end, around the effect.
         for (const bool AtStart : {true, false}) {
             const std::int32_t Span = AtStart ? E.Arrow->From : E.Arrow->To;
-            const TTimelineLayout L = LayoutOf(T, E.Arrow->Kind == TJJArrow::akRetake ? Around(T, Span) : E.View);
+            const TTimelineLayout L = LayoutOf(T, Around(T, Span));
             const auto Lines = Arrows(L, T);
             const auto It = std::find_if(Lines.begin(), Lines.end(), [&](const TArrowLine& A) {
                 return A.Kind == E.Arrow->Kind &&
