@@ -68,6 +68,7 @@ constexpr double CHitSlopPx = 3;
 constexpr double CMinWorkPx = 2;
 constexpr double CMinBlockPx = 1;
 constexpr double CLabelPadPx = 4;
+constexpr double CMinLabelPx = 10;   // no text fits a narrower block
 constexpr double CFailureMarkLines = 0.7;
 
 struct TBand {
@@ -550,12 +551,50 @@ void PaintAxis(QPainter& APainter, const TTimelineLayout& AL, const TTimeline& A
 
 void Label(QPainter& APainter, const QRectF& ABlock, const QString& AText, const QColor& AFill)
 {
+    // Measuring the text costs more than the block: most are far too narrow.
+    if (ABlock.width() < CMinLabelPx)
+        return;
     if (ABlock.width() < APainter.fontMetrics().horizontalAdvance(AText) + CLabelPadPx ||
         ABlock.height() < APainter.fontMetrics().height() * 0.8)
         return;
     APainter.setPen(Contrast(AFill));
     APainter.drawText(ABlock, Qt::AlignCenter, AText);
 }
+
+// Blocks of one look on one row that touch within half a pixel are filled
+// as one: a whole run of 20,000 units is otherwise hundreds of thousands of
+// sub-pixel fills, every one of them paid for.
+class TBlocks {
+public:
+    TBlocks(QPainter& APainter, QColor ABase, TSpanStyle AStyle) : FPainter(APainter), FBase(ABase), FStyle(AStyle) {}
+    TBlocks(const TBlocks&) = delete;
+    TBlocks& operator=(const TBlocks&) = delete;
+    ~TBlocks() { Flush(); }
+
+    void Add(const QRectF& ABlock)
+    {
+        if (FHas && ABlock.left() <= FPending.right() + 0.5) {
+            FPending.setRight(std::max(FPending.right(), ABlock.right()));
+            return;
+        }
+        Flush();
+        FPending = ABlock;
+        FHas = true;
+    }
+    void Flush()
+    {
+        if (FHas)
+            FillStyled(FPainter, FPending, FBase, FStyle);
+        FHas = false;
+    }
+
+private:
+    QPainter& FPainter;
+    const QColor FBase;
+    const TSpanStyle FStyle;
+    QRectF FPending;
+    bool FHas = false;
+};
 
 void PaintWorkerRows(QPainter& APainter, const TTimelineLayout& AL, const TTimeline& AT)
 {
@@ -564,52 +603,58 @@ void PaintWorkerRows(QPainter& APainter, const TTimelineLayout& AL, const TTimel
         const std::int32_t Row = RowOfLane(Lane);
         const QColor Base = WorkerColour(Lane);
         const auto Spans = AT.InRange(Lane, From, To);
+        std::vector<std::pair<QRectF, QString>> Labels;
         // The pause underneath, the work and the lock above it, the UI
-        // waits on top of their holds, the failure marks over everything.
-        for (const int Pass : {0, 1, 2, 3}) {
+        // waits on top of their holds, the unit numbers, the failure marks
+        // over everything.
+        {
+            TBlocks Pauses(APainter, Base, TSpanStyle::ssPause);
+            for (const std::int32_t I : Spans) {
+                const TJJSpan& S = AT.Spans[static_cast<std::size_t>(I)];
+                if (S.Kind == TJJSpanKind::skPause)
+                    Pauses.Add(Band(AL, Row, CPauseBand, AL.Axis.X(S.Begin), AL.Axis.X(S.End), 0));
+            }
+        }
+        {
+            TBlocks Work(APainter, Base, TSpanStyle::ssWork), Failed(APainter, Base, TSpanStyle::ssFailed),
+                Waits(APainter, Base, TSpanStyle::ssLockWait), Holds(APainter, Base, TSpanStyle::ssHold);
             for (const std::int32_t I : Spans) {
                 const TJJSpan& S = AT.Spans[static_cast<std::size_t>(I)];
                 const double X0 = AL.Axis.X(S.Begin), X1 = AL.Axis.X(S.End);
-                switch (S.Kind) {
-                case TJJSpanKind::skPause:
-                    if (Pass == 0)
-                        FillStyled(APainter, Band(AL, Row, CPauseBand, X0, X1, 0), Base, TSpanStyle::ssPause);
-                    break;
-                case TJJSpanKind::skWork:
-                    if (Pass == 1) {
-                        const QRectF B = Band(AL, Row, CWorkBand, X0, X1, CMinWorkPx);
-                        FillStyled(APainter, B, Base, S.Failed ? TSpanStyle::ssFailed : TSpanStyle::ssWork);
-                        Label(APainter, B, QString::number(S.Unit), Base);
-                    }
-                    break;
-                case TJJSpanKind::skLockWait:
-                    if (Pass == 1)
-                        FillStyled(APainter, Band(AL, Row, CWaitBand, X0, X1, CMinBlockPx), Base, TSpanStyle::ssLockWait);
-                    break;
-                case TJJSpanKind::skLockHeld:
-                    if (Pass == 1) {
-                        const QRectF B = Band(AL, Row, CHoldBand, X0, X1, CMinBlockPx);
-                        FillStyled(APainter, B, Base, TSpanStyle::ssHold);
-                    }
-                    break;
-                case TJJSpanKind::skUiWait:
-                    if (Pass == 2)
-                        FillStyled(APainter, Band(AL, Row, CHoldBand, X0, X1, CMinBlockPx), Base, TSpanStyle::ssUiWait);
-                    break;
-                case TJJSpanKind::skFailure:
-                    if (Pass == 3) {
-                        const QRectF B = Band(AL, Row, CFailureMark, X0, X0, 0);
-                        const double H = std::min(B.height(), AL.Line * CFailureMarkLines);
-                        APainter.setPen(Qt::NoPen);
-                        APainter.setBrush(CFailed);
-                        APainter.drawPolygon(QPolygonF({QPointF(X0 - H * 0.6, B.top()), QPointF(X0 + H * 0.6, B.top()),
-                                                        QPointF(X0, B.top() + H)}));
-                        APainter.setBrush(Qt::NoBrush);
-                    }
-                    break;
-                default: break;
+                if (S.Kind == TJJSpanKind::skWork) {
+                    const QRectF B = Band(AL, Row, CWorkBand, X0, X1, CMinWorkPx);
+                    (S.Failed ? Failed : Work).Add(B);
+                    if (B.width() >= AL.Line)
+                        Labels.emplace_back(B, QString::number(S.Unit));
+                } else if (S.Kind == TJJSpanKind::skLockWait) {
+                    Waits.Add(Band(AL, Row, CWaitBand, X0, X1, CMinBlockPx));
+                } else if (S.Kind == TJJSpanKind::skLockHeld) {
+                    Holds.Add(Band(AL, Row, CHoldBand, X0, X1, CMinBlockPx));
                 }
             }
+        }
+        {
+            TBlocks UiWaits(APainter, Base, TSpanStyle::ssUiWait);
+            for (const std::int32_t I : Spans) {
+                const TJJSpan& S = AT.Spans[static_cast<std::size_t>(I)];
+                if (S.Kind == TJJSpanKind::skUiWait)
+                    UiWaits.Add(Band(AL, Row, CHoldBand, AL.Axis.X(S.Begin), AL.Axis.X(S.End), CMinBlockPx));
+            }
+        }
+        for (const auto& [Block, Text] : Labels)
+            Label(APainter, Block, Text, Base);
+        for (const std::int32_t I : Spans) {
+            const TJJSpan& S = AT.Spans[static_cast<std::size_t>(I)];
+            if (S.Kind != TJJSpanKind::skFailure)
+                continue;
+            const double X0 = AL.Axis.X(S.Begin);
+            const QRectF B = Band(AL, Row, CFailureMark, X0, X0, 0);
+            const double H = std::min(B.height(), AL.Line * CFailureMarkLines);
+            APainter.setPen(Qt::NoPen);
+            APainter.setBrush(CFailed);
+            APainter.drawPolygon(
+                QPolygonF({QPointF(X0 - H * 0.6, B.top()), QPointF(X0 + H * 0.6, B.top()), QPointF(X0, B.top() + H)}));
+            APainter.setBrush(Qt::NoBrush);
         }
     }
 }
@@ -618,10 +663,14 @@ void PaintLockRow(QPainter& APainter, const TTimelineLayout& AL, const TTimeline
 {
     const std::int64_t From = AL.Axis.From, To = AL.Axis.From + AL.Axis.Span;
     const auto& Holds = AT.Story.Holds;
+    double Covered = -1e9;   // holds drawn up to here; a sub-pixel one inside adds nothing
     for (auto It = std::lower_bound(Holds.begin(), Holds.end(), From,
                                     [](const TJJHold& H, std::int64_t T) { return H.End < T; });
          It != Holds.end() && It->Begin <= To; ++It) {
         const QRectF B = Band(AL, CLockRow, CLockHoldBand, AL.Axis.X(It->Begin), AL.Axis.X(It->End), CMinBlockPx);
+        if (B.right() <= Covered)
+            continue;
+        Covered = B.right();
         const QColor Base = WorkerColour(It->Lane);
         APainter.fillRect(B, Base);
         const std::int32_t Unit = AT.Spans[static_cast<std::size_t>(It->Span)].Unit;
@@ -637,22 +686,38 @@ void PaintLockRow(QPainter& APainter, const TTimelineLayout& AL, const TTimeline
                                [](std::int64_t T, const TJJQueueStep& S) { return T < S.At; });
     if (It != Queue.begin())
         --It;
+    // Steps narrower than a pixel share their column, at the highest.
+    double Column = -1e9, ColumnHeight = 0;
+    const auto FlushColumn = [&] {
+        if (ColumnHeight > 0)
+            APainter.fillRect(QRectF(Column, Top + Height - ColumnHeight, 1, ColumnHeight), CQueue);
+        ColumnHeight = 0;
+    };
     for (; It != Queue.end() && It->At <= To; ++It) {
-        if (It->Waiting <= 0)
-            continue;
         const std::int64_t Until = std::next(It) == Queue.end() ? It->At : std::next(It)->At;
         const double X0 = std::max(AL.Plot.left(), AL.Axis.X(It->At));
         const double X1 = std::min(AL.Plot.right(), AL.Axis.X(Until));
         const double H = Height * std::min(1.0, static_cast<double>(It->Waiting) / std::max(1, AT.Workers));
-        const QRectF B(X0, Top + Height - H, std::max(CMinBlockPx, X1 - X0), H);
-        APainter.fillRect(B, CQueue);
+        if (X1 - X0 < 1) {
+            if (std::floor(X0) != Column) {
+                FlushColumn();
+                Column = std::floor(X0);
+            }
+            ColumnHeight = std::max(ColumnHeight, H);
+            continue;
+        }
+        FlushColumn();
+        if (It->Waiting <= 0)
+            continue;
+        APainter.fillRect(QRectF(X0, Top + Height - H, X1 - X0, H), CQueue);
         const QString Count = QString::number(It->Waiting);
-        if (X1 - X0 >= APainter.fontMetrics().horizontalAdvance(Count) + CLabelPadPx) {
+        if (X1 - X0 >= CMinLabelPx && X1 - X0 >= APainter.fontMetrics().horizontalAdvance(Count) + CLabelPadPx) {
             APainter.setPen(CQueue);
             APainter.drawText(QRectF(X0, Top - 1, X1 - X0, Height), Qt::AlignLeft | Qt::AlignTop,
                               QStringLiteral(" ") + Count);
         }
     }
+    FlushColumn();
 }
 
 void PaintUiRow(QPainter& APainter, const TTimelineLayout& AL, const TTimeline& AT)
@@ -660,13 +725,15 @@ void PaintUiRow(QPainter& APainter, const TTimelineLayout& AL, const TTimeline& 
     const std::int64_t From = AL.Axis.From, To = AL.Axis.From + AL.Axis.Span;
     // A line handed over that the UI thread has not taken yet: the worker's
     // wait up to the closure, thin, in its colour.
-    for (std::int32_t Lane = 1; Lane <= AT.Workers; ++Lane)
+    for (std::int32_t Lane = 1; Lane <= AT.Workers; ++Lane) {
+        TBlocks Pending(APainter, WorkerColour(Lane), TSpanStyle::ssWork);
         for (const std::int32_t I : AT.InRange(Lane, From, To)) {
             const TJJSpan& S = AT.Spans[static_cast<std::size_t>(I)];
             if (S.Kind == TJJSpanKind::skUiWait)
-                APainter.fillRect(Band(AL, CUiRow, CUiPendingBand, AL.Axis.X(S.Begin), AL.Axis.X(S.End), CMinBlockPx),
-                                  WorkerColour(Lane));
+                Pending.Add(Band(AL, CUiRow, CUiPendingBand, AL.Axis.X(S.Begin), AL.Axis.X(S.End), CMinBlockPx));
         }
+    }
+    double Covered = -1e9;   // as on the lock's row
     for (const std::int32_t I : AT.InRange(0, From, To)) {
         const TJJSpan& S = AT.Spans[static_cast<std::size_t>(I)];
         if (S.Kind != TJJSpanKind::skUiRun)
@@ -674,6 +741,9 @@ void PaintUiRow(QPainter& APainter, const TTimelineLayout& AL, const TTimeline& 
         const std::int32_t Served = AT.Story.Served[static_cast<std::size_t>(I)];
         const QColor Base = Served > 0 ? WorkerColour(Served) : QColor(0x70, 0x70, 0x70);
         const QRectF B = Band(AL, CUiRow, CUiRunBand, AL.Axis.X(S.Begin), AL.Axis.X(S.End), CMinBlockPx);
+        if (B.right() <= Covered)
+            continue;
+        Covered = B.right();
         APainter.fillRect(B, Base);
         if (S.Line >= 0)
             Label(APainter, B, TTimeline::tr("line %1").arg(S.Line), Base);
