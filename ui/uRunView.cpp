@@ -39,6 +39,8 @@ constexpr double CKeyZoom = 2;
 constexpr double CKeyPanShare = 0.25;
 
 const QColor CQueueColour(0x55, 0x55, 0x55);
+// A live row: its state's line above a trail of this many lines at most.
+constexpr double CLiveRowLines = 4.5;
 
 std::uint8_t NowFlags(TJJLaneState AState)
 {
@@ -214,7 +216,7 @@ void TRunView::TCanvas::PaintLive(QPainter& P)
     const std::int32_t Rows = Workers + CFirstWorkerRow;
     const double Line = fontMetrics().height();
     const double Pad = std::round(Line * 0.5);
-    const double RowHeight = std::min(2.8 * Line, (height() - 2 * Pad - Line) / Rows);
+    const double RowHeight = std::min(CLiveRowLines * Line, (height() - 2 * Pad - Line) / Rows);
     const double BinWidth = (width() - 2 * Pad) / TLiveTrail::CBins;
     const std::int64_t Newest = Trail.Newest();
     const std::int64_t Oldest = Newest - TLiveTrail::CBins + 1;
