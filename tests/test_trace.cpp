@@ -43,11 +43,11 @@ std::vector<TJJSpan> OfKind(const TJJTrace& ATrace, TJJSpanKind AKind)
 TEST(JJRecorder, CyclesStepTheLiveStateAndLeaveNestedSpans)
 {
     TJJRecorder R(2);
-    TJJApple Unit;
-    Unit.Index = 42;
-    Unit.Param = 142;
+    TJJAppleList Units;
+    Units.Init(50);
+    const TJJApple& Unit = *Units.Items(42);
     EXPECT_EQ(R.Now(1).State, TJJLaneState::lsIdle);
-    R.RunStarted(1);
+    R.RunStarted(1, Units);
     R.StatusBegin(1, TJJStatus::jsGetData);
     EXPECT_EQ(R.Now(1).State, TJJLaneState::lsWaitLock);
     R.Locked(1, 1);
@@ -96,9 +96,9 @@ TEST(JJRecorder, CyclesStepTheLiveStateAndLeaveNestedSpans)
     ASSERT_EQ(Work.size(), 1u);
     EXPECT_TRUE(Work[0].Failed);
     EXPECT_EQ(Work[0].Unit, 42);
-    EXPECT_EQ(Work[0].Param, 142);
-    for (const TJJSpan& S : OfKind(T, TJJSpanKind::skFailure))
-        EXPECT_EQ(S.Param, 142) << "the failure names the unit's Param";
+    EXPECT_EQ(T.ParamOf(42), Unit.Param) << "the units' Params as the run started";
+    EXPECT_EQ(T.ParamOf(50), -1);
+    EXPECT_EQ(sizeof(TJJSpan), 32u) << "every byte more is paid under the coordinator's lock";
     const auto Requests = OfKind(T, TJJSpanKind::skRequest);
     const auto Reports = OfKind(T, TJJSpanKind::skReport);
     ASSERT_EQ(Requests.size(), 2u);
@@ -264,8 +264,9 @@ TEST(JJRecorder, UiClosuresKeepTheFirstLineShownInside)
     R.UiEnd();
     const auto Runs = OfKind(R.Take(), TJJSpanKind::skUiRun);
     ASSERT_EQ(Runs.size(), 2u);
-    EXPECT_EQ(Runs[0].Line, 7);
-    EXPECT_EQ(Runs[1].Line, -1) << "a closure that showed no line";
+    EXPECT_EQ(Runs[0].Line(), 7);
+    EXPECT_EQ(Runs[0].UnitIndex(), -1) << "a line is not a unit";
+    EXPECT_EQ(Runs[1].Line(), -1) << "a closure that showed no line";
 }
 
 // A slow window, played: the UI thread spends the what-if time on every
@@ -281,10 +282,10 @@ TEST(JJFrontEnd, UiDelayIsSpentOnEveryLineOnTheUiThread)
     const auto DelayNs = std::chrono::duration_cast<std::chrono::nanoseconds>(CDelay).count();
     std::size_t Shown = 0;
     for (const TJJSpan& S : OfKind(T, TJJSpanKind::skUiRun)) {
-        if (S.Line < 0)
+        if (S.Line() < 0)
             continue;
         ++Shown;
-        EXPECT_GE(S.End - S.Begin, DelayNs) << "line " << S.Line;
+        EXPECT_GE(S.End - S.Begin, DelayNs) << "line " << S.Line();
     }
     EXPECT_EQ(Shown, H.Lines.size());
     std::size_t LongWaits = 0;
@@ -390,7 +391,7 @@ TEST_P(JJStoryOfARun, EachLineAndItsSpansPointAtEachOther)
         if (runcheck::ParseDetail(Lines()[static_cast<std::size_t>(L - 1)], D)) {
             EXPECT_EQ(Span(W).Unit, D.Index);
             EXPECT_EQ(Span(Report).Unit, D.Index);
-            EXPECT_EQ(Span(Report).Param, D.Param);
+            EXPECT_EQ(FTrace.ParamOf(Span(Report).Unit), D.Param);
         }
     }
     // A report's lines are its block: a finished unit's three (and the end

@@ -881,7 +881,7 @@ TEST(TimelineHitTest, APointFindsTheSpanDrawnThere)
         {"wait for the UI thread, inside a hold", Is(TJJSpanKind::skUiWait), false},
         {"pause", Is(TJJSpanKind::skPause), false},
         {"failure, inside a report", Is(TJJSpanKind::skFailure), false},
-        {"UI closure showing a line", [](const TJJSpan& S) { return S.Kind == TJJSpanKind::skUiRun && S.Line >= 0; }, false},
+        {"UI closure showing a line", [](const TJJSpan& S) { return S.Kind == TJJSpanKind::skUiRun && S.Line() >= 0; }, false},
         {"the lock's row: a report's hold", [](const TJJSpan& S) { return S.Kind == TJJSpanKind::skLockHeld && S.Status == TJJStatus::jsFinished; }, true},
     };
     for (const TCase& C : Cases) {
@@ -1117,8 +1117,8 @@ TEST_F(TForm1Test, KnobsShapeTheNextRunWithANewCoordinator)
     EXPECT_EQ(T.Workers, 3);
     // The slow window, played: every line kept the UI thread at least 1 ms.
     for (const TJJSpan& S : T.Spans) {
-        if (S.Kind == TJJSpanKind::skUiRun && S.Line >= 0) {
-            EXPECT_GE(S.End - S.Begin, 1'000'000) << "line " << S.Line;
+        if (S.Kind == TJJSpanKind::skUiRun && S.Line() >= 0) {
+            EXPECT_GE(S.End - S.Begin, 1'000'000) << "line " << S.Line();
         }
     }
     // The same knobs again: the same coordinator.
@@ -1271,8 +1271,14 @@ TEST_F(TForm1Test, HoverTellsWhatTheSpanIs)
     QHelpEvent Help(QEvent::ToolTip, At, Canvas.mapToGlobal(At));
     QCoreApplication::sendEvent(&Canvas, &Help);
     const std::string Tip = QToolTip::text().toStdString();
+    // The Param as the coordinator's unit has it.
+    int Param = -1;
+    for (const TJJApple* Unit : Mgt().JJAppleList())
+        if (Unit->Index == S.Unit)
+            Param = Unit->Param;
+    ASSERT_GE(Param, 0);
     for (const std::string& Part : {"worker " + std::to_string(S.Lane), "Index " + std::to_string(S.Unit),
-                                    "Param " + std::to_string(S.Param), TimeText(S.Begin - T.Start).toStdString(),
+                                    "Param " + std::to_string(Param), TimeText(S.Begin - T.Start).toStdString(),
                                     DurationText(S.End - S.Begin).toStdString()})
         EXPECT_NE(Tip.find(Part), std::string::npos) << Part << " missing from: " << Tip;
     QToolTip::hideText();

@@ -81,7 +81,7 @@ TJJStory TJJStory::Of(const std::vector<TJJSpan>& ASpans)
         const TJJSpan& Run = ASpans[I];
         if (Run.Kind != TJJSpanKind::skUiRun)
             continue;
-        const TJJLineRange Line = Run.Line >= 0 ? TJJLineRange{Run.Line, Run.Line} : TJJLineRange{};
+        const TJJLineRange Line = Run.Line() >= 0 ? TJJLineRange{Run.Line(), Run.Line()} : TJJLineRange{};
         Story.Lines[I] = Line;
         const std::int32_t Wait = Around(ASpans, AllUiWaits, Run.Begin, Run.End);
         if (Wait >= 0) {

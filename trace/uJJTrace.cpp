@@ -92,6 +92,7 @@ TJJTrace TJJRecorder::Take()
     }
     std::lock_guard Guard(FRunsLock);
     Result.Runs.swap(FRuns);
+    Result.Params = FParams;
     return Result;
 }
 
@@ -103,7 +104,6 @@ TJJSpan TJJRecorder::CallSpan(const TLane& ALane, TJJSpanKind AKind, std::int64_
     Result.End = AEnd;
     Result.Lane = static_cast<std::int32_t>(&ALane - FLanes.get());
     Result.Unit = ALane.CallUnit;
-    Result.Param = ALane.CallParam;
     Result.Run = ALane.CallRun;
     Result.Kind = AKind;
     Result.Status = ALane.Status;
@@ -136,7 +136,6 @@ void TJJRecorder::StatusBegin(std::int32_t AWorker, TJJStatus AStatus) noexcept
         Work.End = T;
         Work.Lane = Lane;
         Work.Unit = L->Unit;
-        Work.Param = L->Param;
         Work.Run = L->UnitRun;
         Work.Kind = TJJSpanKind::skWork;
         Work.Failed = AStatus == TJJStatus::jsErr;
@@ -147,7 +146,6 @@ void TJJRecorder::StatusBegin(std::int32_t AWorker, TJJStatus AStatus) noexcept
     L->CallFrom = T;
     L->LockedAt = -1;
     L->CallUnit = AStatus == TJJStatus::jsGetData ? -1 : L->Unit;
-    L->CallParam = AStatus == TJJStatus::jsGetData ? -1 : L->Param;
     L->CallRun = AStatus == TJJStatus::jsGetData ? 0 : L->UnitRun;
     L->Stopped = false;
     SetNow(*L, TJJLaneState::lsWaitLock, L->CallUnit);
@@ -219,10 +217,8 @@ void TJJRecorder::Unlocking(std::int32_t AWorker, const TJJApple* AUnit, bool AS
     TLane* const L = WorkerLane(AWorker);
     if (L == nullptr || L->LockedAt < 0)
         return;
-    if (L->Status == TJJStatus::jsGetData && AUnit != nullptr) {
+    if (L->Status == TJJStatus::jsGetData && AUnit != nullptr)
         L->CallUnit = AUnit->Index;
-        L->CallParam = AUnit->Param;
-    }
     Add(*L, CallSpan(*L, TJJSpanKind::skLockHeld, L->LockedAt, Elapsed()));
     L->Stopped = AStopped;
     // Under the lock, so that the counts step with the lines.
@@ -239,7 +235,6 @@ void TJJRecorder::StatusEnd(std::int32_t AWorker) noexcept
     Add(*L, CallSpan(*L, Request ? TJJSpanKind::skRequest : TJJSpanKind::skReport, L->CallFrom, T));
     if (Request && L->CallUnit >= 0) {
         L->Unit = L->CallUnit;
-        L->Param = L->CallParam;
         L->UnitRun = L->CallRun;
         L->WorkFrom = T;
         SetNow(*L, TJJLaneState::lsWorking, L->CallUnit);
@@ -252,15 +247,33 @@ void TJJRecorder::StatusEnd(std::int32_t AWorker) noexcept
         return;
     }
     L->Unit = -1;
-    L->Param = -1;
     L->PauseFrom = L->Stopped ? -1 : T;
     SetNow(*L, L->Stopped ? TJJLaneState::lsStopped : TJJLaneState::lsPausing, -1);
 }
 
 // ---- The UI thread ---------------------------------------------------------
 
-void TJJRecorder::RunStarted(std::uint32_t ARun) noexcept
+void TJJRecorder::RunStarted(std::uint32_t ARun, const TJJAppleList& AUnits) noexcept
 {
+    // Made once per coordinator, on the UI thread between runs, so that the
+    // spans need not carry the Param.
+    bool Known = false;
+    {
+        std::lock_guard Guard(FRunsLock);
+        Known = FParams && static_cast<std::int32_t>(FParams->size()) == AUnits.Count();
+    }
+    if (!Known) {
+        try {
+            auto Params = std::make_shared<std::vector<std::int32_t>>(static_cast<std::size_t>(AUnits.Count()), -1);
+            for (const TJJApple* Unit : AUnits)
+                if (Unit->Index >= 0 && Unit->Index < AUnits.Count())
+                    (*Params)[static_cast<std::size_t>(Unit->Index)] = Unit->Param;
+            std::lock_guard Guard(FRunsLock);
+            FParams = std::move(Params);
+        } catch (const std::bad_alloc&) {
+            // Without them the picture lacks the Params, nothing else.
+        }
+    }
     FRun.store(ARun, std::memory_order_release);
     SetProgress({});
     TJJSpan Start;
@@ -304,6 +317,6 @@ void TJJRecorder::UiEnd() noexcept
     Run.Lane = 0;
     Run.Run = this->Run();
     Run.Kind = TJJSpanKind::skUiRun;
-    Run.Line = L.UiLine;
+    Run.Unit = L.UiLine;   // a closure's line, see TJJSpan::Line
     Add(L, Run);
 }

@@ -40,21 +40,27 @@ enum class TJJSpanKind : std::uint8_t {
     skUiRun,      // a front end's closure running on the UI thread
 };
 
+// 32 bytes, a dozen of them per unit: every byte more is paid on the
+// workers' path, under the coordinator's lock.
 struct TJJSpan {
     std::int64_t Begin = 0;   // ns since the recorder's origin
     std::int64_t End = 0;     // == Begin for an instant
     std::int32_t Lane = 0;    // 0: UI thread, W + 1: worker W
-    std::int32_t Unit = -1;   // the unit's Index, where one is involved
+    // The unit's Index, where one is involved. A skUiRun involves none and
+    // keeps here the host's number of the line it showed (see Line()).
+    std::int32_t Unit = -1;
     std::uint32_t Run = 0;    // the run it belongs to, counted from 1
     TJJSpanKind Kind = TJJSpanKind::skWork;
     // The status of the callback a request, report or lock span belongs to
     // (for skReport: the outcome reported).
     TJJStatus Status = TJJStatus::jsGetData;
     bool Failed = false;      // skWork: a forced failure; skRunEnd: ended with mtErr
-    std::int32_t Param = -1;  // the unit's Param, where Unit is set
-    // skUiRun: the host's number of the line the closure showed (UiLine);
-    // -1 when it showed none, or a number past 2^31 - 1.
-    std::int32_t Line = -1;
+
+    // The unit's Index, -1 for none; a skUiRun's line is not a unit.
+    std::int32_t UnitIndex() const noexcept { return Kind == TJJSpanKind::skUiRun ? -1 : Unit; }
+    // skUiRun: the host's number of the line the closure showed (UiLine),
+    // -1 when it showed none (or a number past 2^31 - 1); -1 otherwise.
+    std::int32_t Line() const noexcept { return Kind == TJJSpanKind::skUiRun ? Unit : -1; }
 };
 
 // How a run ended, with the coordinator's final counts.
@@ -64,12 +70,22 @@ struct TJJRunRecord {
     TJJRunStats Stats;
 };
 
-// What Take moves out of a recorder: spans in no particular order, and the
-// runs that ended meanwhile.
+// What Take moves out of a recorder: spans in no particular order, the runs
+// that ended meanwhile, and each unit's Param by Index as the coordinator
+// had them at its latest run start (shared, never changed once made).
 struct TJJTrace {
     std::int32_t Workers = 0;
     std::vector<TJJSpan> Spans;
     std::vector<TJJRunRecord> Runs;
+    std::shared_ptr<const std::vector<std::int32_t>> Params;
+
+    // The Param of the unit with Index AUnit, -1 when unknown.
+    std::int32_t ParamOf(std::int32_t AUnit) const noexcept
+    {
+        return Params && AUnit >= 0 && static_cast<std::size_t>(AUnit) < Params->size()
+                   ? (*Params)[static_cast<std::size_t>(AUnit)]
+                   : -1;
+    }
 };
 
 // "UI thread" for lane 0, "worker N" for lane N.
@@ -122,7 +138,8 @@ public:
     void Unlocking(std::int32_t AWorker, const TJJApple* AUnit, bool AStopped,
                    const TJJRunStats& AStats) noexcept override;
     void StatusEnd(std::int32_t AWorker) noexcept override;
-    void RunStarted(std::uint32_t ARun) noexcept override;
+    // Keeps the units' Params (once: Index and Param never change).
+    void RunStarted(std::uint32_t ARun, const TJJAppleList& AUnits) noexcept override;
     // Recorded only on the UI thread; nested closures count once, with the
     // first line shown inside them.
     void UiBegin() noexcept override;
@@ -143,13 +160,12 @@ private:
         std::int64_t PauseFrom = -1;   // start of a pause not yet recorded
         std::int64_t WorkFrom = -1;    // start of the work on Unit
         std::int32_t Unit = -1;        // the unit held, from its request to its report
-        std::int32_t Param = -1;       // and its Param
         std::uint32_t UnitRun = 0;     // the run of that request
         // The status callback in progress.
         TJJStatus Status = TJJStatus::jsGetData;
         std::int64_t CallFrom = 0, LockedAt = -1, HandOverFrom = 0;
         std::uint32_t CallRun = 0;
-        std::int32_t CallUnit = -1, CallParam = -1;
+        std::int32_t CallUnit = -1;
         bool Stopped = false;
         // Lane 0: the outermost UI closure in progress, and its line.
         std::int32_t UiDepth = 0;
@@ -173,4 +189,5 @@ private:
     std::atomic<std::int64_t> FDropped{0};
     std::mutex FRunsLock;
     std::vector<TJJRunRecord> FRuns;   // guarded by FRunsLock
+    std::shared_ptr<const std::vector<std::int32_t>> FParams;   // guarded by FRunsLock
 };

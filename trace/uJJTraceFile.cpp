@@ -66,14 +66,21 @@ void AddLines(json& AArgs, const TJJLineRange& ALines)
         AArgs["last line"] = ALines.Last;
 }
 
-json Event(const TJJSpan& ASpan, const TJJStory& AStory, std::size_t AIndex)
+// The unit's Index and Param, where a unit is involved.
+void AddUnit(json& AArgs, const TJJSpan& ASpan, const TJJTrace& ATrace)
+{
+    if (ASpan.UnitIndex() < 0)
+        return;
+    AArgs["unit"] = ASpan.UnitIndex();
+    if (const std::int32_t Param = ATrace.ParamOf(ASpan.UnitIndex()); Param >= 0)
+        AArgs["param"] = Param;
+}
+
+json Event(const TJJSpan& ASpan, const TJJTrace& ATrace, const TJJStory& AStory, std::size_t AIndex)
 {
     json E = {{"name", SpanName(ASpan)}, {"pid", CPid}, {"tid", ASpan.Lane}, {"ts", Micro(ASpan.Begin)}};
     json Args = {{"run", ASpan.Run}};
-    if (ASpan.Unit >= 0)
-        Args["unit"] = ASpan.Unit;
-    if (ASpan.Param >= 0)
-        Args["param"] = ASpan.Param;
+    AddUnit(Args, ASpan, ATrace);
     switch (ASpan.Kind) {
     case TJJSpanKind::skFailure:
         E["ph"] = "i";
@@ -103,13 +110,11 @@ json Event(const TJJSpan& ASpan, const TJJStory& AStory, std::size_t AIndex)
 }
 
 // The lock's own track: one slice per hold, named after the holder.
-json HoldEvent(const TJJHold& AHold, const TJJSpan& ASpan, const TJJStory& AStory, std::int32_t ALockTid)
+json HoldEvent(const TJJHold& AHold, const TJJSpan& ASpan, const TJJTrace& ATrace, const TJJStory& AStory,
+               std::int32_t ALockTid)
 {
     json Args = {{"run", ASpan.Run}, {"worker", AHold.Lane}, {"waiting", AHold.MaxWaiting}};
-    if (ASpan.Unit >= 0)
-        Args["unit"] = ASpan.Unit;
-    if (ASpan.Param >= 0)
-        Args["param"] = ASpan.Param;
+    AddUnit(Args, ASpan, ATrace);
     Args["status"] = StatusName(ASpan.Status);
     AddLines(Args, AStory.Lines[static_cast<std::size_t>(AHold.Span)]);
     return {{"name", LaneName(AHold.Lane)}, {"cat", "lock"},         {"ph", "X"},
@@ -177,10 +182,10 @@ std::string TJJTraceFile::EventLines(const TJJTrace& ATrace, std::uint64_t& ANex
         Text += AEvent.dump();
     };
     for (const std::size_t I : Order)
-        Add(Event(ATrace.Spans[I], Story, I));
+        Add(Event(ATrace.Spans[I], ATrace, Story, I));
     const std::int32_t LockTid = LockTrack(ATrace.Workers);
     for (const TJJHold& H : Story.Holds)
-        Add(HoldEvent(H, ATrace.Spans[static_cast<std::size_t>(H.Span)], Story, LockTid));
+        Add(HoldEvent(H, ATrace.Spans[static_cast<std::size_t>(H.Span)], ATrace, Story, LockTid));
     for (const TJJQueueStep& Q : Story.Queue)
         Add(QueueEvent(Q));
     for (const auto* Arrows : {&Story.Retakes, &Story.HandOffs})

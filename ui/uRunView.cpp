@@ -453,6 +453,7 @@ void TRunView::TakeSpans()
 {
     TJJTrace T = FRecorder->Take();
     FTaken.Workers = T.Workers;
+    FTaken.Params = T.Params;
     for (const TJJSpan& S : T.Spans)
         FTrail.Add(S);
     FTaken.Spans.insert(FTaken.Spans.end(), T.Spans.begin(), T.Spans.end());

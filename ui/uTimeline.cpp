@@ -127,6 +127,7 @@ TTimeline TTimeline::FromTrace(const TJJTrace& ATrace)
 {
     TTimeline T;
     T.Workers = ATrace.Workers;
+    T.Params = ATrace.Params;
     for (const TJJSpan& S : ATrace.Spans)
         T.Run = std::max(T.Run, S.Run);
     if (T.Run == 0)
@@ -464,8 +465,8 @@ QString SpanText(const TTimeline& AT, std::int32_t ASpan)
         if (Hold >= 0)
             Lines << TTimeline::tr("behind worker %1").arg(AT.Story.Holds[static_cast<std::size_t>(Hold)].Lane);
     }
-    if (S.Unit >= 0)
-        Lines << TTimeline::tr("unit Index %1, Param %2").arg(S.Unit).arg(S.Param);
+    if (S.UnitIndex() >= 0)
+        Lines << TTimeline::tr("unit Index %1, Param %2").arg(S.UnitIndex()).arg(AT.ParamOf(S.UnitIndex()));
     Lines << (S.End > S.Begin
                   ? TTimeline::tr("from %1 for %2").arg(TimeText(S.Begin - AT.Start), DurationText(S.End - S.Begin))
                   : TTimeline::tr("at %1").arg(TimeText(S.Begin - AT.Start)));
@@ -745,8 +746,8 @@ void PaintUiRow(QPainter& APainter, const TTimelineLayout& AL, const TTimeline& 
             continue;
         Covered = B.right();
         APainter.fillRect(B, Base);
-        if (S.Line >= 0)
-            Label(APainter, B, TTimeline::tr("line %1").arg(S.Line), Base);
+        if (S.Line() >= 0)
+            Label(APainter, B, TTimeline::tr("line %1").arg(S.Line()), Base);
     }
 }
 
@@ -805,7 +806,7 @@ void PaintMarks(QPainter& APainter, const TTimelineLayout& AL, const TTimeline& 
         if (!R.Empty())
             for (const std::int32_t I : AT.InRange(0, AT.Spans[static_cast<std::size_t>(AMarks.Selected)].Begin,
                                                    AT.Spans[static_cast<std::size_t>(AMarks.Selected)].End))
-                if (R.Contains(AT.Spans[static_cast<std::size_t>(I)].Line))
+                if (R.Contains(AT.Spans[static_cast<std::size_t>(I)].Line()))
                     APainter.drawRect(Block(AL, AT, I).adjusted(-1, -1, 1, 1));
     }
 }

@@ -128,7 +128,7 @@ void TJJMgt::StartWork()
         FJJAppleList->Init(FParams.Units);
         FJJAppleList->Shuffle();
         if (FObserver)
-            FObserver->RunStarted(FRunID);
+            FObserver->RunStarted(FRunID, *FJJAppleList);
     }
     FJJThreadList->Init(FParams.Workers);
     FJJThreadList->StartWork();

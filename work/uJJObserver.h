@@ -53,7 +53,8 @@ public:
                            const TJJRunStats& AStats) noexcept = 0;
     virtual void StatusEnd(std::int32_t AWorker) noexcept = 0;
 
-    virtual void RunStarted(std::uint32_t ARun) noexcept = 0;
+    // AUnits: the coordinator's units, reset and shuffled for the run.
+    virtual void RunStarted(std::uint32_t ARun, const TJJAppleList& AUnits) noexcept = 0;
     virtual void UiBegin() noexcept = 0;
     // The closure in progress on the UI thread showed the host's line ALine
     // (the console's output line, the window's log line); ignored outside a
