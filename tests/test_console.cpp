@@ -111,6 +111,8 @@ TEST(ConsoleArgs, GoodArguments)
          1, false, false, true, {2, 7, 0, 0}},
         {{"--workers", "256", "--units", "1000000", "--fail-every", "2", "--pause-ms", "60000"},
          1, false, false, false, {256, 1'000'000, 2, 60'000}},
+        // Decimal whatever the leading zeros, never octal.
+        {{"--units", "010", "--runs", "010"}, 10, false, false, false, {5, 10, 18, 100}},
     };
     for (const auto& C : Cases) {
         std::string Error;
@@ -139,6 +141,10 @@ const std::vector<std::vector<std::string>> CBadArgs = {
     {"--workers", "0"}, {"--workers", "257"}, {"--units", "0"}, {"--units", "1000000000"},
     {"--fail-every", "1"}, {"--fail-every", "-18"}, {"--pause-ms", "-5"},
     {"--pause-ms", "60001"}, {"--pause-ms", "99999999999"}, {"--workers", "five"},
+    // Other bases and empty values, which once read as numbers or as 0.
+    {"--units", "0x10"}, {"--fail-every", ""}, {"--pause-ms", ""}, {"--trace", ""},
+    // A second value, once an error in CLI11's words; a value on a flag.
+    {"--runs", "1", "--runs", "2"}, {"--stats=1"},
 };
 
 TEST(ConsoleArgs, BadArgumentsNameTheProblem)
