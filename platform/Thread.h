@@ -1,32 +1,18 @@
 // TThread: a thread object whose body (Execute) runs on its own std::thread,
-// and the hand-over of closures to the UI (main) thread.
+// and the hand-over of closures to the UI thread.
 //
-// Lifetime: create with plat::New and free with plat::Free. The body starts in
-// AfterConstruction, after the most-derived constructor has finished; it must
-// have returned before the most-derived destructor starts, so a subclass
-// whose body waits for something stops it in BeforeDestruction (this base
-// calls Terminate and WaitFor there as a default). Destroying a TThread whose
-// body still runs aborts the process with a message: that is always a bug.
+// Lifetime: create with plat::New, free with plat::Free. The body starts after
+// the most-derived constructor and must have returned before the most-derived
+// destructor starts (this base terminates and joins in BeforeDestruction);
+// destroying a thread whose body still runs aborts. Whatever escapes Execute
+// is kept as FatalException, never passed to std::terminate.
 //
-// Whatever escapes Execute is caught and kept as FatalException; nothing
-// reaches std::terminate.
-//
-// The UI thread is the thread that started the program (the one that ran
-// static initialisation), unless SetMainThread names another.
-// Synchronize(closure) from any other thread queues the closure, wakes the
-// UI thread through the hook installed with SetWakeMainThreadHook, and blocks
-// until the UI thread has run it in CheckSynchronize; an exception the
-// closure throws is thrown again in the caller. On the UI thread it runs the
-// closure at once. WaitFor on the UI thread keeps running queued closures
-// while it waits, so a worker blocked in Synchronize cannot deadlock a join.
-// Everything the caller wrote before Synchronize is visible to the closure,
-// and everything the closure wrote is visible to the caller once
-// Synchronize returns.
-//
-// The wake hook should not throw. If it does, Synchronize takes its request
-// back out of the queue and throws the hook's exception, the closure never
-// having run; if the UI thread had already taken the request, Synchronize
-// waits for the closure as usual and the hook's exception is dropped.
+// The UI thread is the one that started the program, unless SetMainThread
+// names another. Synchronize from any other thread queues the closure, wakes
+// the UI thread (SetWakeMainThreadHook) and returns once CheckSynchronize has
+// run it there, rethrowing its exception; what the caller wrote before is
+// visible to the closure, and what the closure wrote is visible after. WaitFor
+// on the UI thread keeps running queued closures. A wake hook must not throw.
 #pragma once
 
 #include <atomic>

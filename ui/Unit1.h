@@ -1,28 +1,13 @@
-// TForm1: the program's single window, a log (memMsg) and a start button
-// (Button1), laid out at fixed 96-dpi positions.
+// TForm1: the program's single window: a log (memMsg) and a start button
+// (Button1) at fixed 96-dpi positions, and the run view beside the log.
 //
-// Threads: the window and its controls belong to the UI thread. DispMsg adds
-// a line there; ThreadDispMsg may be called from any thread and returns only
-// once its line is in the log (through plat::TThread::Synchronize, so a
-// worker's lines appear in the order it sent them). A worker calling
-// ThreadDispMsg needs the UI thread to serve Synchronize: its event loop with
-// a TQtSyncHook installed, or a TThread::WaitFor it is running.
-//
-// Run control: the window owns one coordinator (FJJMgt) from FormCreate to
-// FormDestroy, made with the designed numbers unless the constructor is
-// given others (the program never does; benchmarks do). Button1 starts a run
-// and stays disabled until the coordinator reports the end of the run; its
-// lines go to the log (a TLogMemo, painted at display rate) through
-// ThreadDispMsg. A run that ends with mtErr adds one line, "运行出错中止:"
-// and the reason, and enables Button1 again. The run view (ui/uRunView) in
-// the free area beside the log shows the run live and its timeline
-// afterwards, from the coordinator's recorder.
-//
-// Lifetime: the constructor builds the controls and then runs FormCreate;
-// the destructor hides the window and runs FormDestroy before the controls
-// go away. FormDestroy frees the coordinator, stopping and joining its
-// workers (the join keeps showing their lines), so no worker can still be
-// sending lines to a half-destroyed window.
+// Threads: UI thread, except ThreadDispMsg, which any thread may call and
+// which returns once its line is in the log; the UI thread must be serving
+// Synchronize meanwhile (its event loop with a TQtSyncHook, or a WaitFor).
+// Ownership: the window owns one coordinator (FJJMgt) from FormCreate to
+// FormDestroy; Button1 starts a run and stays disabled until the run ends. The
+// destructor hides the window and runs FormDestroy, which stops and joins the
+// workers (still showing their last lines) before the controls go away.
 #pragma once
 
 #include <string>
