@@ -21,9 +21,10 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build", "release")
-CONSOLE = os.path.join(BUILD, "jjdemo-console")
+CONSOLE = os.path.join(BUILD, "console", "jjdemo-console")
 BENCH = os.path.join(BUILD, "bench")
 WINDOW = os.path.join(BENCH, "bench_window")
+PEAK_RSS = os.path.join(BENCH, "peak_rss")
 
 # The designed run: 105 requests over 5 workers are 21 cycles each, so every
 # worker pauses 20 times for 100 ms.
@@ -31,6 +32,8 @@ FLOOR_S = 20 * 0.100
 # The window before its log painted at display rate, pause 0 (units/s).
 OLD_WINDOW_UNITS_PER_S = 230
 UNITS_PAUSE_0 = 10_000
+# Runs without pauses whose traces would have grown with their length.
+TRACE_UNITS = (10_000, 100_000)
 CLOSES = 10
 IDLE_MS = 5000
 
@@ -168,6 +171,27 @@ def step_memory(f, rnd):
         f.add("mem_bare", rss / 1024)
 
 
+def peak_kib(cmd):
+    """Runs cmd to its end through peak_rss; returns its own peak RSS in KiB
+    (this process's peak would show in a child's ru_maxrss)."""
+    proc = subprocess.run([PEAK_RSS] + cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if proc.returncode != 0:
+        sys.exit(f"bench: {' '.join(cmd)} failed ({proc.returncode})")
+    return float(re.findall(r"peak_rss_kib=(\d+)", proc.stderr.decode())[-1])
+
+
+def step_trace_memory(f, rnd):
+    # The same run with and without --trace, so the difference is the trace's.
+    for units in TRACE_UNITS:
+        args = [CONSOLE, "--pause-ms", "0", "--units", str(units)]
+        plain = peak_kib(args)
+        with tempfile.TemporaryDirectory() as where:
+            traced = peak_kib(args + ["--trace", os.path.join(where, "run.json")])
+        f.add(f"mem_plain_{units}", plain / 1024)
+        f.add(f"mem_trace_{units}", traced / 1024)
+        f.add(f"mem_trace_extra_{units}", (traced - plain) / 1024)
+
+
 def close_to_exit(args):
     proc = subprocess.Popen([WINDOW] + args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     _, status, _ = os.wait4(proc.pid, 0)
@@ -239,7 +263,7 @@ def main():
     started = time.monotonic()
     f = Figures()
     steps = [step_handover, step_log, step_runs, step_busy_runs, step_throughput, step_memory,
-             lambda fig, rnd: step_close(fig, rnd, opts.reps), step_startup]
+             step_trace_memory, lambda fig, rnd: step_close(fig, rnd, opts.reps), step_startup]
     for rnd in range(opts.reps):
         print(f"round {rnd + 1}/{opts.reps} ({time.monotonic() - started:.0f} s)", file=sys.stderr)
         for step in steps:
@@ -270,6 +294,12 @@ def main():
          "bare Qt window, 5 s idle", "idle_bare", "≤ 10 ms", lambda v, b: v <= 10, where_x),
         ("peak memory, console, 10 runs", "mem_console_10", "MiB",
          "console, 1 run", "mem_console_1", "≤ 1.15×", lambda v, b: v / b <= 1.15, "-"),
+        *[(f"peak memory, console --trace, pause 0, {u:,} units", f"mem_trace_{u}", "MiB",
+           "same run without --trace", f"mem_plain_{u}", "≤ 2×", lambda v, b: v / b <= 2, "-")
+          for u in TRACE_UNITS],
+        (f"memory --trace adds, {TRACE_UNITS[-1]:,} units", f"mem_trace_extra_{TRACE_UNITS[-1]}", "MiB",
+         f"what it adds at {TRACE_UNITS[0]:,} units", f"mem_trace_extra_{TRACE_UNITS[0]}",
+         "≤ baseline + 2 MiB (no growth with units)", lambda v, b: v <= b + 2, "-"),
         ("peak memory, window after 10 runs", "mem_window", "MiB",
          "bare Qt window, as many lines", "mem_bare", "≤ 1.15×", lambda v, b: v / b <= 1.15, where_x),
         ("close mid-run → exited, median", "close_window", "ms",
