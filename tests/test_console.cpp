@@ -397,6 +397,7 @@ TEST(Console, ClosedStdoutEndsItCleanly)
 
 // ---- The edges: stalled output, failing and shared files, closed streams ----
 
+#ifndef _WIN32
 namespace edges {
 
 
@@ -444,7 +445,6 @@ std::size_t Count(const std::string& AText, char AChar)
 
 }  // namespace edges
 
-#ifndef _WIN32
 // A Linux pipe holds 64 KiB (somewhat less in small lines); a child this far
 // in is about to wait for room for its next line.
 constexpr long CPipeFull = 48 * 1024;
