@@ -4,6 +4,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME jjdemo)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "JJ Demo Team")
+# The team has no public address yet: a reserved .invalid domain says so
+# rather than pointing at someone else's. lintian accepts it. The changelog's
+# entries (package/changelog) are signed with the same address.
 set(CPACK_PACKAGE_CONTACT "JJ Demo Team <jjdemo@example.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "multi-threaded task processing reference (Qt window and terminal)")
 set(CPACK_PACKAGE_DESCRIPTION

@@ -17,6 +17,7 @@ JJ_PACKAGES=(
   fonts-wqy-microhei          # a CJK font, so the Chinese texts show as glyphs
   xvfb xauth x11-utils        # a virtual display (xvfb-run) and xprop/xwininfo for the window test
   dpkg-dev desktop-file-utils # the package: dpkg-shlibdeps for its dependencies, the desktop entry check
+  lintian appstream           # the package's checks: lintian, appstreamcli validate-tree
   python3                     # scripts/bench's driver
 )
 
@@ -65,10 +66,64 @@ jj_install_deps() {
     fi
     Sudo=(sudo)
   fi
+  # Set once the wait for the package lock has been announced.
+  local Said=0
   {
-    "${Sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
-    "${Sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${Missing[@]}"
+    jj_wait_for_lock /var/lib/apt/lists/lock
+    jj_apt_get update
+    jj_apt_get install -y --no-install-recommends "${Missing[@]}"
   } >&2
+}
+
+# How long to wait for another package install (an unattended upgrade, a
+# second script) to release the package system's locks before giving up.
+JJ_LOCK_TIMEOUT=${JJ_LOCK_TIMEOUT:-900}
+
+# Whether another process holds a lock on one of the files given. apt and
+# dpkg lock with fcntl, so only those locks count: flock(1) takes another
+# kind, which does not stop them. Files are matched by device and inode,
+# which lslocks reports even for another user's process.
+jj_lock_held() {
+  local Ids
+  Ids=$(stat -c '%Hd:%Ld %i' "$@" 2>/dev/null) || true
+  lslocks --noheadings --raw --output TYPE,MAJ:MIN,INODE 2>/dev/null |
+    awk -v Ids="$Ids" 'BEGIN { n = split(Ids, L, "\n"); for (i = 1; i <= n; i++) Held[L[i]] = 1 }
+                       ($1 == "POSIX" || $1 == "OFDLCK") && (($2 " " $3) in Held) { Found = 1 }
+                       END { exit !Found }'
+}
+
+# Says once per jj_install_deps (whose Said it sets) that it is waiting.
+jj_say_waiting() {
+  if ((!Said)); then
+    echo "Waiting for the package lock: another package install is running (up to ${JJ_LOCK_TIMEOUT} s)" >&2
+    Said=1
+  fi
+}
+
+# apt-get update takes the package lists' lock without waiting for it (apt's
+# lock time-out covers only dpkg's locks), so it waits here instead.
+jj_wait_for_lock() {
+  local Deadline=$((SECONDS + JJ_LOCK_TIMEOUT))
+  while ((SECONDS < Deadline)) && jj_lock_held "$@"; do
+    jj_say_waiting
+    sleep 1
+  done
+}
+
+# apt-get, waiting up to JJ_LOCK_TIMEOUT seconds for dpkg's lock instead of
+# failing at once. apt notes the wait once a second; the first note is
+# replaced by one line, the others are left out. Its status is apt-get's.
+jj_apt_get() {
+  local Line
+  while IFS= read -r Line || [[ -n $Line ]]; do
+    if [[ $Line == *"Waiting for cache lock:"* ]]; then
+      jj_say_waiting
+    else
+      printf '%s\n' "$Line"
+    fi
+  done < <("${Sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+             apt-get -o DPkg::Lock::Timeout="$JJ_LOCK_TIMEOUT" "$@" 2>&1)
+  wait "$!"
 }
 
 # jj_build_release: configures (a new tree, or after the presets changed) and

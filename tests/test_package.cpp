@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,6 +30,8 @@ namespace fs = std::filesystem;
 const std::string CPackage = JJ_PACKAGE_PATH;
 const std::string CDpkgDeb = JJ_DPKG_DEB;
 const std::string CDesktopFileValidate = JJ_DESKTOP_FILE_VALIDATE;
+const std::string CAppStreamCli = JJ_APPSTREAMCLI;
+const std::string CGzip = JJ_GZIP;
 
 auto Deadline()
 {
@@ -56,6 +60,14 @@ TResult RunToEnd(const std::string& AProgram, const std::vector<std::string>& AA
 bool ExitedZero(const TResult& AR)
 {
     return WIFEXITED(AR.Status) && WEXITSTATUS(AR.Status) == 0;
+}
+
+std::string Joined(const std::vector<std::string>& ALines)
+{
+    std::string Text;
+    for (const auto& L : ALines)
+        Text += L + "\n";
+    return Text;
 }
 
 // A control field, continuation lines joined; empty if absent.
@@ -114,9 +126,11 @@ TEST_F(PackageTest, ControlNamesTheVersionAndPullsInQtAndTheFont)
     for (const char* Needed : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "qt6-qpa-plugins",
                                "fonts-wqy-microhei"})
         EXPECT_NE(Depends.find(Needed), std::string::npos) << Needed << " missing from: " << Depends;
+    // There is no public home page, and a placeholder would send people nowhere.
+    EXPECT_EQ(Field(R.Lines, "Homepage"), "");
 }
 
-TEST_F(PackageTest, InstallsTheProgramsEntryIconsAndManualPage)
+TEST_F(PackageTest, InstallsTheProgramsEntryIconsManualPagesAndPackageDocuments)
 {
     const auto R = RunToEnd(CDpkgDeb, {"-c", CPackage});
     ASSERT_TRUE(ExitedZero(R)) << R.Stderr;
@@ -132,7 +146,12 @@ TEST_F(PackageTest, InstallsTheProgramsEntryIconsAndManualPage)
         "usr/bin/jjdemo-console",
         "usr/share/applications/jjdemo.desktop",
         "usr/share/icons/hicolor/scalable/apps/jjdemo.svg",
-        "usr/share/man/man1/jjdemo-console.1",
+        "usr/share/man/man1/jjdemo.1.gz",
+        "usr/share/man/man1/jjdemo-console.1.gz",
+        "usr/share/doc/jjdemo/changelog.gz",
+        "usr/share/doc/jjdemo/copyright",
+        "usr/share/lintian/overrides/jjdemo",
+        "usr/share/metainfo/jjdemo.metainfo.xml",
     };
     for (const int Size : {16, 32, 48, 64, 128, 256}) {
         const std::string Dir = std::to_string(Size) + "x" + std::to_string(Size);
@@ -183,6 +202,74 @@ TEST_F(PackageTest, DesktopEntryIsValid)
     EXPECT_TRUE(ExitedZero(R));
     // It reports problems on stdout, hints included; a clean entry says nothing.
     EXPECT_TRUE(R.Lines.empty()) << R.Lines.front();
+}
+
+// Every file that names the release must name this one: the project's
+// version is set in one place, and a new version needs its own changelog
+// entry and AppStream release, and manual pages generated from it.
+TEST_F(PackageTest, ReleaseDocumentsNameThisVersion)
+{
+    struct TCase {
+        const char* Path;
+        bool Compressed;
+        // The first line that matches holds the version in its first group.
+        const char* Pattern;
+    };
+    const TCase Cases[] = {
+        {"usr/share/doc/jjdemo/changelog.gz", true, R"re(^jjdemo \(([^)]*)\) )re"},
+        {"usr/share/metainfo/jjdemo.metainfo.xml", false, R"re(<release version="([^"]*)")re"},
+        {"usr/share/man/man1/jjdemo.1.gz", true, R"re(^\.TH .*"jjdemo ([^"]*)")re"},
+        {"usr/share/man/man1/jjdemo-console.1.gz", true, R"re(^\.TH .*"jjdemo ([^"]*)")re"},
+    };
+    const TUnpacked Root;
+    ASSERT_TRUE(Root.Ok) << Root.Error;
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Path);
+        std::vector<std::string> Lines;
+        if (C.Compressed) {
+            const auto R = RunToEnd(CGzip, {"-dc", Root / C.Path});
+            ASSERT_TRUE(ExitedZero(R)) << R.Stderr;
+            Lines = R.Lines;
+        } else {
+            std::ifstream File(Root / C.Path);
+            ASSERT_TRUE(File);
+            for (std::string L; std::getline(File, L);)
+                Lines.push_back(L);
+        }
+        const std::regex Pattern(C.Pattern);
+        std::smatch Match;
+        const auto Line = std::find_if(Lines.begin(), Lines.end(),
+                                       [&](const std::string& L) { return std::regex_search(L, Match, Pattern); });
+        ASSERT_NE(Line, Lines.end()) << "nothing matches " << C.Pattern;
+        EXPECT_EQ(Match[1].str(), JJ_VERSION) << *Line;
+    }
+}
+
+// The AppStream metadata where software centres read it, checked in the
+// installed tree, so that its file name and the desktop entry its launchable
+// names are checked too. --strict fails on infos as well as warnings and
+// errors; --no-net because neither the tests nor CI have a network, and the
+// validator would otherwise try to reach every URL it finds.
+TEST_F(PackageTest, AppStreamMetadataValidates)
+{
+    ASSERT_FALSE(CAppStreamCli.empty())
+        << "appstreamcli is missing (package appstream, installed by scripts/deps.sh)";
+    // The issues this package accepts, each for its reason, lowered to
+    // pedantic, which --strict lets pass and --pedantic still shows.
+    const char* const Accepted[] = {
+        // The id is the desktop entry's name, which the window gives itself;
+        // the project owns no domain to make a reverse domain name of.
+        "cid-desktopapp-is-not-rdns",
+    };
+    std::vector<std::string> Args = {"validate-tree", "--no-net", "--strict", "--pedantic"};
+    for (const char* Tag : Accepted)
+        Args.push_back(std::string("--override=") + Tag + "=pedantic");
+    const TUnpacked Root;
+    ASSERT_TRUE(Root.Ok) << Root.Error;
+    // A tree without metadata fails too (dir-no-metadata-found).
+    Args.push_back(Root / "");
+    const auto R = RunToEnd(CAppStreamCli, Args);
+    EXPECT_TRUE(ExitedZero(R)) << Joined(R.Lines) << R.Stderr;
 }
 
 }  // namespace
