@@ -2,6 +2,10 @@
 // and every refusal in our own words, about the first bad argument typed.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,6 +153,42 @@ TEST(Options, UsageTextsShareTheKnobs)
                                  "  --pause-ms N    each worker's pause between units, 0 to 60000 (default 100)\n",
                                  "  -h, --help      show this help and exit\n"})
             EXPECT_NE(Text.find(Line), std::string::npos) << Name(P) << ": " << Line;
+    }
+}
+
+// Each manual page's synopsis and options name exactly the long options
+// (and -h) its program's usage text lists.
+TEST(Options, ManualPagesNameTheOptionsOfTheUsage)
+{
+    const auto Options = [](const std::string& AText) {
+        std::string Plain;   // roff writes "\-\-runs" for "--runs"
+        for (std::size_t I = 0; I < AText.size(); ++I)
+            if (AText[I] != '\\' || I + 1 == AText.size() || AText[I + 1] != '-')
+                Plain += AText[I];
+        std::set<std::string> Found;
+        const std::regex Option("(^|[^-\\w])(--[a-z][a-z-]*|-h)\\b");
+        for (auto It = std::sregex_iterator(Plain.begin(), Plain.end(), Option); It != std::sregex_iterator(); ++It)
+            Found.insert((*It)[2]);
+        return Found;
+    };
+    const struct {
+        TJJProgram Program;
+        const char* Page;
+    } Pages[] = {{CConsole, JJ_CONSOLE_MAN_PAGE}, {CWindow, JJ_WINDOW_MAN_PAGE}};
+    for (const auto& P : Pages) {
+        std::ifstream File(P.Page);
+        ASSERT_TRUE(File) << P.Page;
+        const std::string Whole((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
+        const auto Section = [&](const std::string& AName) {
+            const auto From = Whole.find(".SH " + AName + "\n");
+            const auto To = From == std::string::npos ? From : Whole.find("\n.SH ", From + 1);
+            return From == std::string::npos ? std::string() : Whole.substr(From, To - From);
+        };
+        const std::string Page = Section("SYNOPSIS") + Section("OPTIONS");
+        ASSERT_FALSE(Page.empty()) << P.Page;
+        const auto InUsage = Options(Usage(P.Program, "prog"));
+        EXPECT_TRUE(InUsage.count("--workers") && InUsage.count("--help")) << Name(P.Program);
+        EXPECT_EQ(Options(Page), InUsage) << P.Page;
     }
 }
 
