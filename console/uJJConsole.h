@@ -14,7 +14,9 @@
 // paused terminal): on POSIX the main thread waits for the output in slices
 // of CStopCheckMs and, once a stop is requested, gives a line at most
 // CStalledLineMs more; a line still not written then is dropped, and so is
-// every later one, the workers' last lines during the join included.
+// every later one, the workers' last lines during the join included. With
+// the joins (each worker stops within 50 ms) Run returns within about 0.4 s
+// of the stop.
 #pragma once
 
 #include <atomic>
