@@ -115,9 +115,11 @@ std::optional<TJJOptions> ParseOptions(TJJProgram AProgram, const std::vector<st
     std::vector<TProblem> Problems;
 
     // What CLI11 cannot say in the order typed, found first: a value option
-    // with nothing after it, a flag given a value; "--name=value" becomes
-    // two arguments so that an empty value is a value. Qt's options are set
-    // aside for Qt. Positions count the arguments as typed.
+    // with nothing after it (or another option after it), an empty value, a
+    // flag given a value. Each option and its value go on as one
+    // "--name=value" token, so that CLI11 takes any value, "-1" included.
+    // Qt's options are set aside for Qt. Positions count the arguments as
+    // typed.
     std::vector<std::string> Tokens;
     std::vector<std::size_t> Origin;   // the typed position of each token
     for (std::size_t I = 0; I < AArgs.size(); ++I) {
@@ -139,6 +141,12 @@ std::optional<TJJOptions> ParseOptions(TJJProgram AProgram, const std::vector<st
                 Options.ToolkitArgs.push_back(Arg);
                 continue;
             }
+        }
+        // The only short option is -h: "-hx" or "-h=1" are named as typed,
+        // not as the pieces CLI11 would split them into.
+        if (Arg.size() > 1 && Arg[0] == '-' && Arg[1] != '-' && Arg != "-h") {
+            Problems.push_back({I, "unknown option " + Quoted(Arg) + "; see --help"});
+            continue;
         }
         const std::size_t Eq = Arg.find('=');
         const std::string Name = Arg.rfind("--", 0) == 0 ? Arg.substr(0, Eq) : Arg;
@@ -163,7 +171,6 @@ std::optional<TJJOptions> ParseOptions(TJJProgram AProgram, const std::vector<st
                 Problems.push_back({At, Name + " " + Quoted(*Value) + ": expected " + Allowed});
                 continue;
             }
-            // One token, so that CLI11 takes any value, "-1" or "--x" too.
             Tokens.push_back(Name + "=" + *Value);
             Origin.push_back(At);
             continue;
