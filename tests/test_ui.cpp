@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -170,6 +171,8 @@ protected:
     TJJMgt& Mgt() { return *FForm->JJMgt(); }
     // The second half of closing the window, leaving the log to look at.
     void FormDestroy() { FForm->FormDestroy(); }
+    // A control of the window by its object name.
+    QWidget& Control(const char* AName) { return *Child<QWidget>(AName); }
 
 private:
     template <class T>
@@ -536,6 +539,75 @@ TEST_F(TForm1Test, RunEndingWithAnErrorShowsTheReasonAndEnablesTheButton)
     EXPECT_EQ(std::count(Log.begin(), Log.end(), Log.back()), 1);
     EXPECT_EQ(std::count(Log.begin(), Log.end(), CAllDoneLine), 0);
     EXPECT_FALSE(Mgt().RunActive());
+}
+
+// A key pressed as the platform delivers it: to the window, then to the
+// control with the focus, shortcuts first.
+void PressKey(QWidget& AWindow, Qt::Key AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier)
+{
+    QTest::keyClick(AWindow.windowHandle(), AKey, AModifiers);
+}
+
+// Shortcuts and focus changes act only in the active window.
+[[nodiscard]] bool Activate(QWidget& AWindow)
+{
+    AWindow.activateWindow();
+    return QTest::qWaitForWindowActive(&AWindow);
+}
+
+struct TTabCase {
+    const char* Name;
+    const char* From;
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+    const char* To;
+};
+
+void PrintTo(const TTabCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class TForm1TabKeys : public TForm1Test, public testing::WithParamInterface<TTabCase> {};
+
+// The log is a single-purpose text box: Tab and Shift+Tab move on instead
+// of typing a tab, in both directions and from either control.
+TEST_P(TForm1TabKeys, MoveTheFocusAndTypeNothing)
+{
+    const TTabCase& Case = GetParam();
+    ASSERT_TRUE(Activate(Form()));
+    Control(Case.From).setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &Control(Case.From));
+    PressKey(Form(), Case.Key, Case.Modifiers);
+    EXPECT_EQ(QApplication::focusWidget(), &Control(Case.To));
+    EXPECT_EQ(Lines(Memo()), std::vector<std::string>{"memMsg"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TForm1TabKeys,
+    testing::Values(TTabCase{"TabFromTheLog", "memMsg", Qt::Key_Tab, Qt::NoModifier, "Button1"},
+                    TTabCase{"ShiftTabFromTheLog", "memMsg", Qt::Key_Tab, Qt::ShiftModifier, "Button1"},
+                    // X11 reports Shift+Tab as Backtab.
+                    TTabCase{"BacktabFromTheLog", "memMsg", Qt::Key_Backtab, Qt::ShiftModifier, "Button1"},
+                    TTabCase{"TabFromTheButton", "Button1", Qt::Key_Tab, Qt::NoModifier, "memMsg"},
+                    TTabCase{"BacktabFromTheButton", "Button1", Qt::Key_Backtab, Qt::ShiftModifier, "memMsg"}),
+    [](const testing::TestParamInfo<TTabCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+// Tab leaving the log takes nothing else from it: keys still type into it.
+TEST_F(TForm1Test, LogStillTakesTypedTextFromTheKeyboard)
+{
+    ASSERT_TRUE(Activate(Form()));
+    Memo().setFocus();
+    Memo().moveCursor(QTextCursor::End);
+    PressKey(Form(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), &Button());
+    Memo().setFocus();
+    for (const Qt::Key Key : {Qt::Key_Space, Qt::Key_A, Qt::Key_B})
+        PressKey(Form(), Key);
+    PressKey(Form(), Qt::Key_Return);
+    PressKey(Form(), Qt::Key_C);
+    EXPECT_FALSE(Memo().isReadOnly());
+    EXPECT_EQ(Lines(Memo()), (std::vector<std::string>{"memMsg ab", "c"}));
 }
 
 TEST(AppSetup, NameVersionEntryAndIconComeFromTheBuild)

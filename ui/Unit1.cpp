@@ -64,6 +64,10 @@ TForm1::TForm1(QWidget* AParent, const TJJMgtParams& AParams)
     // trimmed from the top.
     memMsg->setMaximumBlockCount(0);
     memMsg->setPlainText(QStringLiteral("memMsg"));
+    // The designed box is a single-purpose text box, where Tab moves on to
+    // the next control; a plain-text editor would type a tab instead and
+    // trap keyboard users in the log.
+    memMsg->setTabChangesFocus(true);
 
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(688, 80, 113, 49);

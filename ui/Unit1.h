@@ -8,6 +8,7 @@
 // FormDestroy; Button1 starts a run and stays disabled until the run ends. The
 // destructor hides the window and runs FormDestroy, which stops and joins the
 // workers (still showing their last lines) before the controls go away.
+// Keys: Tab and Shift+Tab leave the log as they leave any other control.
 #pragma once
 
 #include <string>
