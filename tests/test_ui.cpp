@@ -610,6 +610,97 @@ TEST_F(TForm1Test, LogStillTakesTypedTextFromTheKeyboard)
     EXPECT_EQ(Lines(Memo()), (std::vector<std::string>{"memMsg ab", "c"}));
 }
 
+// Counts the close events a window receives.
+class TCloseEvents : public QObject {
+public:
+    explicit TCloseEvents(QWidget& AWindow) { AWindow.installEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* AEvent) override
+    {
+        Count += AEvent->type() == QEvent::Close;
+        return false;
+    }
+};
+
+struct TCloseCase {
+    const char* Name;
+    bool MidRun;
+    const char* FocusOn;   // the control with the focus when the window closes
+    bool CtrlQ;            // else QWidget::close, as the title bar's close button
+};
+
+void PrintTo(const TCloseCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class TForm1CloseWays : public TForm1Test, public testing::WithParamInterface<TCloseCase> {};
+
+// The program's own sequence (ui/main.cpp): the event loop runs until the
+// last window closes, then the window's destructor hides it and stops and
+// joins the workers. Ctrl+Q must take exactly that path, a run going on or
+// not: one close event, the loop ends as it does when the window closes, and
+// every worker's thread has ended once the window is freed.
+TEST_P(TForm1CloseWays, EndTheEventLoopThenTheWorkersAreJoined)
+{
+    const TCloseCase& Case = GetParam();
+    ASSERT_TRUE(QApplication::quitOnLastWindowClosed()) << "ui/main.cpp relies on it";
+    {
+        std::lock_guard Guard(GThreadEnds.Lock);
+        GThreadEnds.Ends.clear();
+    }
+    // A seam that forwards unchanged and notes each worker thread's end.
+    TJJMgt* Coordinator = &Mgt();
+    auto NoteEnd = [Coordinator](TJJThread* Sender, TJJStatus AStatus) {
+        thread_local TEndNote Note;
+        Note.Index = Sender->Index;
+        Coordinator->OnJJStatusTing(Sender, AStatus);
+    };
+    for (TJJThread* Worker : Mgt().JJThreadList())
+        Worker->OnJJStatus = plat::BindCallable(NoteEnd);
+
+    ASSERT_TRUE(Activate(Form()));
+    TCloseEvents Closes(Form());
+    if (Case.MidRun) {
+        Button().click();
+        ASSERT_TRUE(PumpUntil([&] { return Memo().document()->blockCount() > 30; }));
+    }
+    Control(Case.FocusOn).setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &Control(Case.FocusOn));
+
+    constexpr int CHung = 99;
+    QTimer Guard;
+    Guard.setSingleShot(true);
+    QObject::connect(&Guard, &QTimer::timeout, [] { QApplication::exit(CHung); });
+    Guard.start(CHangGuard);
+    QTimer::singleShot(0, &Form(), [&] {
+        if (Case.CtrlQ)
+            PressKey(Form(), Qt::Key_Q, Qt::ControlModifier);
+        else
+            Form().close();
+    });
+    const int Status = QApplication::exec();
+    Guard.stop();
+    ASSERT_EQ(Status, 0) << "the event loop went on after the window closed";
+    EXPECT_EQ(Closes.Count, 1);
+    EXPECT_FALSE(Form().isVisible());
+    {
+        testutil::TWatchdog Hang("freeing the window");
+        CloseForm();
+    }
+    std::lock_guard Ends(GThreadEnds.Lock);
+    EXPECT_EQ(GThreadEnds.Ends.size(), Case.MidRun ? 5u : 0u) << "worker threads still running";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, TForm1CloseWays,
+    testing::Values(TCloseCase{"ClosedMidRun", true, "memMsg", false},
+                    TCloseCase{"CtrlQMidRunInTheLog", true, "memMsg", true},
+                    TCloseCase{"CtrlQBetweenRunsOnTheButton", false, "Button1", true}),
+    [](const testing::TestParamInfo<TCloseCase>& AInfo) { return std::string(AInfo.param.Name); });
+
 TEST(AppSetup, NameVersionEntryAndIconComeFromTheBuild)
 {
     EXPECT_EQ(QApplication::applicationName().toStdString(), jjversion::CProgram);

@@ -1,7 +1,9 @@
 #include "ui/Unit1.h"
 
+#include <QAction>
 #include <QFont>
 #include <QFontDatabase>
+#include <QKeySequence>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -77,6 +79,16 @@ TForm1::TForm1(QWidget* AParent, const TJJMgtParams& AParams)
     FRunView->setGeometry(620, 150, 350, 730);
 
     setTabOrder(memMsg, Button1);
+
+    // Ctrl+Q wherever the focus is in the window, the log included (its
+    // editing keys do not claim it). Closing the window is the one way out:
+    // the event loop ends and the destructor stops and joins the workers.
+    auto* Quit = new QAction(this);
+    Quit->setObjectName(QStringLiteral("QuitAction"));
+    Quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    Quit->setShortcutContext(Qt::WindowShortcut);
+    connect(Quit, &QAction::triggered, this, &QWidget::close);
+    addAction(Quit);
 
     FormCreate();
 }

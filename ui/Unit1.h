@@ -8,7 +8,8 @@
 // FormDestroy; Button1 starts a run and stays disabled until the run ends. The
 // destructor hides the window and runs FormDestroy, which stops and joins the
 // workers (still showing their last lines) before the controls go away.
-// Keys: Tab and Shift+Tab leave the log as they leave any other control.
+// Keys: Tab and Shift+Tab leave the log as they leave any other control;
+// Ctrl+Q closes the window, exactly as closing it from the title bar does.
 #pragma once
 
 #include <string>
