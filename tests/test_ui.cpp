@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -26,9 +28,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <stdexcept>
@@ -38,6 +43,7 @@
 #include <utility>
 #include <vector>
 
+#include "Child.h"
 #include "RunCheck.h"
 #include "TestUtil.h"
 #include "platform/Method.h"
@@ -701,6 +707,256 @@ INSTANTIATE_TEST_SUITE_P(
                     TCloseCase{"CtrlQBetweenRunsOnTheButton", false, "Button1", true}),
     [](const testing::TestParamInfo<TCloseCase>& AInfo) { return std::string(AInfo.param.Name); });
 
+// The accessible names in each language, as the translations give them.
+struct TNames {
+    std::string Window, Log, Button;
+    bool operator==(const TNames&) const = default;
+};
+const TNames CEnglishNames{"Multi-threaded task reference", "Run log", "Multi-threaded test"};
+const TNames CChineseNames{"多线程任务通用写法参考", "运行日志", "多线程测试"};
+
+void PrintTo(const TNames& ANames, std::ostream* AOut)
+{
+    *AOut << ANames.Window << " | " << ANames.Log << " | " << ANames.Button;
+}
+
+bool HasChinese(const QString& AText)
+{
+    return std::any_of(AText.begin(), AText.end(), [](QChar C) { return C.unicode() >= 0x4E00 && C.unicode() <= 0x9FFF; });
+}
+
+bool IsAscii(const QString& AText)
+{
+    return std::all_of(AText.begin(), AText.end(), [](QChar C) { return C.unicode() < 0x80; });
+}
+
+// The accessibility tree's node for AObject, reached by walking down from
+// ANode as an assistive tool does; null when the tree does not hold it.
+// Nothing needs switching on for this: the offscreen platform has no
+// accessibility bridge, so QAccessible::isActive() stays false and no
+// change events go out, but QtWidgets builds the tree's interfaces on
+// demand all the same, and they are what a bridge reads.
+QAccessibleInterface* FindInTree(QAccessibleInterface* ANode, const QObject* AObject, int ADepth = 0)
+{
+    constexpr int CMaxDepth = 8;
+    if (ANode == nullptr || ADepth > CMaxDepth)
+        return nullptr;
+    if (ANode->object() == AObject)
+        return ANode;
+    for (int I = 0; I < ANode->childCount(); ++I)
+        if (QAccessibleInterface* Found = FindInTree(ANode->child(I), AObject, ADepth + 1))
+            return Found;
+    return nullptr;
+}
+
+// What a screen reader is told about AControl of AWindow.
+struct TSpoken {
+    QString Name, Description;
+    QAccessible::Role Role = QAccessible::NoRole;
+};
+
+TSpoken Spoken(QWidget& AWindow, QWidget& AControl)
+{
+    QAccessibleInterface* Node = FindInTree(QAccessible::queryAccessibleInterface(&AWindow), &AControl);
+    if (Node == nullptr)
+        throw std::logic_error(AControl.objectName().toStdString() + " is not in the accessibility tree");
+    return {Node->text(QAccessible::Name), Node->text(QAccessible::Description), Node->role()};
+}
+
+TNames SpokenNames(QWidget& AWindow)
+{
+    auto Name = [&](const char* AControl) {
+        QWidget* Control = AControl == nullptr ? &AWindow : AWindow.findChild<QWidget*>(QString::fromLatin1(AControl));
+        return Spoken(AWindow, *Control).Name.toStdString();
+    };
+    return {Name(nullptr), Name("memMsg"), Name("Button1")};
+}
+
+// Leaves the program's translation as the test binary's start-up made it.
+class TForm1LanguageTest : public TForm1Test {
+protected:
+    void TearDown() override
+    {
+        TForm1Test::TearDown();
+        InstallTranslation(QLocale::system());
+    }
+    // Installs ALocale's translation and lets the open windows take it.
+    static bool SwitchTo(const char* ALocale)
+    {
+        const bool Found = InstallTranslation(QLocale(QString::fromLatin1(ALocale)));
+        QCoreApplication::processEvents();
+        return Found;
+    }
+};
+
+struct TControlCase {
+    const char* Name;
+    const char* Control;   // null: the window itself
+    std::optional<QAccessible::Role> Role;
+    std::string TNames::*NameIn;
+};
+
+void PrintTo(const TControlCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class TForm1Accessible : public TForm1LanguageTest, public testing::WithParamInterface<TControlCase> {};
+
+// Each control tells a screen reader what it is and what it does, in the
+// user's language, and follows a change of language on the open window.
+TEST_P(TForm1Accessible, NameAndDescriptionInTheUsersLanguage)
+{
+    const TControlCase& Case = GetParam();
+    QWidget& Widget = Case.Control == nullptr ? Form() : Control(Case.Control);
+    struct TLanguage {
+        const char* Locale;
+        const TNames* Names;
+    };
+    for (const TLanguage Language : {TLanguage{"zh_CN", &CChineseNames}, TLanguage{"en_US", &CEnglishNames},
+                                     TLanguage{"C", &CEnglishNames}, TLanguage{"zh_CN", &CChineseNames}}) {
+        SCOPED_TRACE(Language.Locale);
+        SwitchTo(Language.Locale);
+        const TSpoken Said = Spoken(Form(), Widget);
+        EXPECT_EQ(Said.Name.toStdString(), Language.Names->*Case.NameIn);
+        EXPECT_FALSE(Said.Description.isEmpty());
+        EXPECT_NE(Said.Description, Said.Name);
+        if (Language.Names == &CChineseNames) {
+            EXPECT_TRUE(HasChinese(Said.Description)) << Said.Description.toStdString();
+        } else {
+            EXPECT_TRUE(IsAscii(Said.Description)) << Said.Description.toStdString();
+        }
+        if (Case.Role) {
+            EXPECT_EQ(Said.Role, *Case.Role);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, TForm1Accessible,
+    testing::Values(TControlCase{"Window", nullptr, std::nullopt, &TNames::Window},
+                    TControlCase{"Log", "memMsg", QAccessible::EditableText, &TNames::Log},
+                    TControlCase{"Button", "Button1", QAccessible::Button, &TNames::Button}),
+    [](const testing::TestParamInfo<TControlCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+struct TLocaleCase {
+    const char* Name;
+    const char* Before;    // the language the open window had
+    const char* Locale;
+    bool NewWindow;        // a window opened after the change, else the open one
+    bool HasTranslation;   // English is the source language: it needs no file
+    const TNames* Names;
+};
+
+void PrintTo(const TLocaleCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class TForm1Locales : public TForm1LanguageTest, public testing::WithParamInterface<TLocaleCase> {};
+
+// The translation reaches what it is for and nothing else: the caption, the
+// button's label and every line of a whole run are the designed texts in
+// every language.
+TEST_P(TForm1Locales, TranslateTheAccessibleTextsOnlyNeverTheDesignedOnes)
+{
+    const TLocaleCase& Case = GetParam();
+    SwitchTo(Case.Before);
+    ASSERT_EQ(SpokenNames(Form()), Case.Before == std::string("zh_CN") ? CChineseNames : CEnglishNames);
+    EXPECT_EQ(SwitchTo(Case.Locale), Case.HasTranslation);
+    std::unique_ptr<TTestForm1> Fresh;
+    if (Case.NewWindow) {
+        CloseForm();
+        Fresh = std::make_unique<TTestForm1>();
+        Fresh->show();
+    }
+    TForm1& Window = Fresh ? *Fresh : Form();
+    auto* Log = Window.findChild<TLogMemo*>(QStringLiteral("memMsg"));
+    auto* Start = Window.findChild<QPushButton*>(QStringLiteral("Button1"));
+    ASSERT_TRUE(Log != nullptr && Start != nullptr);
+
+    EXPECT_EQ(SpokenNames(Window), *Case.Names);
+    EXPECT_EQ(Window.windowTitle().toStdString(), "多线程任务通用写法参考 1.0 by JJ Demo Team  20210806");
+    EXPECT_EQ(QApplication::applicationDisplayName(), Window.windowTitle());
+    EXPECT_EQ(Start->text().toStdString(), "多线程测试");
+    EXPECT_EQ(Lines(*Log), std::vector<std::string>{"memMsg"});
+    Start->click();
+    ASSERT_TRUE(PumpUntil([&] { return Start->isEnabled(); }));
+    const auto Runs = runcheck::SplitRuns(RunLines(*Log));
+    ASSERT_EQ(Runs.size(), 1u);
+    EXPECT_TRUE(runcheck::CheckRun(Runs[0]));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, TForm1Locales,
+    testing::Values(TLocaleCase{"ChineseOnTheOpenWindow", "C", "zh_CN", false, true, &CChineseNames},
+                    TLocaleCase{"ChineseInANewWindow", "C", "zh_CN", true, true, &CChineseNames},
+                    TLocaleCase{"EnglishOnTheOpenWindow", "zh_CN", "en_US", false, true, &CEnglishNames},
+                    TLocaleCase{"CInANewWindow", "zh_CN", "C", true, false, &CEnglishNames},
+                    TLocaleCase{"UntranslatedLanguageReadsEnglish", "zh_CN", "de_DE", false, false, &CEnglishNames}),
+    [](const testing::TestParamInfo<TLocaleCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+// What the test binary prints when run with this argument instead of
+// tests: the accessible names of a window it opens after the application's
+// start-up, one line each.
+constexpr const char* CPrintStartUpNames = "--print-start-up-names";
+
+int PrintStartUpNames()
+{
+    TForm1 Window;
+    const TNames Names = SpokenNames(Window);
+    std::printf("%s\n%s\n%s\n", Names.Window.c_str(), Names.Log.c_str(), Names.Button.c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+struct TEnvironmentCase {
+    const char* Name;
+    std::vector<std::string> Set;   // NAME=value, after every locale variable is cleared
+    const TNames* Names;
+};
+
+void PrintTo(const TEnvironmentCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class TStartUpLanguage : public testing::TestWithParam<TEnvironmentCase> {};
+
+// The program picks its language at start-up from the user's locale
+// settings, with POSIX's precedence: LC_ALL over LC_MESSAGES over LANG.
+TEST_P(TStartUpLanguage, FollowsTheLocaleVariables)
+{
+    std::vector<std::string> Args;
+    for (const char* Variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        Args.emplace_back("-u");
+        Args.emplace_back(Variable);
+    }
+    Args.insert(Args.end(), GetParam().Set.begin(), GetParam().Set.end());
+    Args.push_back(QCoreApplication::applicationFilePath().toStdString());
+    Args.emplace_back(CPrintStartUpNames);
+    testutil::TChild Child("/usr/bin/env", Args);
+    std::vector<std::string> Out;
+    const auto Deadline = std::chrono::steady_clock::now() + CHangGuard;
+    ASSERT_TRUE(Child.ReadAllLines(Out, Deadline));
+    const auto Status = Child.Wait(Deadline);
+    ASSERT_TRUE(Status.has_value());
+    ASSERT_TRUE(testutil::ExitedNormally(*Status) && testutil::ExitCode(*Status) == 0) << Child.Stderr();
+    ASSERT_EQ(Out.size(), 3u) << Child.Stderr();
+    EXPECT_EQ((TNames{Out[0], Out[1], Out[2]}), *GetParam().Names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, TStartUpLanguage,
+    testing::Values(TEnvironmentCase{"NoLocaleSet", {}, &CEnglishNames},
+                    TEnvironmentCase{"LangChinese", {"LANG=zh_CN.UTF-8"}, &CChineseNames},
+                    TEnvironmentCase{"LangEnglish", {"LANG=en_US.UTF-8"}, &CEnglishNames},
+                    TEnvironmentCase{"LangUntranslated", {"LANG=fr_FR.UTF-8"}, &CEnglishNames},
+                    TEnvironmentCase{"LcMessagesOverLang", {"LANG=en_US.UTF-8", "LC_MESSAGES=zh_CN.UTF-8"}, &CChineseNames},
+                    TEnvironmentCase{"LcAllOverLcMessages", {"LC_MESSAGES=zh_CN.UTF-8", "LC_ALL=en_US.UTF-8"}, &CEnglishNames},
+                    TEnvironmentCase{"LcAllChinese", {"LANG=C", "LC_ALL=zh_CN.UTF-8"}, &CChineseNames},
+                    TEnvironmentCase{"LcAllC", {"LANG=zh_CN.UTF-8", "LC_ALL=C"}, &CEnglishNames}),
+    [](const testing::TestParamInfo<TEnvironmentCase>& AInfo) { return std::string(AInfo.param.Name); });
+
 TEST(AppSetup, NameVersionEntryAndIconComeFromTheBuild)
 {
     EXPECT_EQ(QApplication::applicationName().toStdString(), jjversion::CProgram);
@@ -1001,6 +1257,8 @@ int main(int argc, char** argv)
     QApplication App(argc, argv);
     SetUpApplication(App);
     TQtSyncHook SyncHook;
+    if (argc == 2 && std::strcmp(argv[1], CPrintStartUpNames) == 0)
+        return PrintStartUpNames();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
 #include <QKeySequence>
@@ -90,12 +91,33 @@ TForm1::TForm1(QWidget* AParent, const TJJMgtParams& AParams)
     connect(Quit, &QAction::triggered, this, &QWidget::close);
     addAction(Quit);
 
+    Retranslate();
     FormCreate();
 }
 
 QString TForm1::Caption()
 {
     return QString::fromUtf8("多线程任务通用写法参考 1.0 by JJ Demo Team  20210806");
+}
+
+void TForm1::Retranslate()
+{
+    setAccessibleName(tr("Multi-threaded task reference"));
+    setAccessibleDescription(
+        tr("A coordinator hands work units to worker threads; their progress lines appear in the log. "
+           "Ctrl+Q quits."));
+    memMsg->setAccessibleName(tr("Run log"));
+    memMsg->setAccessibleDescription(tr("Every progress line of the runs, in the order it arrived."));
+    Button1->setAccessibleName(tr("Multi-threaded test"));
+    Button1->setAccessibleDescription(
+        tr("Starts a run: the worker threads process every work unit. Unavailable until the run ends."));
+}
+
+void TForm1::changeEvent(QEvent* AEvent)
+{
+    if (AEvent->type() == QEvent::LanguageChange)
+        Retranslate();
+    QWidget::changeEvent(AEvent);
 }
 
 TForm1::~TForm1()
