@@ -7,9 +7,17 @@ figure and its baseline are measured in the same rounds: each round runs
 every step once, so a slow spell of the machine touches figure and baseline
 alike. The table shows medians over the rounds, the spread (min-max) and the
 ratio of the medians.
+
+--smoke measures every figure once at the smallest size that still takes its
+path through the programs and judges no goal: CI runs it, so that a program,
+option, benchmark or output line that moved or went away shows at once rather
+than at the next full measurement. Before anything runs, every program and
+benchmark the steps use is looked for, so such a change ends in one line
+naming it rather than a traceback.
 """
 
 import argparse
+import dataclasses
 import json
 import os
 import re
@@ -21,18 +29,89 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build", "release")
-CONSOLE = os.path.join(BUILD, "jjdemo-console")
+CONSOLE = os.path.join(BUILD, "console", "jjdemo-console")
 BENCH = os.path.join(BUILD, "bench")
 WINDOW = os.path.join(BENCH, "bench_window")
+HANDOVER = os.path.join(BENCH, "bench_handover")
+QT_HANDOVER = os.path.join(BENCH, "bench_qt_handover")
+LOG = os.path.join(BENCH, "bench_log")
+
+# Every Google Benchmark figure: the program, and the name of the benchmark
+# in it that each key reads.
+BENCHMARKS = {
+    HANDOVER: {"cv": "BM_Baseline_CondVarRoundTrip/real_time",
+               "post": "BM_PostToParkedThread/real_time",
+               "sync_core": "BM_SynchronizeHandOver/real_time"},
+    QT_HANDOVER: {"qt_blocking": "BM_Qt_BlockingQueuedConnection/real_time",
+                  "sync_qt": "BM_Qt_Synchronize/real_time"},
+    LOG: {"append_0": "BM_LogAppendLine/0/iterations:3000/real_time",
+          "append_30k": "BM_LogAppendLine/30000/iterations:3000/real_time"},
+}
+PROGRAMS = [CONSOLE, WINDOW, *BENCHMARKS]
+
+# The window before its log painted at display rate, pause 0 (units/s).
+OLD_WINDOW_UNITS_PER_S = 230
+
+
+def pauses_floor_s(units, workers=5, fail_every=18, pause_ms=100):
+    """The shortest a run can take: every failed request puts its unit back,
+    so there are R requests with R = units + R // fail_every, spread evenly
+    over the workers, and the busiest one pauses once between each two of
+    its cycles."""
+    requests = units
+    while requests != units + requests // fail_every:
+        requests = units + requests // fail_every
+    return (-(-requests // workers) - 1) * pause_ms / 1000
+
+
+@dataclasses.dataclass(frozen=True)
+class Sizes:
+    run_args: list            # coordinator numbers of the whole-run figures ([] = designed)
+    floor_s: float            # their floor
+    floor_name: str
+    units_pause_0: int        # units of the pause-0 throughput run
+    memory_runs: int          # runs before the memory figure is read
+    memory_args: list
+    closes: int               # mid-run closes in all
+    idle_ms: int
+    startups: int             # start-ups per round
+    gbench: tuple             # (min_time, repetitions) for the hand-overs and for the log
+    goals: bool               # judge the goals
+
 
 # The designed run: 105 requests over 5 workers are 21 cycles each, so every
 # worker pauses 20 times for 100 ms.
-FLOOR_S = 20 * 0.100
-# The window before its log painted at display rate, pause 0 (units/s).
-OLD_WINDOW_UNITS_PER_S = 230
-UNITS_PAUSE_0 = 10_000
-CLOSES = 10
-IDLE_MS = 5000
+FULL = Sizes(run_args=[], floor_s=20 * 0.100, floor_name="floor: 20 pauses of 100 ms",
+             units_pause_0=10_000, memory_runs=10, memory_args=[], closes=10, idle_ms=5000,
+             startups=2, gbench=((0.05, 5), (0.01, 3)), goals=True)
+# Each size as small as still takes the figure's path: 20 units still meet
+# one failure (the 18th request), a second run still reuses the first one's
+# memory, one close, a short idle.
+SMOKE_UNITS, SMOKE_PAUSE_MS = 20, 10
+SMOKE_FLOOR_S = pauses_floor_s(SMOKE_UNITS, pause_ms=SMOKE_PAUSE_MS)
+SMOKE = Sizes(run_args=["--units", str(SMOKE_UNITS), "--pause-ms", str(SMOKE_PAUSE_MS)],
+              floor_s=SMOKE_FLOOR_S,
+              floor_name=f"floor: {round(SMOKE_FLOOR_S * 1000 / SMOKE_PAUSE_MS)} pauses of {SMOKE_PAUSE_MS} ms",
+              units_pause_0=200, memory_runs=2, memory_args=["--units", str(SMOKE_UNITS)], closes=1,
+              idle_ms=200, startups=1, gbench=((0.001, 1), (0.001, 1)), goals=False)
+
+
+def rel(path):
+    return os.path.relpath(path, ROOT)
+
+
+def check_programs():
+    """Ends the script with one line when a program or benchmark the steps
+    use is not there, before anything is measured."""
+    missing = [rel(p) for p in PROGRAMS if not os.access(p, os.X_OK)]
+    if missing:
+        sys.exit(f"bench: missing program {', '.join(missing)} (does the release preset still build it there?)")
+    for exe, names in BENCHMARKS.items():
+        out, _, _ = spawn([exe, "--benchmark_list_tests=true"])
+        listed = set(out.split())
+        absent = [n for n in names.values() if n not in listed]
+        if absent:
+            sys.exit(f"bench: {rel(exe)} has no benchmark {', '.join(absent)}")
 
 
 def spawn(cmd, env=None):
@@ -51,29 +130,49 @@ def spawn(cmd, env=None):
     return out, wall, usage.ru_maxrss
 
 
-def keyvals(text):
-    result = {}
-    for line in text.splitlines():
-        if "=" in line:
-            key, value = line.split("=", 1)
-            result.setdefault(key, []).append(float(value))
-    return result
+class KeyVals:
+    """The key=value lines one run of a program printed."""
+
+    def __init__(self, cmd, text):
+        self.cmd = cmd
+        self.values = {}
+        for line in text.splitlines():
+            if "=" in line:
+                key, value = line.split("=", 1)
+                self.values.setdefault(key, []).append(float(value))
+
+    def __getitem__(self, key):
+        if key not in self.values:
+            sys.exit(f"bench: {rel(self.cmd[0])} printed no {key}= line ({' '.join(self.cmd[1:])})")
+        return self.values[key]
+
+
+def keyvals(cmd):
+    out, _, rss = spawn(cmd)
+    return KeyVals(cmd, out), rss
 
 
 def gbench(exe, min_time, reps, env=None):
     """Runs a Google Benchmark program with its benchmarks' repetitions in a
     random interleaved order; returns each one's median real time per
-    iteration (ns), by name."""
+    iteration (ns), by the keys of BENCHMARKS."""
     out, _, _ = spawn([exe, "--benchmark_format=json", f"--benchmark_min_time={min_time}",
                        f"--benchmark_repetitions={reps}", "--benchmark_enable_random_interleaving=true",
                        "--benchmark_report_aggregates_only=true"], env)
+    # One repetition has no aggregates, only its iteration row.
+    row = "median" if reps > 1 else None
     times = {}
     for b in json.loads(out)["benchmarks"]:
-        if b.get("aggregate_name") != "median":
+        if b.get("aggregate_name") != row:
             continue
         scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
         times[b["run_name"]] = b["real_time"] * scale
-    return times
+    result = {}
+    for key, name in BENCHMARKS[exe].items():
+        if name not in times:
+            sys.exit(f"bench: {rel(exe)} reported no time for {name}")
+        result[key] = times[name]
+    return result
 
 
 def console_stats(args):
@@ -84,6 +183,8 @@ def console_stats(args):
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"bench: {' '.join(cmd)} failed")
     runs = re.findall(r"run \d+: ([\d.]+) s, .*?([\d.]+) units/s", proc.stderr.read().decode())
+    if not runs:
+        sys.exit(f"bench: {' '.join(cmd)} printed no 'run N: ... s, ... units/s' line")
     return [float(s) for s, _ in runs], [float(u) for _, u in runs], usage.ru_maxrss
 
 
@@ -112,77 +213,75 @@ class Figures:
         return self.samples.get(key, [])
 
 
-def step_handover(f, rnd):
-    t = gbench(os.path.join(BENCH, "bench_handover"), 0.05, 5)
-    f.add("cv", t["BM_Baseline_CondVarRoundTrip/real_time"])
-    f.add("post", t["BM_PostToParkedThread/real_time"])
-    f.add("sync_core", t["BM_SynchronizeHandOver/real_time"])
-    t = gbench(os.path.join(BENCH, "bench_qt_handover"), 0.05, 5)
-    f.add("qt_blocking", t["BM_Qt_BlockingQueuedConnection/real_time"])
-    f.add("sync_qt", t["BM_Qt_Synchronize/real_time"])
+def step_handover(f, rnd, z):
+    (min_time, reps), _ = z.gbench
+    for exe in (HANDOVER, QT_HANDOVER):
+        for key, t in gbench(exe, min_time, reps).items():
+            f.add(key, t)
 
 
-def step_log(f, rnd):
-    t = gbench(os.path.join(BENCH, "bench_log"), 0.01, 3)
-    f.add("append_0", t["BM_LogAppendLine/0/iterations:3000/real_time"])
-    f.add("append_30k", t["BM_LogAppendLine/30000/iterations:3000/real_time"])
+def step_log(f, rnd, z):
+    _, (min_time, reps) = z.gbench
+    for key, t in gbench(LOG, min_time, reps).items():
+        f.add(key, t)
 
 
-def step_runs(f, rnd):
+def step_runs(f, rnd, z):
     # Console and window, each a fresh process, so each run starts from idle.
-    secs, _, _ = console_stats([])
+    secs, _, _ = console_stats(z.run_args)
     f.add("run_console", secs[0])
-    out, _, _ = spawn([WINDOW, "--runs", "1", "--idle-ms", str(IDLE_MS)])
-    kv = keyvals(out)
+    kv, _ = keyvals([WINDOW, "--runs", "1", "--idle-ms", str(z.idle_ms)] + z.run_args)
     f.add("run_window", kv["run_s"][0])
     f.add("idle_window", kv["idle_cpu_ms"][0])
-    out, _, _ = spawn([WINDOW, "--bare", "--idle-ms", str(IDLE_MS)])
-    f.add("idle_bare", keyvals(out)["idle_cpu_ms"][0])
+    kv, _ = keyvals([WINDOW, "--bare", "--idle-ms", str(z.idle_ms)])
+    f.add("idle_bare", kv["idle_cpu_ms"][0])
 
 
-def step_busy_runs(f, rnd):
+def step_busy_runs(f, rnd, z):
     with Busy():
-        secs, _, _ = console_stats([])
+        secs, _, _ = console_stats(z.run_args)
         f.add("run_console_busy", secs[0])
-        out, _, _ = spawn([WINDOW, "--runs", "1"])
-        f.add("run_window_busy", keyvals(out)["run_s"][0])
+        kv, _ = keyvals([WINDOW, "--runs", "1"] + z.run_args)
+        f.add("run_window_busy", kv["run_s"][0])
 
 
-def step_throughput(f, rnd):
-    _, rates, _ = console_stats(["--pause-ms", "0", "--units", str(UNITS_PAUSE_0)])
+def step_throughput(f, rnd, z):
+    _, rates, _ = console_stats(["--pause-ms", "0", "--units", str(z.units_pause_0)])
     f.add("ups_console", rates[0])
-    out, _, _ = spawn([WINDOW, "--runs", "1", "--pause-ms", "0", "--units", str(UNITS_PAUSE_0)])
-    f.add("ups_window", UNITS_PAUSE_0 / keyvals(out)["run_s"][0])
+    kv, _ = keyvals([WINDOW, "--runs", "1", "--pause-ms", "0", "--units", str(z.units_pause_0)])
+    f.add("ups_window", z.units_pause_0 / kv["run_s"][0])
 
 
-def step_memory(f, rnd):
-    # The pause changes no line, so the ten runs go without it.
-    _, _, rss = console_stats(["--runs", "10", "--pause-ms", "0"])
-    f.add("mem_console_10", rss / 1024)
-    _, _, rss = console_stats(["--runs", "1", "--pause-ms", "0"])
+def step_memory(f, rnd, z):
+    # The pause changes no line, so the runs go without it.
+    _, _, rss = console_stats(["--runs", str(z.memory_runs), "--pause-ms", "0"] + z.memory_args)
+    f.add("mem_console_n", rss / 1024)
+    _, _, rss = console_stats(["--runs", "1", "--pause-ms", "0"] + z.memory_args)
     f.add("mem_console_1", rss / 1024)
     with tempfile.NamedTemporaryFile(suffix=".log") as log:
-        _, _, rss = spawn([WINDOW, "--runs", "10", "--pause-ms", "0", "--dump-log", log.name])
+        _, rss = keyvals([WINDOW, "--runs", str(z.memory_runs), "--pause-ms", "0", "--dump-log", log.name]
+                         + z.memory_args)
         f.add("mem_window", rss / 1024)
-        _, _, rss = spawn([WINDOW, "--bare", "--lines-from", log.name])
+        _, rss = keyvals([WINDOW, "--bare", "--lines-from", log.name])
         f.add("mem_bare", rss / 1024)
 
 
 def close_to_exit(args):
-    proc = subprocess.Popen([WINDOW] + args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    cmd = [WINDOW] + args
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     _, status, _ = os.wait4(proc.pid, 0)
     exited = time.monotonic_ns()
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit("bench: bench_window " + " ".join(args) + " failed")
-    closed = keyvals(proc.stdout.read().decode())["close_ns"][0]
+    closed = KeyVals(cmd, proc.stdout.read().decode())["close_ns"][0]
     return (exited - closed) / 1e6
 
 
-def step_close(f, rnd, reps):
-    per_round = -(-CLOSES // reps)
+def step_close(f, rnd, z, reps):
+    per_round = -(-z.closes // reps)
     for i in range(per_round):
         n = rnd * per_round + i
-        if n >= max(CLOSES, reps):
+        if n >= max(z.closes, reps):
             break
         # Somewhere in the middle of the run, a different moment each time.
         after = str(300 + (n * 137) % 1400)
@@ -192,12 +291,12 @@ def step_close(f, rnd, reps):
 
 def shown_after(args):
     start = time.monotonic_ns()
-    out, _, _ = spawn([WINDOW, "--startup"] + args)
-    return (keyvals(out)["shown_ns"][0] - start) / 1e6
+    kv, _ = keyvals([WINDOW, "--startup"] + args)
+    return (kv["shown_ns"][0] - start) / 1e6
 
 
-def step_startup(f, rnd):
-    for _ in range(2):
+def step_startup(f, rnd, z):
+    for _ in range(z.startups):
         f.add("start_window", shown_after([]))
         f.add("start_bare", shown_after(["--bare"]))
 
@@ -226,24 +325,34 @@ def spread(xs, unit):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--reps", type=int, default=5, help="rounds, at least 5 (default 5)")
+    parser.add_argument("--reps", type=int, help="rounds, at least 5 (default 5)")
     parser.add_argument("--markdown", action="store_true", help="print the table as markdown")
+    parser.add_argument("--smoke", action="store_true",
+                        help="every figure once at its smallest size, no goal judged (well under a minute)")
     opts = parser.parse_args()
-    if opts.reps < 5:
+    if opts.smoke:
+        if opts.reps is not None:
+            parser.error("--smoke measures once; it takes no --reps")
+        opts.reps = 1
+    elif opts.reps is None:
+        opts.reps = 5
+    elif opts.reps < 5:
         parser.error("--reps must be at least 5")
+    z = SMOKE if opts.smoke else FULL
 
     where_x = "Xvfb" if os.environ.get("DISPLAY") else "offscreen"
     if where_x == "offscreen":
         os.environ["QT_QPA_PLATFORM"] = "offscreen"
+    check_programs()
     load_before = os.getloadavg()
     started = time.monotonic()
     f = Figures()
     steps = [step_handover, step_log, step_runs, step_busy_runs, step_throughput, step_memory,
-             lambda fig, rnd: step_close(fig, rnd, opts.reps), step_startup]
+             lambda fig, rnd, z: step_close(fig, rnd, z, opts.reps), step_startup]
     for rnd in range(opts.reps):
         print(f"round {rnd + 1}/{opts.reps} ({time.monotonic() - started:.0f} s)", file=sys.stderr)
         for step in steps:
-            step(f, rnd)
+            step(f, rnd, z)
 
     # (figure, key, unit, baseline, key, goal text, goal check on (value, baseline), where)
     rows = [
@@ -256,21 +365,21 @@ def main():
         ("append one line, log at 30,000 lines", "append_30k", "ns",
          "append one line, empty log", "append_0", "≤ 1.5×", lambda v, b: v / b <= 1.5, where_x),
         ("whole run from idle, console", "run_console", "s",
-         "floor: 20 pauses of 100 ms", None, "≤ 1.01×", lambda v, b: v / b <= 1.01, "-"),
+         z.floor_name, None, "≤ 1.01×", lambda v, b: v / b <= 1.01, "-"),
         ("whole run from idle, window", "run_window", "s",
-         "floor: 20 pauses of 100 ms", None, "≤ 1.01×", lambda v, b: v / b <= 1.01, where_x),
+         z.floor_name, None, "≤ 1.01×", lambda v, b: v / b <= 1.01, where_x),
         ("whole run from idle, window, 2 busy processes", "run_window_busy", "s",
          "console run, 2 busy processes", "run_console_busy", "≤ 1.01×", lambda v, b: v / b <= 1.01, where_x),
-        (f"units/s, pause 0, {UNITS_PAUSE_0:,} units, console", "ups_console", "u/s",
+        (f"units/s, pause 0, {z.units_pause_0:,} units, console", "ups_console", "u/s",
          "-", None, "-", None, "-"),
-        (f"units/s, pause 0, {UNITS_PAUSE_0:,} units, window", "ups_window", "u/s",
+        (f"units/s, pause 0, {z.units_pause_0:,} units, window", "ups_window", "u/s",
          "console, same run", "ups_console", f"≥ {20 * OLD_WINDOW_UNITS_PER_S:,} units/s (20× before)",
          lambda v, b: v >= 20 * OLD_WINDOW_UNITS_PER_S, where_x),
-        ("idle CPU of the window, 5 s after a run", "idle_window", "ms",
-         "bare Qt window, 5 s idle", "idle_bare", "≤ 10 ms", lambda v, b: v <= 10, where_x),
-        ("peak memory, console, 10 runs", "mem_console_10", "MiB",
+        (f"idle CPU of the window, {z.idle_ms / 1000:g} s after a run", "idle_window", "ms",
+         f"bare Qt window, {z.idle_ms / 1000:g} s idle", "idle_bare", "≤ 10 ms", lambda v, b: v <= 10, where_x),
+        (f"peak memory, console, {z.memory_runs} runs", "mem_console_n", "MiB",
          "console, 1 run", "mem_console_1", "≤ 1.15×", lambda v, b: v / b <= 1.15, "-"),
-        ("peak memory, window after 10 runs", "mem_window", "MiB",
+        (f"peak memory, window after {z.memory_runs} runs", "mem_window", "MiB",
          "bare Qt window, as many lines", "mem_bare", "≤ 1.15×", lambda v, b: v / b <= 1.15, where_x),
         ("close mid-run → exited, median", "close_window", "ms",
          "bare Qt window, close → exited", "close_bare", "≤ baseline + 250 ms (5 joins × 50 ms)",
@@ -295,11 +404,14 @@ def main():
 
         v, vs = value(key)
         if base_name.startswith("floor"):
-            b, bs = FLOOR_S, []
+            b, bs = z.floor_s, []
         else:
             b, bs = value(base_key)
         ratio = f"{v / b:.3f}×" if b else "-"
-        met = "-" if check is None else ("yes" if check(v, b) else "NO")
+        if not z.goals:
+            goal, met = "not judged", "-"
+        else:
+            met = "-" if check is None else ("yes" if check(v, b) else "NO")
         n = len(vs)
         table.append([
             name, fmt(v, unit), spread(vs, unit), base_name,
@@ -310,9 +422,14 @@ def main():
             "met", "n", "where"]
     load_after = os.getloadavg()
     took = time.monotonic() - started
+    if opts.smoke:
+        measured = (f"smoke: every figure once at its smallest size, in {took:.0f} s; "
+                    "goals are not judged at these sizes.")
+    else:
+        measured = f"{opts.reps} interleaved rounds in {took:.0f} s."
     notes = [
         f"{os.cpu_count()} cores; load average {load_before[0]:.2f} before, {load_after[0]:.2f} after; "
-        f"{opts.reps} interleaved rounds in {took:.0f} s.",
+        f"{measured}",
         "value and baseline value are medians (the max for the max row); spread is min–max; "
         "ratio = value / baseline value.",
         f"where: '{where_x}' = a real window on that platform; 'no display' = QCoreApplication "

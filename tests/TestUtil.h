@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -21,6 +22,8 @@ using TClock = std::chrono::steady_clock;
 
 // Generous: only a hang, or a machine far slower than any we use, trips it.
 inline constexpr auto CHangGuard = 20s;
+// The same guard as a time-out for plat::TEvent::WaitFor.
+inline constexpr auto CHangGuardMs = static_cast<std::uint32_t>(std::chrono::milliseconds(CHangGuard).count());
 
 // Polls APredicate until it holds or AGuard passes; on the UI thread it keeps
 // running queued Synchronize closures meanwhile.

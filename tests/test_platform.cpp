@@ -72,11 +72,15 @@ TEST(Monitor, ReentrantEnterNeedsMatchingExits)
     EXPECT_TRUE(Monitor.HeldByCurrentThread()) << "one Exit of two Enters must keep the lock";
 
     std::atomic<bool> OtherGotIt{false};
+    plat::TEvent OtherEntering;
     std::thread Other([&] {
+        OtherEntering.SetEvent();
         Monitor.Enter();
         OtherGotIt = true;
         Monitor.Exit();
     });
+    EXPECT_EQ(OtherEntering.WaitFor(CHangGuardMs), plat::TWaitResult::wrSignaled);
+    // A thread blocked in Enter signals nothing, so a wrong entry gets 20 ms to show.
     std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(OtherGotIt) << "another thread entered a held monitor";
     Monitor.Exit();
@@ -111,13 +115,13 @@ TEST(Monitor, EnterOnTheUiThreadServesHandOversAndIsWokenByExit)
         Monitor.Enter();
         Held.SetEvent();
         plat::TThread::Synchronize([&] { Served = true; });
-        // Leave the UI thread time to go back to waiting for the monitor,
-        // so the release below has to wake it.
+        // The release below must find the UI thread back in its wait inside
+        // Enter, so that it has to wake it; that wait signals nothing, so
+        // 20 ms give the UI thread the time to get there.
         std::this_thread::sleep_for(20ms);
         Monitor.Exit();
     });
-    ASSERT_EQ(Held.WaitFor(static_cast<std::uint32_t>(std::chrono::milliseconds(CHangGuard).count())),
-              plat::TWaitResult::wrSignaled);
+    ASSERT_EQ(Held.WaitFor(CHangGuardMs), plat::TWaitResult::wrSignaled);
     {
         TWatchdog Guard("entering a monitor held by a worker waiting for the UI thread");
         Monitor.Enter();
@@ -238,7 +242,8 @@ class TOrderThread : public plat::TThread {
 public:
     explicit TOrderThread(std::atomic<bool>& ABodyDoneInDtor) : FBodyDoneInDtor(ABodyDoneInDtor)
     {
-        std::this_thread::sleep_for(20ms);   // give an early-started body time to run
+        // Nothing signals that a body has not started, so an early one gets 20 ms to show.
+        std::this_thread::sleep_for(20ms);
         FConstructed = true;
     }
     ~TOrderThread() override { FBodyDoneInDtor = Finished(); }
@@ -449,7 +454,7 @@ TEST(Synchronize, HookThrowingAfterTheRequestWasTakenLeavesTheClosuresOutcome)
         SCOPED_TRACE(ClosureThrows ? "closure throws" : "closure succeeds");
         plat::TEvent ClosureRan;
         plat::TThread::SetWakeMainThreadHook([&] {
-            ClosureRan.WaitFor(static_cast<std::uint32_t>(std::chrono::milliseconds(CHangGuard).count()));
+            ClosureRan.WaitFor(CHangGuardMs);
             throw EHookFailed();
         });
         const auto Unhook = plat::Finally([] { plat::TThread::SetWakeMainThreadHook({}); });
@@ -511,12 +516,12 @@ TEST(Synchronize, CheckSynchronizeOffTheUiThreadThrows)
 TEST(Synchronize, WakeMainThreadEndsAWaitingCheck)
 {
     std::thread Waker([] {
+        // The UI thread's wait inside CheckSynchronize signals nothing, so the wake waits 10 ms to find it waiting.
         std::this_thread::sleep_for(10ms);
         plat::TThread::WakeMainThread();
     });
     const auto Start = TClock::now();
-    EXPECT_FALSE(plat::TThread::CheckSynchronize(static_cast<std::uint32_t>(
-        std::chrono::milliseconds(CHangGuard).count())));
+    EXPECT_FALSE(plat::TThread::CheckSynchronize(CHangGuardMs));
     EXPECT_LT(ElapsedMs(Start), CHangGuard);
     Waker.join();
 }

@@ -20,6 +20,7 @@ namespace {
 // A worker that counts its hooks and keeps its exception reports.
 class TProbeThread : public TSimpleThread {
 public:
+    std::atomic<int> Parks{0};   // PauseExecute calls: each comes just before the worker waits
     std::atomic<int> AfterExecuteCalls{0};
     std::atomic<int> ProcErrCalls{0};
     std::mutex ReportLock;
@@ -34,6 +35,7 @@ public:
     }
 
 protected:
+    void PauseExecute() override { ++Parks; }
     void AfterExecute() override { ++AfterExecuteCalls; }
     void OnThreadProcErr(const std::exception&) override { ++ProcErrCalls; }
 
@@ -98,6 +100,7 @@ class TGatedStartThread : public TSimpleThread {
 public:
     plat::TEvent Gate;
     std::atomic<bool> InBefore{false};
+    std::atomic<int> Parks{0};   // PauseExecute calls
 
     // Opens the gate first, so a failed test can still free the worker.
     void BeforeDestruction() override
@@ -112,6 +115,7 @@ protected:
         InBefore = true;
         Gate.WaitFor(plat::INFINITE);
     }
+    void PauseExecute() override { ++Parks; }
 };
 
 // Posts made before the first wait run as soon as the worker gets there, and
@@ -124,9 +128,12 @@ TEST(SimpleThread, PostsBeforeTheFirstWaitRunCoalescedIntoTheLastOne)
     T->ExeProcInThread(TSimpleThread::TAnonymousProc([&] { ++First; }));
     T->ExeProcInThread(TSimpleThread::TAnonymousProc([&] { ++Second; }));
     T->Gate.SetEvent();
-    ASSERT_TRUE(WaitUntil([&] { return Second == 1; }));
-    // Give a wrong second wake-up the chance to show itself.
+    ASSERT_TRUE(WaitUntil([&] { return Second >= 1; }));
+    // Back before its wait after the run: the first park came before the run.
+    ASSERT_TRUE(WaitUntil([&] { return T->Parks >= 2; }));
+    // A worker that stays parked signals nothing, so a wrong second wake-up gets 30 ms to show.
     std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(T->Parks, 2) << "the worker woke again with nothing new posted";
     RunGuarded([&] { T.reset(); }, "freeing the worker");
     EXPECT_EQ(First, 0);
     EXPECT_EQ(Second, 1);
@@ -148,8 +155,12 @@ TEST(SimpleThread, PostDuringARunRunsOnceMore)
     std::atomic<int> Later{0};
     T->ExeProcInThread(TSimpleThread::TAnonymousProc([&] { ++Later; }));
     Release.SetEvent();
-    ASSERT_TRUE(WaitUntil([&] { return Later == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return Later >= 1; }));
+    // Parked before the first run, before the post's run and after it.
+    ASSERT_TRUE(WaitUntil([&] { return T->Parks >= 3; }));
+    // A worker that stays parked signals nothing, so a wrong extra wake-up gets 30 ms to show.
     std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(T->Parks, 3) << "the worker woke again with nothing new posted";
     RunGuarded([&] { T.reset(); }, "freeing the worker");
     EXPECT_EQ(Runs, 1);
     EXPECT_EQ(Later, 1);
@@ -258,6 +269,7 @@ protected:
             End = TClock::now();
         }));
         EXPECT_TRUE(WaitUntil([&] { return Started.load(); }));
+        // SleepExceptStopped signals nothing once inside, so 20 ms make the stop land in the sleep, not before it.
         std::this_thread::sleep_for(20ms);
         const auto Stopped = TClock::now();
         T->StopThread();
@@ -351,19 +363,16 @@ TEST(SimpleThread, FreeingDuringSleepExceptStoppedLetsTheJobFinish)
 TEST(SimpleThread, FreeingOnTheUiThreadServesItsSynchronizeCalls)
 {
     ASSERT_TRUE(plat::TThread::IsMainThread());
-    auto T = plat::New<TProbeThread>();
-    std::atomic<bool> InJob{false};
+    plat::TEvent InJob;   // before T: the job may still set it while T is freed
     std::vector<int> Shown;   // UI thread only
+    auto T = plat::New<TProbeThread>();
     T->ExeProcInThread(TSimpleThread::TAnonymousProc([&] {
-        InJob = true;
+        InJob.SetEvent();
         for (int I = 0; I < 3; ++I)
             plat::TThread::Synchronize([&, I] { Shown.push_back(I); });
     }));
     // Do not pump here: the worker blocks in its first Synchronize.
-    const auto Deadline = TClock::now() + CHangGuard;
-    while (!InJob && TClock::now() < Deadline)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_TRUE(InJob);
+    ASSERT_EQ(InJob.WaitFor(CHangGuardMs), plat::TWaitResult::wrSignaled);
     {
         TWatchdog Guard("freeing a worker blocked in Synchronize");
         T.reset();

@@ -80,12 +80,14 @@ void TSimpleThread::SleepExceptStopped(std::uint32_t ATimeOut)
     }
 }
 
+#ifndef _WIN32
+// No COM to initialise, whatever FAllowedActiveX says; the Windows body is in
+// uSimpleThreadWin.cpp, apart from the macros of the Windows headers.
 void TSimpleThread::Execute()
 {
-    // FAllowedActiveX asks for per-thread COM initialisation on Windows. This
-    // system has no COM, so both paths run the body the same way.
     DoExecute();
 }
+#endif
 
 void TSimpleThread::DoExecute()
 {

@@ -20,6 +20,12 @@
 // OnDebugMsg and OnThreadProcErr and the thread carries on. Anything else
 // thrown by a procedure, and any exception from the hooks, ends the body; it
 // is kept as the thread's FatalException.
+//
+// AllowedActiveX: on Windows the thread initialises COM for itself
+// (CoInitialize) before its body and uninitialises it on every way out, so
+// the procedures posted to it may use COM objects. Subclasses that override
+// Execute must call this class's Execute to keep that.
+// On Linux there is no COM: the flag does nothing there.
 #pragma once
 
 #include <atomic>

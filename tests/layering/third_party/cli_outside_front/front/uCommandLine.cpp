@@ -1,0 +1,2 @@
+// The front ends' shared command line: allowed.
+#include <CLI/CLI.hpp>

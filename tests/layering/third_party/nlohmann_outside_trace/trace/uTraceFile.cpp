@@ -1,0 +1,2 @@
+// The trace layer writes the JSON: allowed.
+#include <nlohmann/json.hpp>

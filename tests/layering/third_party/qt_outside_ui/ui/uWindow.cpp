@@ -1,0 +1,2 @@
+// The window: allowed.
+#include <QWidget>

@@ -1,0 +1,3 @@
+#include <CLI/CLI.hpp>
+#include <QWidget>
+#include <nlohmann/json.hpp>
