@@ -8,6 +8,11 @@
 // FormDestroy; Button1 starts a run and stays disabled until the run ends. The
 // destructor hides the window and runs FormDestroy, which stops and joins the
 // workers (still showing their last lines) before the controls go away.
+// Keys: Tab and Shift+Tab leave the log as they leave any other control;
+// Ctrl+Q closes the window, exactly as closing it from the title bar does.
+// Texts: the caption, Button1's label and the log's lines are the designed
+// ones in every language; the accessible names and descriptions follow the
+// installed translation, and change with it (QEvent::LanguageChange).
 #pragma once
 
 #include <string>
@@ -19,6 +24,7 @@
 #include "platform/Object.h"
 #include "work/uJJMgt.h"
 
+class QEvent;
 class QPushButton;
 class TLogMemo;
 class TRunView;
@@ -37,6 +43,8 @@ private slots:
     void Button1Click();
 
 protected:
+    void changeEvent(QEvent* AEvent) override;
+
     // The window's own operations, open to subclasses (the tests).
     // UI thread only (std::logic_error elsewhere): AMsg becomes the new last
     // line of memMsg.
@@ -51,6 +59,8 @@ protected:
 
 private:
     void FormCreate();
+    // The texts that follow the user's language, set again at each change.
+    void Retranslate();
     // Worker thread, under the coordinator's lock: re-enables Button1 on the
     // UI thread (after a line with the reason on mtErr) and returns once
     // that is done.
