@@ -1,5 +1,7 @@
 // jjdemo-console: the demo's runs in a terminal. See uJJConsole.h; the
-// platform's part (output set-up, stop requests) is in uConsoleHost.h.
+// platform's part (output set-up, stop requests) is in uConsoleHost.h, the
+// command line and the exit statuses shared with the window in
+// front/uJJOptions.h.
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -8,12 +10,12 @@
 
 #include "console/uConsoleHost.h"
 #include "console/uJJConsole.h"
+#include "front/uJJOptions.h"
+#include "front/uJJStdStreams.h"
 #include "version/Version.h"
 
 namespace {
 
-constexpr int CExitRunFailed = 1;
-constexpr int CExitUsage = 2;
 // 128 + SIGPIPE, as a shell reports a write to a closed pipe; Windows has no
 // SIGPIPE and keeps the number.
 constexpr int CExitOutputClosed = 141;
@@ -22,21 +24,22 @@ constexpr int CExitOutputClosed = 141;
 
 int main(int argc, char** argv)
 {
+    GuardStandardStreams();
     PrepareConsole();
     const std::string Program = argc > 0 ? argv[0] : "jjdemo-console";
     std::string Error;
     const auto Options = ParseConsoleArgs(std::vector<std::string>(argv + 1, argv + argc), Error);
     if (!Options) {
-        std::fprintf(stderr, "jjdemo-console: %s (try --help)\n", Error.c_str());
+        std::fprintf(stderr, "jjdemo-console: %s\n", Error.c_str());
         return CExitUsage;
     }
     if (Options->Help) {
         std::fputs(ConsoleUsage(Program).c_str(), stdout);
-        return 0;
+        return std::fflush(stdout) == 0 ? CExitOK : CExitWriteFailed;
     }
     if (Options->Version) {
         std::printf("jjdemo-console %s\n", jjversion::CVersion);
-        return 0;
+        return std::fflush(stdout) == 0 ? CExitOK : CExitWriteFailed;
     }
 
     std::optional<TJJConsole> Made;
@@ -50,10 +53,11 @@ int main(int argc, char** argv)
     const TConsoleStopPath StopPath(Console);
     const auto End = Console.Run(Options->Runs);
     switch (End) {
-    case TJJConsole::TEnd::Completed: return 0;
+    case TJJConsole::TEnd::Completed: return Console.TraceFailed() ? CExitWriteFailed : CExitOK;
     case TJJConsole::TEnd::Stopped: return StopPath.StopStatus();
     case TJJConsole::TEnd::OutputClosed: return CExitOutputClosed;
+    case TJJConsole::TEnd::OutputFailed: return CExitWriteFailed;
     case TJJConsole::TEnd::RunFailed: return CExitRunFailed;
     }
-    return 0;
+    return CExitOK;
 }

@@ -1,9 +1,14 @@
 #include "console/uJJConsole.h"
 
-#include <CLI/CLI.hpp>
+#ifndef _WIN32
+#include <poll.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -13,62 +18,12 @@
 std::optional<TConsoleOptions> ParseConsoleArgs(const std::vector<std::string>& AArgs,
                                                 std::string& AError)
 {
-    TConsoleOptions Options;
-    CLI::App App;
-    // The usage text is ours (ConsoleUsage); CLI11 only parses and checks.
-    App.set_help_flag();
-    App.add_flag("-h,--help", Options.Help);
-    App.add_flag("--version", Options.Version);
-    App.add_flag("--stats", Options.Stats);
-    App.add_option("--trace", Options.TracePath);
-    constexpr auto CInt32Max = std::numeric_limits<std::int32_t>::max();
-    App.add_option("--runs", Options.Runs)->check(CLI::Range(1, CInt32Max));
-    // The ranges are TJJMgtParams::Problem's, checked there once the whole
-    // set is known.
-    App.add_option("--workers", Options.Params.Workers);
-    App.add_option("--units", Options.Params.Units);
-    App.add_option("--fail-every", Options.Params.FailEvery);
-    App.add_option("--pause-ms", Options.Params.PauseMs);
-    std::vector<std::string> Reversed(AArgs.rbegin(), AArgs.rend());   // CLI11 pops from the back
-    try {
-        App.parse(Reversed);
-    } catch (const CLI::ParseError& E) {
-        AError = E.what();
-        std::replace(AError.begin(), AError.end(), '\n', ' ');
-        return std::nullopt;
-    }
-    if (const auto Problem = Options.Params.Problem()) {
-        AError = *Problem;
-        return std::nullopt;
-    }
-    return Options;
+    return ParseOptions(TJJProgram::jpConsole, AArgs, AError);
 }
 
 std::string ConsoleUsage(const std::string& AProgram)
 {
-    const TJJMgtParams D;
-    return "usage: " + AProgram +
-           " [--runs N] [--workers N] [--units N] [--fail-every N] [--pause-ms N] [--stats]\n"
-           "       [--trace FILE] [-h|--help] [--version]\n"
-           "Runs the multi-threaded task demo in the terminal, printing every progress line the\n"
-           "window would show.\n"
-           "  --runs N        runs to make, one after the other (default 1)\n"
-           "  --workers N     worker threads, 1 to " + std::to_string(TJJMgtParams::CMaxWorkers) +
-           " (default " + std::to_string(D.Workers) + ")\n"
-           "  --units N       work units per run, 1 to " + std::to_string(TJJMgtParams::CMaxUnits) +
-           " (default " + std::to_string(D.Units) + ")\n"
-           "  --fail-every N  every Nth request that gets a unit fails, 0 never, or at least 2\n"
-           "                  (default " + std::to_string(D.FailEvery) + ")\n"
-           "  --pause-ms N    each worker's pause between units, 0 to " +
-           std::to_string(TJJMgtParams::CMaxPauseMs) + " (default " + std::to_string(D.PauseMs) + ")\n"
-           "  --stats         after each run, print its duration, requests, failures and units\n"
-           "                  per second on stderr\n"
-           "  --trace FILE    write what every thread did, run after run, to FILE as Chrome\n"
-           "                  trace-event JSON (open it in a trace viewer such as Perfetto)\n"
-           "  -h, --help      show this help and exit\n"
-           "  --version       show the version and exit\n"
-           "A run that ends with an error prints one line on stderr and exits with 1.\n"
-           "SIGINT or SIGTERM stops the workers and exits with 130 or 143.\n";
+    return Usage(TJJProgram::jpConsole, AProgram);
 }
 
 TJJConsole::TJJConsole(std::FILE* AOut, std::FILE* AErr, const TJJMgtParams& AParams, bool AStats,
@@ -84,6 +39,7 @@ TJJConsole::TJJConsole(std::FILE* AOut, std::FILE* AErr, const TJJMgtParams& APa
         FTrace = std::make_unique<TJJTraceFile>(ATracePath, AParams.Workers);
         FRecorder = std::make_shared<TJJRecorder>(AParams.Workers);
         FJJMgt->SetObserver(FRecorder);
+        FLastDrain = FLastPublishEnd = std::chrono::steady_clock::now();
     }
     FFrontEnd.Connect(*FJJMgt);
 }
@@ -95,20 +51,21 @@ TJJConsole::TEnd TJJConsole::Run(std::int32_t ARuns)
     TEnd End = TEnd::Completed;
     std::int32_t Done = 0;
     if (ARuns > 0)
-        StartRun();
+        StartRun(false);
     while (Done < ARuns) {
-        plat::TThread::CheckSynchronize(plat::INFINITE);
+        // With a trace the loop also wakes to drain the recorder, so that a
+        // run's spans never pile up in memory.
+        plat::TThread::CheckSynchronize(FTrace ? static_cast<std::uint32_t>(CTraceDrainMs) : plat::INFINITE);
         if (FStopRequested.load(std::memory_order_acquire)) {
             End = TEnd::Stopped;
             break;
         }
         if (FOutputClosed) {
-            End = TEnd::OutputClosed;
+            End = FOutputError.empty() ? TEnd::OutputClosed : TEnd::OutputFailed;
             break;
         }
         if (!FFailure.empty()) {
-            std::fprintf(FErr, "jjdemo-console: %s\n", FFailure.c_str());
-            std::fflush(FErr);
+            WriteError(FFailure);
             End = TEnd::RunFailed;
             break;
         }
@@ -119,12 +76,17 @@ TJJConsole::TEnd TJJConsole::Run(std::int32_t ARuns)
             FRunEnded = false;
             WriteStats(++Done);
             if (Done < ARuns)
-                StartRun();
+                StartRun(true);
+            continue;
         }
+        if (FTrace && std::chrono::steady_clock::now() - FLastDrain >= std::chrono::milliseconds(CTraceDrainMs))
+            WriteTrace(false);
     }
     // Stops and joins the workers; the join keeps serving their hand-overs.
     FJJMgt.reset();
-    WriteTrace();
+    WriteTrace(true, true);
+    if (End == TEnd::OutputFailed)
+        WriteError("cannot write standard output: " + FOutputError);
     return End;
 }
 
@@ -134,24 +96,38 @@ void TJJConsole::RequestStop()
     plat::TThread::WakeMainThread();
 }
 
-void TJJConsole::StartRun()
+void TJJConsole::StartRun(bool AAfterRun)
 {
-    // The previous run's spans, written between runs so that the writing
-    // takes no time from a run. Its last wind-down goes with the next batch.
-    WriteTrace();
+    // The previous run's spans and a complete file at the path, written
+    // between runs. Its last wind-down goes with the next batch.
+    if (AAfterRun)
+        WriteTrace(true);
     FFrontEnd.StartRun(*FJJMgt);
 }
 
-void TJJConsole::WriteTrace()
+void TJJConsole::WriteTrace(bool APublish, bool AFinal)
 {
     if (!FTrace)
         return;
+    using TClock = std::chrono::steady_clock;
     try {
-        FTrace->Append(FRecorder->Take());
-    } catch (const std::runtime_error& E) {
-        // The runs go on; only the trace stops.
-        std::fprintf(FErr, "jjdemo-console: %s; trace stopped\n", E.what());
+        FTrace->Add(FRecorder->Take());
+        FLastDrain = TClock::now();
+        if (AFinal) {
+            FTrace->Close();
+        } else if (APublish && FLastDrain - FLastPublishEnd >= 10 * FLastPublishCost) {
+            // Each copy costs the whole file: skip ends that come faster
+            // than ten times the last copy took, so copying stays under a
+            // tenth of the time however many runs there are.
+            FTrace->Publish();
+            FLastPublishEnd = TClock::now();
+            FLastPublishCost = FLastPublishEnd - FLastDrain;
+        }
+    } catch (const std::exception& E) {
+        // The runs go on; only the trace stops, and the exit status says so.
+        WriteError(std::string(E.what()) + "; trace stopped");
         FTrace.reset();
+        FTraceFailed = true;
     }
 }
 
@@ -169,15 +145,75 @@ void TJJConsole::RunEnded(const TJJRunEnd& AEnd)
 
 void TJJConsole::WriteLine(const std::string& AMsg)
 {
-    if (FOutputClosed)
+    if (FOutputClosed || FOutputStalled)
         return;
-    if (std::fwrite(AMsg.data(), 1, AMsg.size(), FOut) != AMsg.size() ||
-        std::fputc('\n', FOut) == EOF || std::fflush(FOut) != 0) {
+    switch (WriteBounded(FOut, AMsg + '\n')) {
+    case TWrite::Written:
+        // The trace ties each span to the output line it produced.
+        FFrontEnd.NoteLine(++FLinesWritten);
+        break;
+    case TWrite::Dropped: FOutputStalled = true; break;
+    case TWrite::Closed: FOutputClosed = true; break;
+    case TWrite::Failed:
         FOutputClosed = true;
-        return;
+        FOutputError = std::strerror(errno);
+        break;
     }
-    // The trace ties each span to the output line it produced.
-    FFrontEnd.NoteLine(++FLinesWritten);
+}
+
+void TJJConsole::WriteError(const std::string& ALine)
+{
+    WriteBounded(FErr, "jjdemo-console: " + ALine + "\n");
+}
+
+TJJConsole::TWrite TJJConsole::WriteBounded(std::FILE* AFile, const std::string& AText)
+{
+#ifdef _WIN32
+    // Handed to the system in one piece (see uConsoleHost.h); a stalled
+    // reader blocks it, as before.
+    // Every failure counts as a closed stdout there, as it always has.
+    if (std::fwrite(AText.data(), 1, AText.size(), AFile) != AText.size() || std::fflush(AFile) != 0)
+        return TWrite::Closed;
+    return TWrite::Written;
+#else
+    // Straight to the descriptor, never blocking for longer than a slice:
+    // a write that poll finds room for (a pipe with a free page, a terminal
+    // that is not full) takes a line without waiting.
+    if (std::fflush(AFile) != 0)
+        return errno == EPIPE ? TWrite::Closed : TWrite::Failed;
+    const int Fd = fileno(AFile);
+    using TClock = std::chrono::steady_clock;
+    std::optional<TClock::time_point> GiveUp;
+    std::size_t Done = 0;
+    while (Done < AText.size()) {
+        int Wait = CStopCheckMs;
+        if (FStopRequested.load(std::memory_order_acquire)) {
+            const auto Now = TClock::now();
+            if (!GiveUp)
+                GiveUp = Now + std::chrono::milliseconds(CStalledLineMs);
+            if (Now >= *GiveUp)
+                return TWrite::Dropped;
+            Wait = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*GiveUp - Now).count());
+        }
+        pollfd P{Fd, POLLOUT, 0};
+        const int Ready = poll(&P, 1, Wait);
+        if (Ready < 0 && errno != EINTR)
+            return TWrite::Failed;
+        if (Ready <= 0)
+            continue;
+        // Whatever poll reports (room, an error, a hang-up), the write says
+        // which. At most PIPE_BUF at once, which a pipe with room for
+        // anything takes whole.
+        const ssize_t N = write(Fd, AText.data() + Done, std::min<std::size_t>(AText.size() - Done, 512));
+        if (N < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            return errno == EPIPE ? TWrite::Closed : TWrite::Failed;
+        }
+        Done += static_cast<std::size_t>(N);
+    }
+    return TWrite::Written;
+#endif
 }
 
 void TJJConsole::WriteStats(std::int32_t ARun)
@@ -186,8 +222,9 @@ void TJJConsole::WriteStats(std::int32_t ARun)
         return;
     const double Seconds = FRunEnd.Seconds;
     const TJJRunStats& Stats = FRunEnd.Stats;
-    std::fprintf(FErr,
-                 "run %" PRId32 ": %.3f s, %" PRId32 " requests, %" PRId32 " failures, %.1f units/s\n",
-                 ARun, Seconds, Stats.Requests, Stats.Failures, Seconds > 0 ? Stats.Finished / Seconds : 0.0);
-    std::fflush(FErr);
+    char Line[160];
+    std::snprintf(Line, sizeof Line,
+                  "run %" PRId32 ": %.3f s, %" PRId32 " requests, %" PRId32 " failures, %.1f units/s\n", ARun,
+                  Seconds, Stats.Requests, Stats.Failures, Seconds > 0 ? Stats.Finished / Seconds : 0.0);
+    WriteBounded(FErr, Line);
 }

@@ -6,12 +6,21 @@
 // Threads: construct, Run and destroy on the program's main thread, which
 // must be the platform's UI thread. Run blocks until the requested runs are
 // done, a stop is requested (RequestStop, from any thread), stdout closes or
-// a run ends with mtErr (then one line, "jjdemo-console: 运行出错中止:" and
-// the reason, goes to the error stream); it then frees the coordinator,
+// fails or a run ends with mtErr (then one line, "jjdemo-console: 运行出错中止:"
+// and the reason, goes to the error stream); it then frees the coordinator,
 // which stops and joins the workers while their last lines are still served.
+//
+// A stop is honoured even while stdout is not being read (a full pipe, a
+// paused terminal): on POSIX the main thread waits for the output in slices
+// of CStopCheckMs and, once a stop is requested, gives a line at most
+// CStalledLineMs more; a line still not written then is dropped, and so is
+// every later one, the workers' last lines during the join included. With
+// the joins (each worker stops within 50 ms) Run returns within about 0.4 s
+// of the stop.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -20,23 +29,16 @@
 #include <vector>
 
 #include "front/uJJFrontEnd.h"
+#include "front/uJJOptions.h"
 #include "platform/Object.h"
 #include "trace/uJJTrace.h"
 #include "trace/uJJTraceFile.h"
 #include "work/uJJMgt.h"
 
-struct TConsoleOptions {
-    std::int32_t Runs = 1;
-    TJJMgtParams Params;   // the designed numbers unless changed
-    bool Stats = false;
-    std::string TracePath;   // empty: no trace file
-    bool Help = false;
-    bool Version = false;
-};
+using TConsoleOptions = TJJOptions;
 
-// Parses the arguments after the program name. On a bad argument, or numbers
-// that cannot make a run, returns nothing and sets AError to a one-line
-// description.
+// The console's side of front/uJJOptions: its arguments after the program
+// name; on a bad one, nothing, with AError set to the one-line description.
 std::optional<TConsoleOptions> ParseConsoleArgs(const std::vector<std::string>& AArgs,
                                                 std::string& AError);
 
@@ -44,14 +46,30 @@ std::string ConsoleUsage(const std::string& AProgram);
 
 class TJJConsole {
 public:
-    enum class TEnd { Completed, Stopped, OutputClosed, RunFailed };
+    // OutputClosed: stdout's reader went away (EPIPE); OutputFailed: any
+    // other write error on stdout (EBADF for a closed one, ENOSPC, EIO),
+    // reported in one line on the error stream.
+    enum class TEnd { Completed, Stopped, OutputClosed, OutputFailed, RunFailed };
+
+    // While output is stalled, how often the main thread looks for a stop.
+    static constexpr int CStopCheckMs = 50;
+    // After a stop, how long a line may wait for a reader before it is dropped.
+    static constexpr int CStalledLineMs = 100;
+    // With a trace, how often the recorder's spans go to the file during a
+    // run: what the trace holds in memory is what the workers record in
+    // that time.
+    static constexpr int CTraceDrainMs = 50;
 
     // Lines go to AOut; AErr gets the line of a run that ended with an
     // error and, with AStats, one line per finished run: its duration,
     // requests, failures and units per second. ATracePath, when not empty,
-    // gets every run's trace (Chrome trace-event JSON), each run appended
-    // before the next starts and the last once the workers are joined;
-    // throws std::runtime_error when it cannot be written.
+    // gets every run's trace (Chrome trace-event JSON; see TJJTraceFile):
+    // the events stream into a file beside it every CTraceDrainMs, the path
+    // is replaced by a complete copy at each run's end (skipped while the
+    // copies would take over a tenth of the time) and for the last time once
+    // the workers are joined. Throws std::runtime_error when it cannot be
+    // created; a later failure stops the trace with one line on AErr and
+    // TraceFailed() true, and the runs go on.
     explicit TJJConsole(std::FILE* AOut, std::FILE* AErr = stderr, const TJJMgtParams& AParams = {},
                         bool AStats = false, const std::string& ATracePath = {});
     ~TJJConsole();
@@ -61,6 +79,8 @@ public:
     TEnd Run(std::int32_t ARuns);
     // Ends Run as closing the window would. Any thread; async-signal-unsafe.
     void RequestStop();
+    // Whether the trace file could not be written; after Run.
+    bool TraceFailed() const noexcept { return FTraceFailed; }
 
 protected:
     // For tests that plug a failing sink in between.
@@ -68,11 +88,18 @@ protected:
     TJJFrontEnd& FrontEnd() noexcept { return FFrontEnd; }
 
 private:
+    enum class TWrite { Written, Closed, Failed, Dropped };
+
     void WriteLine(const std::string& AMsg);   // UI thread only
     void RunEnded(const TJJRunEnd& AEnd);      // UI thread only
-    void StartRun();                           // UI thread only
+    void StartRun(bool AAfterRun);             // UI thread only
     void WriteStats(std::int32_t ARun);        // UI thread only
-    void WriteTrace();                         // UI thread only
+    // The spans so far into the trace's working file; with APublish, to the
+    // path too when that is due, with AFinal the last time. UI thread only.
+    void WriteTrace(bool APublish, bool AFinal = false);
+    // AText to AFile, bounded once a stop is requested (see above).
+    TWrite WriteBounded(std::FILE* AFile, const std::string& AText);
+    void WriteError(const std::string& ALine);   // "jjdemo-console: " ALine on the error stream
 
     std::FILE* FOut;
     std::FILE* FErr;
@@ -88,6 +115,11 @@ private:
     bool FRunEnded = false;
     bool FOutputClosed = false;
     std::int64_t FLinesWritten = 0;   // lines on stdout so far, numbered from 1
+    bool FOutputStalled = false;   // a line was dropped after a stop: drop the rest
+    std::string FOutputError;      // stdout's write error other than a closed pipe
+    bool FTraceFailed = false;
+    std::chrono::steady_clock::time_point FLastDrain, FLastPublishEnd;
+    std::chrono::steady_clock::duration FLastPublishCost{};
     TJJRunEnd FRunEnd;       // the last run's end, as handed over
     std::string FFailure;   // the mtErr line; empty while no run failed
 };

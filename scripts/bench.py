@@ -35,6 +35,7 @@ WINDOW = os.path.join(BENCH, "bench_window")
 HANDOVER = os.path.join(BENCH, "bench_handover")
 QT_HANDOVER = os.path.join(BENCH, "bench_qt_handover")
 LOG = os.path.join(BENCH, "bench_log")
+PEAK_RSS = os.path.join(BENCH, "peak_rss")
 
 # Every Google Benchmark figure: the program, and the name of the benchmark
 # in it that each key reads.
@@ -47,7 +48,7 @@ BENCHMARKS = {
     LOG: {"append_0": "BM_LogAppendLine/0/iterations:3000/real_time",
           "append_30k": "BM_LogAppendLine/30000/iterations:3000/real_time"},
 }
-PROGRAMS = [CONSOLE, WINDOW, *BENCHMARKS]
+PROGRAMS = [CONSOLE, WINDOW, PEAK_RSS, *BENCHMARKS]
 
 # The window before its log painted at display rate, pause 0 (units/s).
 OLD_WINDOW_UNITS_PER_S = 230
@@ -72,6 +73,7 @@ class Sizes:
     units_pause_0: int        # units of the pause-0 throughput run
     memory_runs: int          # runs before the memory figure is read
     memory_args: list
+    trace_units: tuple        # units of the pause-0 runs measured with and without --trace
     closes: int               # mid-run closes in all
     idle_ms: int
     startups: int             # start-ups per round
@@ -82,7 +84,8 @@ class Sizes:
 # The designed run: 105 requests over 5 workers are 21 cycles each, so every
 # worker pauses 20 times for 100 ms.
 FULL = Sizes(run_args=[], floor_s=20 * 0.100, floor_name="floor: 20 pauses of 100 ms",
-             units_pause_0=10_000, memory_runs=10, memory_args=[], closes=10, idle_ms=5000,
+             units_pause_0=10_000, memory_runs=10, memory_args=[], trace_units=(10_000, 100_000),
+             closes=10, idle_ms=5000,
              startups=2, gbench=((0.05, 5), (0.01, 3)), goals=True)
 # Each size as small as still takes the figure's path: 20 units still meet
 # one failure (the 18th request), a second run still reuses the first one's
@@ -92,7 +95,8 @@ SMOKE_FLOOR_S = pauses_floor_s(SMOKE_UNITS, pause_ms=SMOKE_PAUSE_MS)
 SMOKE = Sizes(run_args=["--units", str(SMOKE_UNITS), "--pause-ms", str(SMOKE_PAUSE_MS)],
               floor_s=SMOKE_FLOOR_S,
               floor_name=f"floor: {round(SMOKE_FLOOR_S * 1000 / SMOKE_PAUSE_MS)} pauses of {SMOKE_PAUSE_MS} ms",
-              units_pause_0=200, memory_runs=2, memory_args=["--units", str(SMOKE_UNITS)], closes=1,
+              units_pause_0=200, memory_runs=2, memory_args=["--units", str(SMOKE_UNITS)],
+              trace_units=(200, 2000), closes=1,
               idle_ms=200, startups=1, gbench=((0.001, 1), (0.001, 1)), goals=False)
 
 
@@ -266,6 +270,31 @@ def step_memory(f, rnd, z):
         f.add("mem_bare", rss / 1024)
 
 
+def peak_kib(cmd):
+    """Runs cmd to its end through peak_rss; returns its own peak RSS in KiB
+    (a child that this process forks carries this process's peak in its
+    ru_maxrss, past exec)."""
+    proc = subprocess.run([PEAK_RSS] + cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if proc.returncode != 0:
+        sys.exit(f"bench: {' '.join(cmd)} failed ({proc.returncode})")
+    found = re.findall(r"peak_rss_kib=(\d+)", proc.stderr.decode())
+    if not found:
+        sys.exit(f"bench: {rel(PEAK_RSS)} printed no peak_rss_kib= line")
+    return float(found[-1])
+
+
+def step_trace_memory(f, rnd, z):
+    # The same run with and without --trace, so the difference is the trace's.
+    for units in z.trace_units:
+        args = [CONSOLE, "--pause-ms", "0", "--units", str(units)]
+        plain = peak_kib(args)
+        with tempfile.TemporaryDirectory() as where:
+            traced = peak_kib(args + ["--trace", os.path.join(where, "run.json")])
+        f.add(f"mem_plain_{units}", plain / 1024)
+        f.add(f"mem_trace_{units}", traced / 1024)
+        f.add(f"mem_trace_extra_{units}", (traced - plain) / 1024)
+
+
 def close_to_exit(args):
     cmd = [WINDOW] + args
     proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -348,7 +377,7 @@ def main():
     started = time.monotonic()
     f = Figures()
     steps = [step_handover, step_log, step_runs, step_busy_runs, step_throughput, step_memory,
-             lambda fig, rnd, z: step_close(fig, rnd, z, opts.reps), step_startup]
+             step_trace_memory, lambda fig, rnd, z: step_close(fig, rnd, z, opts.reps), step_startup]
     for rnd in range(opts.reps):
         print(f"round {rnd + 1}/{opts.reps} ({time.monotonic() - started:.0f} s)", file=sys.stderr)
         for step in steps:
@@ -379,6 +408,12 @@ def main():
          f"bare Qt window, {z.idle_ms / 1000:g} s idle", "idle_bare", "≤ 10 ms", lambda v, b: v <= 10, where_x),
         (f"peak memory, console, {z.memory_runs} runs", "mem_console_n", "MiB",
          "console, 1 run", "mem_console_1", "≤ 1.15×", lambda v, b: v / b <= 1.15, "-"),
+        *[(f"peak memory, console --trace, pause 0, {u:,} units", f"mem_trace_{u}", "MiB",
+           "same run without --trace", f"mem_plain_{u}", "≤ 2×", lambda v, b: v / b <= 2, "-")
+          for u in z.trace_units],
+        (f"memory --trace adds, {z.trace_units[-1]:,} units", f"mem_trace_extra_{z.trace_units[-1]}", "MiB",
+         f"what it adds at {z.trace_units[0]:,} units", f"mem_trace_extra_{z.trace_units[0]}",
+         "≤ baseline + 2 MiB (no growth with units)", lambda v, b: v <= b + 2, "-"),
         (f"peak memory, window after {z.memory_runs} runs", "mem_window", "MiB",
          "bare Qt window, as many lines", "mem_bare", "≤ 1.15×", lambda v, b: v / b <= 1.15, where_x),
         ("close mid-run → exited, median", "close_window", "ms",

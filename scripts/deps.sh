@@ -14,6 +14,7 @@ JJ_PACKAGES=(
   libxkbcommon-dev            # found by Qt's CMake package; without it configure says "Could NOT find XKB"
   librsvg2-bin                # rsvg-convert renders the icon's PNG sizes at build time
   qt6-svg-dev                 # the window's timeline saved as SVG
+  qt6-tools-dev qt6-l10n-tools # the window's translations: Qt6LinguistTools' CMake package, lupdate and lrelease
   fonts-wqy-microhei          # a CJK font, so the Chinese texts show as glyphs
   xvfb xauth x11-utils        # a virtual display (xvfb-run) and xprop/xwininfo for the window test
   dpkg-dev desktop-file-utils # the package: dpkg-shlibdeps for its dependencies, the desktop entry check

@@ -13,16 +13,28 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace testutil {
+
+// What a child starts with besides its arguments. POSIX only: Windows
+// throws std::runtime_error for anything but the defaults.
+struct TChildSetup {
+    // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored, so that a write past it
+    // fails with EFBIG as on a full disk; 0: no limit.
+    long FileSizeLimit = 0;
+    bool CloseStdout = false;   // start with descriptor 1 closed
+    // Environment changes: a value sets the variable, nothing removes it.
+    std::vector<std::pair<std::string, std::optional<std::string>>> Env;
+};
 
 class TChild {
 public:
     using TDeadline = std::chrono::steady_clock::time_point;
 
     // Throws std::runtime_error when the child cannot be started.
-    TChild(const std::string& AProgram, const std::vector<std::string>& AArgs);
+    TChild(const std::string& AProgram, const std::vector<std::string>& AArgs, const TChildSetup& ASetup = {});
     TChild(const TChild&) = delete;
     TChild& operator=(const TChild&) = delete;
     ~TChild();
@@ -52,6 +64,9 @@ public:
     }
 
     void CloseOut();
+    // Bytes the child wrote to stdout that nobody has read yet, or nothing
+    // where that cannot be known (Windows).
+    std::optional<long> PendingOut() const;
 
     // Asks the child to stop. POSIX sends ASignal. Windows can only send
     // Ctrl+Break to a child in its own process group: SIGINT is sent as

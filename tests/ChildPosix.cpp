@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +17,7 @@ struct TChild::TImpl {
     int Out = -1, Err = -1;
 };
 
-TChild::TChild(const std::string& AProgram, const std::vector<std::string>& AArgs)
+TChild::TChild(const std::string& AProgram, const std::vector<std::string>& AArgs, const TChildSetup& ASetup)
     : FImpl(std::make_unique<TImpl>())
 {
     int Out[2], Err[2];
@@ -29,6 +31,19 @@ TChild::TChild(const std::string& AProgram, const std::vector<std::string>& AArg
     if (FImpl->Pid == 0) {
         dup2(Out[1], STDOUT_FILENO);
         dup2(Err[1], STDERR_FILENO);
+        if (ASetup.CloseStdout)
+            close(STDOUT_FILENO);
+        if (ASetup.FileSizeLimit > 0) {
+            signal(SIGXFSZ, SIG_IGN);   // kept across exec: writes fail instead
+            const rlimit Limit{static_cast<rlim_t>(ASetup.FileSizeLimit), static_cast<rlim_t>(ASetup.FileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &Limit);
+        }
+        for (const auto& [Name, Value] : ASetup.Env) {
+            if (Value)
+                setenv(Name.c_str(), Value->c_str(), 1);
+            else
+                unsetenv(Name.c_str());
+        }
         std::vector<char*> Raw;
         for (auto& A : Argv)
             Raw.push_back(A.data());
@@ -58,6 +73,14 @@ void TChild::CloseOut()
     if (FImpl->Out >= 0)
         close(FImpl->Out);
     FImpl->Out = -1;
+}
+
+std::optional<long> TChild::PendingOut() const
+{
+    int Bytes = 0;
+    if (FImpl->Out < 0 || ioctl(FImpl->Out, FIONREAD, &Bytes) != 0)
+        return std::nullopt;
+    return Bytes;
 }
 
 bool TChild::Signal(int ASignal)

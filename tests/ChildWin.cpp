@@ -54,9 +54,11 @@ struct TChild::TImpl {
     HANDLE Out = nullptr, Err = nullptr;   // our reading ends
 };
 
-TChild::TChild(const std::string& AProgram, const std::vector<std::string>& AArgs)
+TChild::TChild(const std::string& AProgram, const std::vector<std::string>& AArgs, const TChildSetup& ASetup)
     : FImpl(std::make_unique<TImpl>())
 {
+    if (ASetup.FileSizeLimit != 0 || ASetup.CloseStdout || !ASetup.Env.empty())
+        throw std::runtime_error("TChildSetup: POSIX only");
     SECURITY_ATTRIBUTES Inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE OutWrite = nullptr, ErrWrite = nullptr;
     if (!CreatePipe(&FImpl->Out, &OutWrite, &Inherit, 0) || !CreatePipe(&FImpl->Err, &ErrWrite, &Inherit, 0))
@@ -114,6 +116,11 @@ TChild::~TChild()
 void TChild::CloseOut()
 {
     CloseHandleOnce(FImpl->Out);
+}
+
+std::optional<long> TChild::PendingOut() const
+{
+    return std::nullopt;
 }
 
 bool TChild::Signal(int ASignal)

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <iterator>
 #include <memory>
 #include <regex>
@@ -13,6 +16,10 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "Child.h"
 #include "RunCheck.h"
@@ -23,6 +30,7 @@
 #include "version/Version.h"
 
 using namespace testutil;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -103,6 +111,8 @@ TEST(ConsoleArgs, GoodArguments)
          1, false, false, true, {2, 7, 0, 0}},
         {{"--workers", "256", "--units", "1000000", "--fail-every", "2", "--pause-ms", "60000"},
          1, false, false, false, {256, 1'000'000, 2, 60'000}},
+        // Decimal whatever the leading zeros, never octal.
+        {{"--units", "010", "--runs", "010"}, 10, false, false, false, {5, 10, 18, 100}},
     };
     for (const auto& C : Cases) {
         std::string Error;
@@ -131,6 +141,10 @@ const std::vector<std::vector<std::string>> CBadArgs = {
     {"--workers", "0"}, {"--workers", "257"}, {"--units", "0"}, {"--units", "1000000000"},
     {"--fail-every", "1"}, {"--fail-every", "-18"}, {"--pause-ms", "-5"},
     {"--pause-ms", "60001"}, {"--pause-ms", "99999999999"}, {"--workers", "five"},
+    // Other bases and empty values, which once read as numbers or as 0.
+    {"--units", "0x10"}, {"--fail-every", ""}, {"--pause-ms", ""}, {"--trace", ""},
+    // A second value, once an error in CLI11's words; a value on a flag.
+    {"--runs", "1", "--runs", "2"}, {"--stats=1"},
 };
 
 TEST(ConsoleArgs, BadArgumentsNameTheProblem)
@@ -379,6 +393,246 @@ TEST(Console, ClosedStdoutEndsItCleanly)
     ASSERT_TRUE(ExitedNormally(*Status)) << "killed by signal " << KilledBy(*Status);
     EXPECT_EQ(ExitCode(*Status), CExitOutputClosed);
     EXPECT_EQ(C.Stderr(), "");
+}
+
+// ---- The edges: stalled output, failing and shared files, closed streams ----
+
+#ifndef _WIN32
+namespace edges {
+
+
+// A scratch directory of its own per test, gone afterwards.
+struct TScratch {
+    fs::path Dir;
+    explicit TScratch(const std::string& AName) : Dir(fs::path(testing::TempDir()) / ("jjdemo-" + AName))
+    {
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+    }
+    ~TScratch() { fs::remove_all(Dir); }
+    std::string operator/(const std::string& AName) const { return (Dir / AName).string(); }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> Result;
+        for (const auto& E : fs::directory_iterator(Dir))
+            Result.push_back(E.path().filename().string());
+        std::sort(Result.begin(), Result.end());
+        return Result;
+    }
+};
+
+std::optional<nlohmann::json> ReadJson(const std::string& APath)
+{
+    std::ifstream In(APath);
+    if (!In)
+        return std::nullopt;
+    auto Doc = nlohmann::json::parse(In, nullptr, false);
+    if (Doc.is_discarded())
+        return std::nullopt;
+    return Doc;
+}
+
+std::string ReadText(const std::string& APath)
+{
+    std::ifstream In(APath);
+    return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+}
+
+std::size_t Count(const std::string& AText, char AChar)
+{
+    return static_cast<std::size_t>(std::count(AText.begin(), AText.end(), AChar));
+}
+
+}  // namespace edges
+
+// A Linux pipe holds 64 KiB (somewhat less in small lines); a child this far
+// in is about to wait for room for its next line.
+constexpr long CPipeFull = 48 * 1024;
+constexpr auto CPipeStill = std::chrono::milliseconds(300);
+
+// Nobody reads the child's stdout: the pipe fills and every write waits. A
+// stop must still end it, with the signal's status.
+TEST(ConsoleEdges, StopIsHonouredWhileNobodyReadsStdout)
+{
+    for (const auto& Stop : CStops) {
+        TChild C(CConsole, {"--runs", "1000", "--pause-ms", "0"});
+        // Full, and no longer filling: the child waits for room.
+        long Last = -1;
+        auto Since = TClock::now();
+        ASSERT_TRUE(WaitUntil([&] {
+            const long Pending = C.PendingOut().value_or(-1);
+            if (Pending != Last) {
+                Last = Pending;
+                Since = TClock::now();
+            }
+            return Pending >= CPipeFull && TClock::now() - Since >= CPipeStill;
+        })) << "the child never filled its stdout pipe";
+        ASSERT_TRUE(C.Signal(Stop.Signal));
+        const auto Status = C.Wait(TClock::now() + CHangGuard);
+        ASSERT_TRUE(Status) << "signal " << Stop.Signal << " ignored while stdout was stalled";
+        ASSERT_TRUE(ExitedNormally(*Status)) << "killed by signal " << KilledBy(*Status);
+        EXPECT_EQ(ExitCode(*Status), Stop.Status);
+        EXPECT_EQ(C.Stderr(), "");
+    }
+}
+
+// A trace write that fails (the file-size limit stands in for a full disk)
+// gives its own exit status and one line; the path keeps the last complete
+// file and no working file is left beside it; the runs themselves go on.
+TEST(ConsoleEdges, FailedTraceWriteExitsThreeAndKeepsTheLastWholeFile)
+{
+    const edges::TScratch Dir("trace-full");
+    const std::string Path = Dir / "run.json";
+    TChildSetup Setup;
+    Setup.FileSizeLimit = 64 * 1024;
+    TChild C(CConsole, {"--units", "500", "--pause-ms", "0", "--trace", Path}, Setup);
+    std::vector<std::string> Out;
+    ASSERT_TRUE(C.ReadAllLines(Out, Deadline()));
+    const auto Status = C.Wait(Deadline());
+    ASSERT_TRUE(Status);
+    EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 3) << ExitCode(*Status) << C.Stderr();
+    EXPECT_EQ(edges::Count(C.Stderr(), '\n'), 1u) << C.Stderr();
+    EXPECT_NE(C.Stderr().find(Path), std::string::npos) << C.Stderr();
+    const auto Doc = edges::ReadJson(Path);
+    ASSERT_TRUE(Doc) << "the trace file is not JSON";
+    EXPECT_TRUE((*Doc)["traceEvents"].is_array());
+    EXPECT_EQ(Dir.Names(), std::vector<std::string>{"run.json"}) << "a working file was left behind";
+    EXPECT_EQ(runcheck::SplitRuns(Out).size(), 1u) << "the run did not go on";
+}
+
+// --trace replaces what is at its path and never writes through it: not
+// through a link (a link to a user's file, a dangling one), and not into
+// something that is not a regular file, which is refused before any run.
+TEST(ConsoleEdges, TraceReplacesThePathAndNeverWritesThroughIt)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(const edges::TScratch&)> Make;
+        int Status;
+        std::function<void(const edges::TScratch&)> Check;
+    };
+    const TCase Cases[] = {
+        {"a link to a user's file",
+         [](const edges::TScratch& D) {
+             std::ofstream(D / "notes.txt") << "keep me\n";
+             fs::create_symlink(D / "notes.txt", D / "run.json");
+         },
+         0,
+         [](const edges::TScratch& D) {
+             EXPECT_EQ(edges::ReadText(D / "notes.txt"), "keep me\n") << "written through the link";
+             EXPECT_FALSE(fs::is_symlink(D / "run.json"));
+         }},
+        {"a dangling link",
+         [](const edges::TScratch& D) { fs::create_symlink(D / "elsewhere.json", D / "run.json"); },
+         0,
+         [](const edges::TScratch& D) {
+             EXPECT_FALSE(fs::exists(D / "elsewhere.json")) << "created through the link";
+         }},
+        {"a user's file", [](const edges::TScratch& D) { std::ofstream(D / "run.json") << "old\n"; }, 0,
+         [](const edges::TScratch&) {}},
+        {"a FIFO", [](const edges::TScratch& D) { ASSERT_EQ(mkfifo((D / "run.json").c_str(), 0600), 0); }, 2,
+         [](const edges::TScratch& D) { EXPECT_TRUE(fs::is_fifo(D / "run.json")); }},
+        {"a directory", [](const edges::TScratch& D) { fs::create_directory(D / "run.json"); }, 2,
+         [](const edges::TScratch& D) { EXPECT_TRUE(fs::is_directory(D / "run.json")); }},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const edges::TScratch Dir("trace-path");
+        Case.Make(Dir);
+        TChild C(CConsole, {"--units", "20", "--pause-ms", "0", "--trace", Dir / "run.json"});
+        std::vector<std::string> Out;
+        ASSERT_TRUE(C.ReadAllLines(Out, Deadline()));
+        const auto Status = C.Wait(Deadline());
+        ASSERT_TRUE(Status);
+        EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == Case.Status) << C.Stderr();
+        if (Case.Status == 0) {
+            EXPECT_TRUE(edges::ReadJson(Dir / "run.json")) << "not a whole trace";
+            EXPECT_EQ(C.Stderr(), "");
+        } else {
+            EXPECT_TRUE(Out.empty());
+            EXPECT_EQ(edges::Count(C.Stderr(), '\n'), 1u) << C.Stderr();
+        }
+        Case.Check(Dir);
+    }
+}
+
+// Two programs tracing to the same path at the same time: the file ends up
+// as one of them wrote it, never a mix of both.
+TEST(ConsoleEdges, TwoWritersOfOnePathNeverMix)
+{
+    const edges::TScratch Dir("trace-two");
+    const std::string Path = Dir / "run.json";
+    const std::vector<std::string> Args = {"--workers", "3", "--units", "300", "--pause-ms", "0",
+                                           "--runs", "3", "--trace", Path};
+    TChild A(CConsole, Args), B(CConsole, Args);
+    std::vector<std::string> OutA, OutB;
+    ASSERT_TRUE(A.ReadAllLines(OutA, Deadline()));
+    ASSERT_TRUE(B.ReadAllLines(OutB, Deadline()));
+    for (TChild* C : {&A, &B}) {
+        const auto Status = C->Wait(Deadline());
+        ASSERT_TRUE(Status);
+        EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 0) << C->Stderr();
+    }
+    const auto Doc = edges::ReadJson(Path);
+    ASSERT_TRUE(Doc) << "the two traces were mixed";
+    int Processes = 0;
+    for (const auto& E : (*Doc)["traceEvents"])
+        Processes += E.value("name", "") == "process_name";
+    EXPECT_EQ(Processes, 1);
+    EXPECT_TRUE(tracecheck::CheckTrace(*Doc, runcheck::SplitRuns(OutA), 3) ||
+                tracecheck::CheckTrace(*Doc, runcheck::SplitRuns(OutB), 3));
+    EXPECT_EQ(Dir.Names(), std::vector<std::string>{"run.json"});
+}
+
+// Started with stdout closed, the program must not let its trace file take
+// descriptor 1: the lines are a write error, reported, and the trace holds
+// only events.
+TEST(ConsoleEdges, ClosedStdoutIsAWriteErrorAndNeverTheTraceFile)
+{
+    const edges::TScratch Dir("closed-stdout");
+    const std::string Path = Dir / "run.json";
+    TChildSetup Setup;
+    Setup.CloseStdout = true;
+    TChild C(CConsole, {"--units", "5", "--pause-ms", "0", "--trace", Path}, Setup);
+    const auto Status = C.Wait(Deadline());
+    ASSERT_TRUE(Status);
+    EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 3) << ExitCode(*Status);
+    EXPECT_EQ(edges::Count(C.Stderr(), '\n'), 1u) << C.Stderr();
+    EXPECT_NE(C.Stderr().find("standard output"), std::string::npos) << C.Stderr();
+    EXPECT_TRUE(edges::ReadJson(Path)) << edges::ReadText(Path).substr(0, 200);
+    EXPECT_EQ(edges::ReadText(Path).find("总工作量"), std::string::npos) << "progress lines in the trace";
+}
+#endif
+
+// Every bad argument in our own words: one line naming the option, the value
+// and what is allowed, and status 2, about the first bad argument typed.
+TEST(Console, BadArgumentsAreRefusedInOurOwnWords)
+{
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Line;
+    };
+    const TCase Cases[] = {
+        {{"--runs", "abc"}, "--runs 'abc': expected a decimal number from 1 to 2147483647"},
+        {{"-r", "3"}, "unknown option '-r'; see --help"},
+        {{"--pause-ms", "-1"}, "--pause-ms '-1': expected a decimal number from 0 to 60000"},
+        {{"--runs", "1", "--runs", "2"}, "--runs given more than once; give it once"},
+        {{"--units", "0x10"}, "--units '0x10': expected a decimal number from 1 to 1000000"},
+        {{"--fail-every", ""}, "--fail-every '': expected 0 (never) or a decimal number from 2 to 2147483647"},
+        {{"--trace", ""}, "--trace '': expected a file name"},
+        {{"--workers", "2", "--bogus", "--runs", "x"}, "unknown option '--bogus'; see --help"},
+        {{"--runs", "x", "--bogus"}, "--runs 'x': expected a decimal number from 1 to 2147483647"},
+    };
+    for (const auto& Case : Cases) {
+        TChild C(CConsole, Case.Args);
+        std::vector<std::string> Out;
+        EXPECT_TRUE(C.ReadAllLines(Out, Deadline()));
+        const auto Status = C.Wait(Deadline());
+        ASSERT_TRUE(Status);
+        EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 2) << Case.Line;
+        EXPECT_TRUE(Out.empty());
+        EXPECT_EQ(C.Stderr(), "jjdemo-console: " + Case.Line + "\n");
+    }
 }
 
 }  // namespace

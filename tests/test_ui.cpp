@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -21,10 +22,12 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -33,9 +36,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <stdexcept>
@@ -45,6 +51,7 @@
 #include <utility>
 #include <vector>
 
+#include "Child.h"
 #include "RunCheck.h"
 #include "RunHarness.h"
 #include "TestUtil.h"
@@ -181,6 +188,8 @@ protected:
     TJJMgt& Mgt() { return *FForm->JJMgt(); }
     // The second half of closing the window, leaving the log to look at.
     void FormDestroy() { FForm->FormDestroy(); }
+    // A control of the window by its object name.
+    QWidget& Control(const char* AName) { return *Child<QWidget>(AName); }
 
     // Any control of the window by its object name, however deep.
     template <class T>
@@ -574,6 +583,456 @@ TEST_F(TForm1Test, RunEndingWithAnErrorShowsTheReasonAndEnablesTheButton)
     EXPECT_EQ(std::count(Log.begin(), Log.end(), CAllDoneLine), 0);
     EXPECT_FALSE(Mgt().RunActive());
 }
+
+// A key pressed as the platform delivers it: to the window, then to the
+// control with the focus, shortcuts first.
+void PressKey(QWidget& AWindow, Qt::Key AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier)
+{
+    QTest::keyClick(AWindow.windowHandle(), AKey, AModifiers);
+}
+
+// Shortcuts and focus changes act only in the active window.
+[[nodiscard]] bool Activate(QWidget& AWindow)
+{
+    AWindow.activateWindow();
+    return QTest::qWaitForWindowActive(&AWindow);
+}
+
+struct TTabCase {
+    const char* Name;
+    const char* From;
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+    const char* To;
+};
+
+void PrintTo(const TTabCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class TForm1TabKeys : public TForm1Test, public testing::WithParamInterface<TTabCase> {};
+
+// The log is a single-purpose text box: Tab and Shift+Tab move on instead
+// of typing a tab, in both directions and from either control.
+TEST_P(TForm1TabKeys, MoveTheFocusAndTypeNothing)
+{
+    const TTabCase& Case = GetParam();
+    ASSERT_TRUE(Activate(Form()));
+    Control(Case.From).setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &Control(Case.From));
+    PressKey(Form(), Case.Key, Case.Modifiers);
+    EXPECT_EQ(QApplication::focusWidget(), &Control(Case.To));
+    EXPECT_EQ(Lines(Memo()), std::vector<std::string>{"memMsg"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TForm1TabKeys,
+    testing::Values(TTabCase{"TabFromTheLog", "memMsg", Qt::Key_Tab, Qt::NoModifier, "Button1"},
+                    TTabCase{"ShiftTabFromTheLog", "memMsg", Qt::Key_Tab, Qt::ShiftModifier, "Button1"},
+                    // X11 reports Shift+Tab as Backtab.
+                    TTabCase{"BacktabFromTheLog", "memMsg", Qt::Key_Backtab, Qt::ShiftModifier, "Button1"},
+                    TTabCase{"TabFromTheButton", "Button1", Qt::Key_Tab, Qt::NoModifier, "memMsg"},
+                    TTabCase{"BacktabFromTheButton", "Button1", Qt::Key_Backtab, Qt::ShiftModifier, "memMsg"}),
+    [](const testing::TestParamInfo<TTabCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+// Tab leaving the log takes nothing else from it: keys still type into it.
+TEST_F(TForm1Test, LogStillTakesTypedTextFromTheKeyboard)
+{
+    ASSERT_TRUE(Activate(Form()));
+    Memo().setFocus();
+    Memo().moveCursor(QTextCursor::End);
+    PressKey(Form(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), &Button());
+    Memo().setFocus();
+    for (const Qt::Key Key : {Qt::Key_Space, Qt::Key_A, Qt::Key_B})
+        PressKey(Form(), Key);
+    PressKey(Form(), Qt::Key_Return);
+    PressKey(Form(), Qt::Key_C);
+    EXPECT_FALSE(Memo().isReadOnly());
+    EXPECT_EQ(Lines(Memo()), (std::vector<std::string>{"memMsg ab", "c"}));
+}
+
+// Counts the close events a window receives.
+class TCloseEvents : public QObject {
+public:
+    explicit TCloseEvents(QWidget& AWindow) { AWindow.installEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* AEvent) override
+    {
+        Count += AEvent->type() == QEvent::Close;
+        return false;
+    }
+};
+
+struct TCloseCase {
+    const char* Name;
+    bool MidRun;
+    const char* FocusOn;   // the control with the focus when the window closes
+    bool CtrlQ;            // else QWidget::close, as the title bar's close button
+};
+
+void PrintTo(const TCloseCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class TForm1CloseWays : public TForm1Test, public testing::WithParamInterface<TCloseCase> {};
+
+// The program's own sequence (ui/main.cpp): the event loop runs until the
+// last window closes, then the window's destructor hides it and stops and
+// joins the workers. Ctrl+Q must take exactly that path, a run going on or
+// not: one close event, the loop ends as it does when the window closes, and
+// every worker's thread has ended once the window is freed.
+TEST_P(TForm1CloseWays, EndTheEventLoopThenTheWorkersAreJoined)
+{
+    const TCloseCase& Case = GetParam();
+    ASSERT_TRUE(QApplication::quitOnLastWindowClosed()) << "ui/main.cpp relies on it";
+    {
+        std::lock_guard Guard(GThreadEnds.Lock);
+        GThreadEnds.Ends.clear();
+    }
+    // A seam that forwards unchanged and notes each worker thread's end.
+    TJJMgt* Coordinator = &Mgt();
+    auto NoteEnd = [Coordinator](TJJThread* Sender, TJJStatus AStatus) {
+        thread_local TEndNote Note;
+        Note.Index = Sender->Index;
+        Coordinator->OnJJStatusTing(Sender, AStatus);
+    };
+    for (TJJThread* Worker : Mgt().JJThreadList())
+        Worker->OnJJStatus = plat::BindCallable(NoteEnd);
+
+    ASSERT_TRUE(Activate(Form()));
+    TCloseEvents Closes(Form());
+    if (Case.MidRun) {
+        Button().click();
+        ASSERT_TRUE(PumpUntil([&] { return Memo().document()->blockCount() > 30; }));
+    }
+    Control(Case.FocusOn).setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &Control(Case.FocusOn));
+
+    constexpr int CHung = 99;
+    QTimer Guard;
+    Guard.setSingleShot(true);
+    QObject::connect(&Guard, &QTimer::timeout, [] { QApplication::exit(CHung); });
+    Guard.start(CHangGuard);
+    QTimer::singleShot(0, &Form(), [&] {
+        if (Case.CtrlQ)
+            PressKey(Form(), Qt::Key_Q, Qt::ControlModifier);
+        else
+            Form().close();
+    });
+    const int Status = QApplication::exec();
+    Guard.stop();
+    ASSERT_EQ(Status, 0) << "the event loop went on after the window closed";
+    EXPECT_EQ(Closes.Count, 1);
+    EXPECT_FALSE(Form().isVisible());
+    {
+        testutil::TWatchdog Hang("freeing the window");
+        CloseForm();
+    }
+    std::lock_guard Ends(GThreadEnds.Lock);
+    EXPECT_EQ(GThreadEnds.Ends.size(), Case.MidRun ? 5u : 0u) << "worker threads still running";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, TForm1CloseWays,
+    testing::Values(TCloseCase{"ClosedMidRun", true, "memMsg", false},
+                    TCloseCase{"CtrlQMidRunInTheLog", true, "memMsg", true},
+                    TCloseCase{"CtrlQBetweenRunsOnTheButton", false, "Button1", true}),
+    [](const testing::TestParamInfo<TCloseCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+// The accessible names in each language, as the translations give them.
+struct TNames {
+    std::string Window, Log, Button;
+    bool operator==(const TNames&) const = default;
+};
+const TNames CEnglishNames{"Multi-threaded task reference", "Run log", "Multi-threaded test"};
+const TNames CChineseNames{"多线程任务通用写法参考", "运行日志", "多线程测试"};
+
+void PrintTo(const TNames& ANames, std::ostream* AOut)
+{
+    *AOut << ANames.Window << " | " << ANames.Log << " | " << ANames.Button;
+}
+
+bool HasChinese(const QString& AText)
+{
+    return std::any_of(AText.begin(), AText.end(), [](QChar C) { return C.unicode() >= 0x4E00 && C.unicode() <= 0x9FFF; });
+}
+
+bool IsAscii(const QString& AText)
+{
+    return std::all_of(AText.begin(), AText.end(), [](QChar C) { return C.unicode() < 0x80; });
+}
+
+// The accessibility tree's node for AObject, reached by walking down from
+// ANode as an assistive tool does; null when the tree does not hold it.
+// Nothing needs switching on for this: the offscreen platform has no
+// accessibility bridge, so QAccessible::isActive() stays false and no
+// change events go out, but QtWidgets builds the tree's interfaces on
+// demand all the same, and they are what a bridge reads.
+QAccessibleInterface* FindInTree(QAccessibleInterface* ANode, const QObject* AObject, int ADepth = 0)
+{
+    constexpr int CMaxDepth = 8;
+    if (ANode == nullptr || ADepth > CMaxDepth)
+        return nullptr;
+    if (ANode->object() == AObject)
+        return ANode;
+    for (int I = 0; I < ANode->childCount(); ++I)
+        if (QAccessibleInterface* Found = FindInTree(ANode->child(I), AObject, ADepth + 1))
+            return Found;
+    return nullptr;
+}
+
+// What a screen reader is told about AControl of AWindow.
+struct TSpoken {
+    QString Name, Description;
+    QAccessible::Role Role = QAccessible::NoRole;
+};
+
+TSpoken Spoken(QWidget& AWindow, QWidget& AControl)
+{
+    QAccessibleInterface* Node = FindInTree(QAccessible::queryAccessibleInterface(&AWindow), &AControl);
+    if (Node == nullptr)
+        throw std::logic_error(AControl.objectName().toStdString() + " is not in the accessibility tree");
+    return {Node->text(QAccessible::Name), Node->text(QAccessible::Description), Node->role()};
+}
+
+TNames SpokenNames(QWidget& AWindow)
+{
+    auto Name = [&](const char* AControl) {
+        QWidget* Control = AControl == nullptr ? &AWindow : AWindow.findChild<QWidget*>(QString::fromLatin1(AControl));
+        return Spoken(AWindow, *Control).Name.toStdString();
+    };
+    return {Name(nullptr), Name("memMsg"), Name("Button1")};
+}
+
+// Leaves the program's translation as the test binary's start-up made it.
+class TForm1LanguageTest : public TForm1Test {
+protected:
+    void TearDown() override
+    {
+        TForm1Test::TearDown();
+        InstallTranslation(QLocale::system());
+    }
+    // Installs ALocale's translation and lets the open windows take it.
+    static bool SwitchTo(const char* ALocale)
+    {
+        const bool Found = InstallTranslation(QLocale(QString::fromLatin1(ALocale)));
+        QCoreApplication::processEvents();
+        return Found;
+    }
+};
+
+// Run at QT_SCALE_FACTOR=2 too: the knobs' and the panel's texts fit, in
+// English and in Chinese, switched on the open window.
+TEST_F(TForm1LanguageTest, NewTextsFitTheirControls)
+{
+    ASSERT_TRUE(RunToTimeline());
+    for (const char* Locale : {"C", "zh_CN", "C"}) {
+        SCOPED_TRACE(Locale);
+        SwitchTo(Locale);
+        // The layouts take the new texts' sizes when their requests are served.
+        ASSERT_TRUE(PumpUntil([] { return true; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QList<QLabel*> Labels = Find<TKnobs>("Knobs").findChildren<QLabel*>();
+        Labels.push_back(&Find<QLabel>("RunHint"));
+        Labels.push_back(&Find<QLabel>("RunFailures"));
+        for (QLabel* Label : Labels) {
+            SCOPED_TRACE(Label->text().toStdString() + " in " + Label->objectName().toStdString());
+            EXPECT_FALSE(Label->text().isEmpty());
+            EXPECT_LE(Label->fontMetrics().horizontalAdvance(Label->text()), Label->width());
+        }
+        for (QSpinBox* Box : Find<TKnobs>("Knobs").findChildren<QSpinBox*>()) {
+            SCOPED_TRACE(Box->objectName().toStdString());
+            EXPECT_GE(Box->width(), Box->minimumSizeHint().width());
+        }
+        for (const char* Name : {"RunFit", "Button1"}) {
+            QPushButton& B = Find<QPushButton>(Name);
+            EXPECT_LE(B.fontMetrics().horizontalAdvance(B.text()), B.width()) << Name;
+        }
+        if (std::string(Locale) == "zh_CN") {
+            EXPECT_TRUE(HasChinese(Find<QPushButton>("RunFit").text()));
+        } else {
+            EXPECT_EQ(Find<QPushButton>("RunFit").text().toStdString(), "Fit");
+        }
+    }
+    const QRect Knobs = Find<TKnobs>("Knobs").geometry();
+    EXPECT_TRUE(QRect(QPoint(0, 0), Form().size()).contains(Knobs));
+    EXPECT_FALSE(Knobs.intersects(Memo().geometry()));
+    EXPECT_FALSE(Knobs.intersects(RunView().geometry()));
+}
+
+
+struct TControlCase {
+    const char* Name;
+    const char* Control;   // null: the window itself
+    std::optional<QAccessible::Role> Role;
+    std::string TNames::*NameIn;
+};
+
+void PrintTo(const TControlCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class TForm1Accessible : public TForm1LanguageTest, public testing::WithParamInterface<TControlCase> {};
+
+// Each control tells a screen reader what it is and what it does, in the
+// user's language, and follows a change of language on the open window.
+TEST_P(TForm1Accessible, NameAndDescriptionInTheUsersLanguage)
+{
+    const TControlCase& Case = GetParam();
+    QWidget& Widget = Case.Control == nullptr ? Form() : Control(Case.Control);
+    struct TLanguage {
+        const char* Locale;
+        const TNames* Names;
+    };
+    for (const TLanguage Language : {TLanguage{"zh_CN", &CChineseNames}, TLanguage{"en_US", &CEnglishNames},
+                                     TLanguage{"C", &CEnglishNames}, TLanguage{"zh_CN", &CChineseNames}}) {
+        SCOPED_TRACE(Language.Locale);
+        SwitchTo(Language.Locale);
+        const TSpoken Said = Spoken(Form(), Widget);
+        EXPECT_EQ(Said.Name.toStdString(), Language.Names->*Case.NameIn);
+        EXPECT_FALSE(Said.Description.isEmpty());
+        EXPECT_NE(Said.Description, Said.Name);
+        if (Language.Names == &CChineseNames) {
+            EXPECT_TRUE(HasChinese(Said.Description)) << Said.Description.toStdString();
+        } else {
+            EXPECT_TRUE(IsAscii(Said.Description)) << Said.Description.toStdString();
+        }
+        if (Case.Role) {
+            EXPECT_EQ(Said.Role, *Case.Role);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, TForm1Accessible,
+    testing::Values(TControlCase{"Window", nullptr, std::nullopt, &TNames::Window},
+                    TControlCase{"Log", "memMsg", QAccessible::EditableText, &TNames::Log},
+                    TControlCase{"Button", "Button1", QAccessible::Button, &TNames::Button}),
+    [](const testing::TestParamInfo<TControlCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+struct TLocaleCase {
+    const char* Name;
+    const char* Before;    // the language the open window had
+    const char* Locale;
+    bool NewWindow;        // a window opened after the change, else the open one
+    bool HasTranslation;   // English is the source language: it needs no file
+    const TNames* Names;
+};
+
+void PrintTo(const TLocaleCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class TForm1Locales : public TForm1LanguageTest, public testing::WithParamInterface<TLocaleCase> {};
+
+// The translation reaches what it is for and nothing else: the caption, the
+// button's label and every line of a whole run are the designed texts in
+// every language.
+TEST_P(TForm1Locales, TranslateTheAccessibleTextsOnlyNeverTheDesignedOnes)
+{
+    const TLocaleCase& Case = GetParam();
+    SwitchTo(Case.Before);
+    ASSERT_EQ(SpokenNames(Form()), Case.Before == std::string("zh_CN") ? CChineseNames : CEnglishNames);
+    EXPECT_EQ(SwitchTo(Case.Locale), Case.HasTranslation);
+    std::unique_ptr<TTestForm1> Fresh;
+    if (Case.NewWindow) {
+        CloseForm();
+        Fresh = std::make_unique<TTestForm1>();
+        Fresh->show();
+    }
+    TForm1& Window = Fresh ? *Fresh : Form();
+    auto* Log = Window.findChild<TLogMemo*>(QStringLiteral("memMsg"));
+    auto* Start = Window.findChild<QPushButton*>(QStringLiteral("Button1"));
+    ASSERT_TRUE(Log != nullptr && Start != nullptr);
+
+    EXPECT_EQ(SpokenNames(Window), *Case.Names);
+    EXPECT_EQ(Window.windowTitle().toStdString(), "多线程任务通用写法参考 1.0 by JJ Demo Team  20210806");
+    EXPECT_EQ(QApplication::applicationDisplayName(), Window.windowTitle());
+    EXPECT_EQ(Start->text().toStdString(), "多线程测试");
+    EXPECT_EQ(Lines(*Log), std::vector<std::string>{"memMsg"});
+    Start->click();
+    ASSERT_TRUE(PumpUntil([&] { return Start->isEnabled(); }));
+    const auto Runs = runcheck::SplitRuns(RunLines(*Log));
+    ASSERT_EQ(Runs.size(), 1u);
+    EXPECT_TRUE(runcheck::CheckRun(Runs[0]));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, TForm1Locales,
+    testing::Values(TLocaleCase{"ChineseOnTheOpenWindow", "C", "zh_CN", false, true, &CChineseNames},
+                    TLocaleCase{"ChineseInANewWindow", "C", "zh_CN", true, true, &CChineseNames},
+                    TLocaleCase{"EnglishOnTheOpenWindow", "zh_CN", "en_US", false, true, &CEnglishNames},
+                    TLocaleCase{"CInANewWindow", "zh_CN", "C", true, false, &CEnglishNames},
+                    TLocaleCase{"UntranslatedLanguageReadsEnglish", "zh_CN", "de_DE", false, false, &CEnglishNames}),
+    [](const testing::TestParamInfo<TLocaleCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+// What the test binary prints when run with this argument instead of
+// tests: the accessible names of a window it opens after the application's
+// start-up, one line each.
+constexpr const char* CPrintStartUpNames = "--print-start-up-names";
+
+int PrintStartUpNames()
+{
+    TForm1 Window;
+    const TNames Names = SpokenNames(Window);
+    std::printf("%s\n%s\n%s\n", Names.Window.c_str(), Names.Log.c_str(), Names.Button.c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+struct TEnvironmentCase {
+    const char* Name;
+    std::vector<std::string> Set;   // NAME=value, after every locale variable is cleared
+    const TNames* Names;
+};
+
+void PrintTo(const TEnvironmentCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class TStartUpLanguage : public testing::TestWithParam<TEnvironmentCase> {};
+
+// The program picks its language at start-up from the user's locale
+// settings, with POSIX's precedence: LC_ALL over LC_MESSAGES over LANG.
+TEST_P(TStartUpLanguage, FollowsTheLocaleVariables)
+{
+    std::vector<std::string> Args;
+    for (const char* Variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        Args.emplace_back("-u");
+        Args.emplace_back(Variable);
+    }
+    Args.insert(Args.end(), GetParam().Set.begin(), GetParam().Set.end());
+    Args.push_back(QCoreApplication::applicationFilePath().toStdString());
+    Args.emplace_back(CPrintStartUpNames);
+    testutil::TChild Child("/usr/bin/env", Args);
+    std::vector<std::string> Out;
+    const auto Deadline = std::chrono::steady_clock::now() + CHangGuard;
+    ASSERT_TRUE(Child.ReadAllLines(Out, Deadline));
+    const auto Status = Child.Wait(Deadline);
+    ASSERT_TRUE(Status.has_value());
+    ASSERT_TRUE(testutil::ExitedNormally(*Status) && testutil::ExitCode(*Status) == 0) << Child.Stderr();
+    ASSERT_EQ(Out.size(), 3u) << Child.Stderr();
+    EXPECT_EQ((TNames{Out[0], Out[1], Out[2]}), *GetParam().Names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, TStartUpLanguage,
+    testing::Values(TEnvironmentCase{"NoLocaleSet", {}, &CEnglishNames},
+                    TEnvironmentCase{"LangChinese", {"LANG=zh_CN.UTF-8"}, &CChineseNames},
+                    TEnvironmentCase{"LangEnglish", {"LANG=en_US.UTF-8"}, &CEnglishNames},
+                    TEnvironmentCase{"LangUntranslated", {"LANG=fr_FR.UTF-8"}, &CEnglishNames},
+                    TEnvironmentCase{"LcMessagesOverLang", {"LANG=en_US.UTF-8", "LC_MESSAGES=zh_CN.UTF-8"}, &CChineseNames},
+                    TEnvironmentCase{"LcAllOverLcMessages", {"LC_MESSAGES=zh_CN.UTF-8", "LC_ALL=en_US.UTF-8"}, &CEnglishNames},
+                    TEnvironmentCase{"LcAllChinese", {"LANG=C", "LC_ALL=zh_CN.UTF-8"}, &CChineseNames},
+                    TEnvironmentCase{"LcAllC", {"LANG=zh_CN.UTF-8", "LC_ALL=C"}, &CEnglishNames}),
+    [](const testing::TestParamInfo<TEnvironmentCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(AppSetup, NameVersionEntryAndIconComeFromTheBuild)
 {
@@ -1067,31 +1526,6 @@ TEST_F(TForm1Test, KnobsKeepToTheBoundsOfARun)
     EXPECT_NE(Fail.value(), 1) << "typed";
 }
 
-// Run at QT_SCALE_FACTOR=2 too: the knobs' and the panel's texts fit.
-TEST_F(TForm1Test, NewTextsFitTheirControls)
-{
-    for (QLabel* Label : Find<TKnobs>("Knobs").findChildren<QLabel*>()) {
-        SCOPED_TRACE(Label->text().toStdString());
-        EXPECT_LE(Label->fontMetrics().horizontalAdvance(Label->text()), Label->width());
-    }
-    for (QSpinBox* Box : Find<TKnobs>("Knobs").findChildren<QSpinBox*>()) {
-        SCOPED_TRACE(Box->objectName().toStdString());
-        EXPECT_GE(Box->width(), Box->minimumSizeHint().width());
-    }
-    ASSERT_TRUE(RunToTimeline());
-    for (const char* Name : {"RunHint", "RunFailures"}) {
-        SCOPED_TRACE(Name);
-        QLabel& Label = Find<QLabel>(Name);
-        EXPECT_LE(Label.fontMetrics().horizontalAdvance(Label.text()), Label.width());
-    }
-    QPushButton& Fit = Find<QPushButton>("RunFit");
-    EXPECT_LE(Fit.fontMetrics().horizontalAdvance(Fit.text()), Fit.width());
-    const QRect Knobs = Find<TKnobs>("Knobs").geometry();
-    EXPECT_TRUE(QRect(QPoint(0, 0), Form().size()).contains(Knobs));
-    EXPECT_FALSE(Knobs.intersects(Memo().geometry()));
-    EXPECT_FALSE(Knobs.intersects(RunView().geometry()));
-}
-
 TEST_F(TForm1Test, KnobsShapeTheNextRunWithANewCoordinator)
 {
     const TJJMgtParams Fast{3, 20, 4, 0, 1};
@@ -1496,6 +1930,8 @@ int main(int argc, char** argv)
     QApplication App(argc, argv);
     SetUpApplication(App);
     TQtSyncHook SyncHook;
+    if (argc == 2 && std::strcmp(argv[1], CPrintStartUpNames) == 0)
+        return PrintStartUpNames();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

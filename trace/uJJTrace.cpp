@@ -82,7 +82,10 @@ TJJTrace TJJRecorder::Take()
 {
     TJJTrace Result;
     Result.Workers = FWorkers;
-    for (std::int32_t L = 0; L <= FWorkers; ++L) {
+    // The UI thread's lane last: a closure is recorded before the wait it
+    // served ends, so whoever takes a worker's wait has its closure too.
+    for (std::int32_t I = 1; I <= FWorkers + 1; ++I) {
+        const std::int32_t L = I % (FWorkers + 1);
         std::deque<TJJSpan> Spans;
         {
             std::lock_guard Guard(FLanes[L].Lock);

@@ -121,8 +121,9 @@ public:
     // Spans lost to a failed allocation (never dropped otherwise).
     std::int64_t Dropped() const noexcept { return FDropped.load(std::memory_order_relaxed); }
 
-    // Moves everything recorded so far out of the recorder. Any thread; it
-    // waits for each lane's writer to finish the span it is adding.
+    // Moves everything recorded so far out of the recorder, the workers'
+    // lanes first. Any thread; it waits for each lane's writer to finish the
+    // span it is adding.
     TJJTrace Take();
 
     std::int64_t Elapsed() const noexcept;   // ns since the origin

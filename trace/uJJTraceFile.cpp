@@ -1,247 +1,289 @@
 #include "trace/uJJTraceFile.h"
 
-#include <nlohmann/json.hpp>
+#include <fcntl.h>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <stdexcept>
-
-#include "trace/uJJStory.h"
+#include <system_error>
+#include <vector>
 
 namespace {
 
-using nlohmann::json;
-
-constexpr int CPid = 1;
-constexpr char CQueueCounter[] = "waiting for the lock";
-constexpr char CRetakeFlow[] = "re-take";
-constexpr char CHandOffFlow[] = "lock hand-off";
-// Written after the last event; Append overwrites it and writes it again.
+// Written after the last event of every published copy; the working file
+// never holds it, so events are only ever appended there.
 constexpr char CTail[] = "\n]}\n";
-constexpr long CTailSize = sizeof(CTail) - 1;
-
-const char* SpanName(const TJJSpan& ASpan)
-{
-    switch (ASpan.Kind) {
-    case TJJSpanKind::skRequest: return "request";
-    case TJJSpanKind::skWork: return ASpan.Failed ? "work (failed)" : "work";
-    case TJJSpanKind::skReport: return "report";
-    case TJJSpanKind::skLockWait: return "wait for lock";
-    case TJJSpanKind::skLockHeld: return "hold lock";
-    case TJJSpanKind::skUiWait: return "wait for UI thread";
-    case TJJSpanKind::skPause: return "pause";
-    case TJJSpanKind::skFailure: return "failure";
-    case TJJSpanKind::skRunEnd: return ASpan.Failed ? "run ended (error)" : "end of run";
-    case TJJSpanKind::skRunStart: return "run start";
-    case TJJSpanKind::skUiRun: return "UI closure";
-    }
-    return "?";
-}
-
-const char* StatusName(TJJStatus AStatus)
-{
-    switch (AStatus) {
-    case TJJStatus::jsGetData: return "get data";
-    case TJJStatus::jsFinished: return "finished";
-    case TJJStatus::jsErr: return "failed";
-    case TJJStatus::jsNoData: return "no data";
-    case TJJStatus::jsStoped: return "stopped";
-    }
-    return "?";
-}
-
-double Micro(std::int64_t ANanoseconds)
-{
-    return static_cast<double>(ANanoseconds) / 1000.0;
-}
-
-// The host lines a span produced: "line", and "last line" when several.
-void AddLines(json& AArgs, const TJJLineRange& ALines)
-{
-    if (ALines.Empty())
-        return;
-    AArgs["line"] = ALines.First;
-    if (ALines.Last != ALines.First)
-        AArgs["last line"] = ALines.Last;
-}
-
-// The unit's Index and Param, where a unit is involved.
-void AddUnit(json& AArgs, const TJJSpan& ASpan, const TJJTrace& ATrace)
-{
-    if (ASpan.UnitIndex() < 0)
-        return;
-    AArgs["unit"] = ASpan.UnitIndex();
-    if (const std::int32_t Param = ATrace.ParamOf(ASpan.UnitIndex()); Param >= 0)
-        AArgs["param"] = Param;
-}
-
-json Event(const TJJSpan& ASpan, const TJJTrace& ATrace, const TJJStory& AStory, std::size_t AIndex)
-{
-    json E = {{"name", SpanName(ASpan)}, {"pid", CPid}, {"tid", ASpan.Lane}, {"ts", Micro(ASpan.Begin)}};
-    json Args = {{"run", ASpan.Run}};
-    AddUnit(Args, ASpan, ATrace);
-    switch (ASpan.Kind) {
-    case TJJSpanKind::skFailure:
-        E["ph"] = "i";
-        E["s"] = "t";
-        break;
-    case TJJSpanKind::skRunStart:
-    case TJJSpanKind::skRunEnd:
-        // Global instants: viewers draw them across every track.
-        E["ph"] = "i";
-        E["s"] = "g";
-        break;
-    default:
-        E["ph"] = "X";
-        E["dur"] = Micro(ASpan.End - ASpan.Begin);
-        break;
-    }
-    E["cat"] = ASpan.Lane == 0 ? "ui" : "worker";
-    if (ASpan.Kind == TJJSpanKind::skReport)
-        Args["status"] = StatusName(ASpan.Status);
-    if (ASpan.Kind == TJJSpanKind::skWork)
-        Args["failed"] = ASpan.Failed;
-    if (ASpan.Kind == TJJSpanKind::skUiRun && AStory.Served[AIndex] > 0)
-        Args["worker"] = AStory.Served[AIndex];
-    AddLines(Args, AStory.Lines[AIndex]);
-    E["args"] = std::move(Args);
-    return E;
-}
-
-// The lock's own track: one slice per hold, named after the holder.
-json HoldEvent(const TJJHold& AHold, const TJJSpan& ASpan, const TJJTrace& ATrace, const TJJStory& AStory,
-               std::int32_t ALockTid)
-{
-    json Args = {{"run", ASpan.Run}, {"worker", AHold.Lane}, {"waiting", AHold.MaxWaiting}};
-    AddUnit(Args, ASpan, ATrace);
-    Args["status"] = StatusName(ASpan.Status);
-    AddLines(Args, AStory.Lines[static_cast<std::size_t>(AHold.Span)]);
-    return {{"name", LaneName(AHold.Lane)}, {"cat", "lock"},         {"ph", "X"},
-            {"pid", CPid},                  {"tid", ALockTid},       {"ts", Micro(AHold.Begin)},
-            {"dur", Micro(AHold.End - AHold.Begin)}, {"args", std::move(Args)}};
-}
-
-json QueueEvent(const TJJQueueStep& AStep)
-{
-    return {{"name", CQueueCounter}, {"ph", "C"}, {"pid", CPid}, {"ts", Micro(AStep.At)},
-            {"args", {{"workers", AStep.Waiting}}}};
-}
-
-// A flow's two ends, each inside the slice it binds to: viewers tie a flow
-// end to the slice that encloses its time on its track.
-std::pair<json, json> Flow(const TJJArrow& AArrow, const std::vector<TJJSpan>& ASpans, std::uint64_t AId)
-{
-    const TJJSpan& From = ASpans[static_cast<std::size_t>(AArrow.From)];
-    const TJJSpan& To = ASpans[static_cast<std::size_t>(AArrow.To)];
-    const bool Retake = AArrow.Kind == TJJArrow::akRetake;
-    // A failure is an instant inside its report; a release is the end of a
-    // hold, which its call outlasts, so the flow leaves just before it.
-    const std::int64_t Out = Retake ? From.Begin : std::max(From.Begin, From.End - 1);
-    const std::int64_t In = To.Begin + (To.End - To.Begin) / 2;
-    const char* Name = Retake ? CRetakeFlow : CHandOffFlow;
-    const char* Cat = Retake ? "unit" : "lock";
-    json Start = {{"name", Name}, {"cat", Cat}, {"ph", "s"}, {"id", AId},
-                  {"pid", CPid},  {"tid", From.Lane}, {"ts", Micro(Out)}};
-    json Finish = {{"name", Name}, {"cat", Cat}, {"ph", "f"}, {"bp", "e"}, {"id", AId},
-                   {"pid", CPid},  {"tid", To.Lane}, {"ts", Micro(In)}};
-    return {std::move(Start), std::move(Finish)};
-}
-
-json ThreadMeta(const char* AName, std::int32_t ATid, const json& AValue)
-{
-    return {{"name", AName}, {"ph", "M"}, {"pid", CPid}, {"tid", ATid}, {"args", AValue}};
-}
 
 }  // namespace
 
 std::string TJJTraceFile::EventLines(const TJJTrace& ATrace)
 {
-    std::uint64_t NextFlowId = 1;
-    return EventLines(ATrace, NextFlowId);
-}
-
-std::string TJJTraceFile::EventLines(const TJJTrace& ATrace, std::uint64_t& ANextFlowId)
-{
-    const TJJStory Story = TJJStory::Of(ATrace.Spans);
-    // Parents before children: by start, then longest first.
-    std::vector<std::size_t> Order(ATrace.Spans.size());
-    for (std::size_t I = 0; I < Order.size(); ++I)
-        Order[I] = I;
-    std::stable_sort(Order.begin(), Order.end(), [&](std::size_t A, std::size_t B) {
-        const TJJSpan& SA = ATrace.Spans[A];
-        const TJJSpan& SB = ATrace.Spans[B];
-        if (SA.Begin != SB.Begin)
-            return SA.Begin < SB.Begin;
-        return SA.End > SB.End;
-    });
     std::string Text;
-    const auto Add = [&Text](const json& AEvent) {
+    const auto Line = [&Text](const std::string& AEvent) {
         if (!Text.empty())
             Text += ",\n";
-        Text += AEvent.dump();
+        Text += AEvent;
     };
-    for (const std::size_t I : Order)
-        Add(Event(ATrace.Spans[I], ATrace, Story, I));
-    const std::int32_t LockTid = LockTrack(ATrace.Workers);
-    for (const TJJHold& H : Story.Holds)
-        Add(HoldEvent(H, ATrace.Spans[static_cast<std::size_t>(H.Span)], ATrace, Story, LockTid));
-    for (const TJJQueueStep& Q : Story.Queue)
-        Add(QueueEvent(Q));
-    for (const auto* Arrows : {&Story.Retakes, &Story.HandOffs})
-        for (const TJJArrow& A : *Arrows) {
-            const auto [Start, Finish] = Flow(A, ATrace.Spans, ANextFlowId++);
-            Add(Start);
-            Add(Finish);
-        }
+    TJJEventStream Events(ATrace.Workers);
+    Events.Add(ATrace, Line);
+    Events.Finish(Line);
     return Text;
 }
 
-TJJTraceFile::TJJTraceFile(const std::string& APath, std::int32_t AWorkers) : FPath(APath)
+namespace {
+
+namespace fs = std::filesystem;
+
+// A new file beside APath, under a hidden name nobody else has: created with
+// O_EXCL, so an existing name (a planted link) fails instead of being
+// followed. Its mode is what a plain fopen would give (0666 less the umask).
+std::FILE* CreateBeside(const std::string& APath, std::string& AName)
 {
-    FFile = std::fopen(APath.c_str(), "w+b");
-    if (FFile == nullptr)
-        throw std::runtime_error("cannot write " + APath + ": " + std::strerror(errno));
+    const fs::path Path(APath);
+    const fs::path Dir = Path.parent_path();
+    static std::random_device Seed;
+    std::mt19937_64 Random(Seed());
+    for (int Try = 0; Try < 100; ++Try) {
+        char Suffix[24];
+        std::snprintf(Suffix, sizeof Suffix, ".%016llx", static_cast<unsigned long long>(Random()));
+        std::string Leaf(".");
+        Leaf.append(Path.filename().string()).append(Suffix);
+        const fs::path Name = Dir / Leaf;
+#ifdef _WIN32
+        const int Fd = _open(Name.string().c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+        const int Fd = open(Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+        if (Fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return nullptr;
+        }
+        std::FILE* File = fdopen(Fd, "w+b");
+        if (File == nullptr) {
+            const int Error = errno;
+#ifdef _WIN32
+            _close(Fd);
+#else
+            close(Fd);
+#endif
+            std::remove(Name.string().c_str());
+            errno = Error;
+            return nullptr;
+        }
+        AName = Name.string();
+        return File;
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
+// Flushed to the disk, so that a rename never publishes a file whose blocks
+// are not there yet.
+bool Sync(std::FILE* AFile)
+{
+    if (std::fflush(AFile) != 0)
+        return false;
+#ifdef _WIN32
+    return _commit(_fileno(AFile)) == 0;
+#else
+    return fsync(fileno(AFile)) == 0;
+#endif
+}
+
+// Why APath cannot take a trace file, or empty when it can: it is missing, a
+// regular file, or a link to one (or to nothing), which is replaced.
+std::string Unsuitable(const std::string& APath)
+{
+    std::error_code Error;
+    const fs::file_status Own = fs::symlink_status(APath, Error);
+    if (Error || !fs::exists(Own))
+        return {};
+    fs::file_status Status = Own;
+    if (fs::is_symlink(Own)) {
+        Status = fs::status(APath, Error);
+        if (Error || !fs::exists(Status))
+            return {};
+    }
+    const char* Kind = nullptr;
+    switch (Status.type()) {
+    case fs::file_type::regular: return {};
+    case fs::file_type::directory: Kind = "a directory"; break;
+    case fs::file_type::fifo: Kind = "a FIFO"; break;
+    case fs::file_type::character: Kind = "a character device"; break;
+    case fs::file_type::block: Kind = "a block device"; break;
+    case fs::file_type::socket: Kind = "a socket"; break;
+    default: Kind = "not a file"; break;
+    }
+    return std::string(fs::is_symlink(Own) ? "it links to " : "it is ") + Kind + ", not a regular file";
+}
+
+}  // namespace
+
+TJJTraceFile::TJJTraceFile(const std::string& APath, std::int32_t AWorkers, bool APublish)
+    : FPath(APath), FEvents(AWorkers)
+{
+    if (const std::string Why = Unsuitable(APath); !Why.empty())
+        throw std::runtime_error("cannot write " + APath + ": " + Why);
+    FWork = CreateBeside(APath, FWorkPath);
+    if (FWork == nullptr)
+        Fail("cannot write");
     // Only "traceEvents" at the top: a viewer that reads the optional
     // "displayTimeUnit" as the unit of ts draws a run a thousand times long.
     std::string Head = "{\"traceEvents\":[\n";
-    Head += ThreadMeta("process_name", 0, {{"name", "jjdemo"}}).dump();
-    Head += ",\n" + ThreadMeta("thread_name", 0, {{"name", LaneName(0)}}).dump();
-    Head += ",\n" + ThreadMeta("thread_sort_index", 0, {{"sort_index", 0}}).dump();
-    for (std::int32_t W = 1; W <= AWorkers; ++W) {
-        Head += ",\n" + ThreadMeta("thread_name", W, {{"name", LaneName(W)}}).dump();
-        Head += ",\n" + ThreadMeta("thread_sort_index", W, {{"sort_index", W}}).dump();
+    bool FirstEvent = true;
+    for (const std::string& Line : TJJEventStream::Head(AWorkers)) {
+        Head += FirstEvent ? Line : ",\n" + Line;
+        FirstEvent = false;
     }
-    // The lock's track goes on top, above the UI thread's.
-    const std::int32_t Lock = LockTrack(AWorkers);
-    Head += ",\n" + ThreadMeta("thread_name", Lock, {{"name", CLockTrackName}}).dump();
-    Head += ",\n" + ThreadMeta("thread_sort_index", Lock, {{"sort_index", -1}}).dump();
     try {
-        Write(Head + CTail);
+        Write(FWork, Head);
+        FPending = true;
+        if (APublish)
+            Publish();
     } catch (...) {
-        std::fclose(FFile);
+        std::fclose(FWork);
+        std::remove(FWorkPath.c_str());
         throw;
     }
 }
 
 TJJTraceFile::~TJJTraceFile()
 {
-    std::fclose(FFile);
+    if (FWork != nullptr) {
+        std::fclose(FWork);
+        std::remove(FWorkPath.c_str());
+    }
+}
+
+void TJJTraceFile::Fail(const std::string& AWhat)
+{
+    FFailed = true;
+    throw std::runtime_error(AWhat + " " + FPath + ": " + std::strerror(errno));
+}
+
+void TJJTraceFile::Usable(const char* AWhat) const
+{
+    // After a failed write the working file may end in half an event.
+    if (FWork == nullptr || FFailed)
+        throw std::logic_error(std::string("TJJTraceFile::") + AWhat + (FFailed ? " after a failure" : " after Close"));
+}
+
+void TJJTraceFile::Write(std::FILE* AFile, const std::string& AText)
+{
+    if (std::fwrite(AText.data(), 1, AText.size(), AFile) != AText.size())
+        Fail("cannot write");
+}
+
+void TJJTraceFile::Add(const TJJTrace& ATrace)
+{
+    Usable("Add");
+    FEvents.Add(ATrace, [this](const std::string& ALine) { WriteEvent(ALine); });
+}
+
+void TJJTraceFile::WriteEvent(const std::string& ALine)
+{
+    // The metadata events always come first, so a comma is always due.
+    Write(FWork, ",\n");
+    Write(FWork, ALine);
+    FPending = true;
+}
+
+void TJJTraceFile::Publish()
+{
+    Usable("Publish");
+    if (!FPending)
+        return;
+    if (std::fflush(FWork) != 0)
+        Fail("cannot write");
+    std::string CopyPath;
+    std::FILE* Copy = CreateBeside(FPath, CopyPath);
+    if (Copy == nullptr)
+        Fail("cannot write");
+    bool Done = false;
+    struct TCleanUp {
+        std::FILE*& File;
+        const std::string& Name;
+        const bool& Done;
+        ~TCleanUp()
+        {
+            if (File != nullptr)
+                std::fclose(File);
+            if (!Done)
+                std::remove(Name.c_str());
+        }
+    } CleanUp{Copy, CopyPath, Done};
+    // Read back through the same stream, then return to its end for the
+    // next event.
+    if (std::fseek(FWork, 0, SEEK_SET) != 0)
+        Fail("cannot read back");
+    std::vector<char> Buffer(64 * 1024);
+    for (;;) {
+        const std::size_t N = std::fread(Buffer.data(), 1, Buffer.size(), FWork);
+        if (N > 0 && std::fwrite(Buffer.data(), 1, N, Copy) != N)
+            Fail("cannot write");
+        if (N < Buffer.size())
+            break;
+    }
+    if (std::ferror(FWork))
+        Fail("cannot read back");
+    if (std::fseek(FWork, 0, SEEK_END) != 0)
+        Fail("cannot read back");
+    Write(Copy, CTail);
+    if (!Sync(Copy))
+        Fail("cannot write");
+    const int Closed = std::fclose(Copy);
+    Copy = nullptr;
+    if (Closed != 0)
+        Fail("cannot write");
+    std::error_code Error;
+    fs::rename(CopyPath, FPath, Error);
+    if (Error) {
+        FFailed = true;
+        throw std::runtime_error("cannot replace " + FPath + ": " + Error.message());
+    }
+    Done = true;
+    FPending = false;
 }
 
 void TJJTraceFile::Append(const TJJTrace& ATrace)
 {
-    const std::string Lines = EventLines(ATrace, FNextFlowId);
-    if (Lines.empty())
-        return;
-    if (std::fseek(FFile, -CTailSize, SEEK_END) != 0)
-        throw std::runtime_error("cannot write " + FPath + ": " + std::strerror(errno));
-    // The metadata events always come first, so a comma is always due.
-    Write(",\n" + Lines + CTail);
+    Add(ATrace);
+    FEvents.Finish([this](const std::string& ALine) { WriteEvent(ALine); });
+    Publish();
 }
 
-void TJJTraceFile::Write(const std::string& AText)
+void TJJTraceFile::Close()
 {
-    if (std::fwrite(AText.data(), 1, AText.size(), FFile) != AText.size() || std::fflush(FFile) != 0)
-        throw std::runtime_error("cannot write " + FPath + ": " + std::strerror(errno));
+    if (FWork == nullptr && !FFailed)
+        return;
+    Usable("Close");
+    FEvents.Finish([this](const std::string& ALine) { WriteEvent(ALine); });
+    Write(FWork, CTail);
+    if (!Sync(FWork))
+        Fail("cannot write");
+    const int Closed = std::fclose(FWork);
+    FWork = nullptr;
+    if (Closed != 0) {
+        const int Errno = errno;
+        std::remove(FWorkPath.c_str());
+        errno = Errno;
+        Fail("cannot write");
+    }
+    std::error_code Error;
+    fs::rename(FWorkPath, FPath, Error);
+    if (Error) {
+        FFailed = true;
+        std::remove(FWorkPath.c_str());
+        throw std::runtime_error("cannot replace " + FPath + ": " + Error.message());
+    }
 }

@@ -1,53 +1,74 @@
 // TJJTraceFile: writes recorded spans (TJJTrace) as a Chrome trace-event JSON
-// file ({"traceEvents": [...]}) that trace viewers open: one track per worker
-// ("worker 1".."worker N"), one for the UI thread and one for the lock,
-// complete ("X") events for spans, instant ("i") events for run starts,
-// failures and run ends, all on one time axis in microseconds since the
-// recorder started (and no "displayTimeUnit", which some viewers misread as
-// the unit of the times). What the window shows across lanes (TJJStory) is
-// there too: the lock track holds one slice per hold named after its holder
-// and a counter of the workers queued for it; flows lead from each failure
-// to the work that later finished its unit and from each release of the
-// lock to the queued worker that took it next; spans carry the unit's Index
-// and Param and the host lines they produced ("line", "last line"), and
-// each UI closure the worker it served.
+// file ({"traceEvents": [...]}, and no other key: a viewer that took the
+// optional "displayTimeUnit" for the unit of the times drew runs a thousand
+// times long) that trace viewers open. The events are TJJEventStream's: a
+// track per worker, one for the UI thread and one for the lock, spans,
+// instants, the queue at the lock and flows from failures to re-takes and
+// between holders of the lock, in microseconds since the recorder started.
+// An event is written once nothing recorded later can change it; Append
+// and Close write whatever is still held back.
 //
-// Append adds a batch (typically one run) and leaves the file whole after
-// every call, so that memory stays bounded by one batch and an interrupted
-// program still leaves a readable file. One thread at a time; the object
-// owns the open file. Failures to open or write throw std::runtime_error.
+// The file at the path is only ever replaced whole, never written through:
+// events stream into a working file beside it (same directory, a hidden
+// unique name made with O_EXCL), and Publish or Close renames a complete
+// copy over the path, so a reader, a crash or a full disk finds the last
+// complete state or what was there before, never half an event, and two
+// programs writing the same path never mix their bytes (the last rename
+// wins). A link at the path is replaced, not followed; a path that names
+// something other than a regular file (a FIFO, a device, a directory,
+// directly or through a link) is refused. Memory stays at one batch.
+//
+// One thread at a time; the object owns its working files, and destroying it
+// without Close removes them, leaving the path as last published. Failures
+// throw std::runtime_error naming the path and the reason; after one, only
+// destruction is useful (the rest throws std::logic_error).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
+#include "trace/uJJEventStream.h"
 #include "trace/uJJTrace.h"
 
 class TJJTraceFile {
 public:
-    // Creates (or empties) APath and writes the track names for AWorkers.
-    TJJTraceFile(const std::string& APath, std::int32_t AWorkers);
+    // Starts the working file with the track names for AWorkers; with
+    // APublish, puts that (a valid, empty trace) at APath at once.
+    TJJTraceFile(const std::string& APath, std::int32_t AWorkers, bool APublish = true);
     ~TJJTraceFile();
     TJJTraceFile(const TJJTraceFile&) = delete;
     TJJTraceFile& operator=(const TJJTraceFile&) = delete;
 
+    // Adds a batch's events to the working file; the path is not touched.
+    void Add(const TJJTrace& ATrace);
+    // Replaces the path with everything added so far (a copy of the working
+    // file, so the cost grows with the file); nothing when nothing was
+    // added since the last time.
+    void Publish();
+    // Add for a batch complete in itself (a run with its wind-down, say),
+    // everything held back written, then Publish: the file is whole after
+    // every call.
     void Append(const TJJTrace& ATrace);
+    // The last Publish, by renaming the working file itself (no copy); the
+    // object can do nothing more.
+    void Close();
 
     // The events of ATrace as the members of a JSON array, one per line,
-    // without the brackets; empty when there are none. Flow ids count on
-    // from ANextFlowId (from 1 without it), so that batches can share a file.
+    // without the brackets; empty when there are none.
     static std::string EventLines(const TJJTrace& ATrace);
-    static std::string EventLines(const TJJTrace& ATrace, std::uint64_t& ANextFlowId);
-
-    // The track of the lock for a trace of AWorkers workers, and its name.
-    static constexpr std::int32_t LockTrack(std::int32_t AWorkers) noexcept { return AWorkers + 1; }
-    static constexpr const char* CLockTrackName = "lock";
 
 private:
-    void Write(const std::string& AText);
+    void WriteEvent(const std::string& ALine);
+    void Write(std::FILE* AFile, const std::string& AText);
+    [[noreturn]] void Fail(const std::string& AWhat);
+    void Usable(const char* AWhat) const;   // std::logic_error once closed or failed
 
-    std::FILE* FFile = nullptr;
     std::string FPath;
-    std::uint64_t FNextFlowId = 1;
+    std::string FWorkPath;              // the working file beside FPath
+    std::FILE* FWork = nullptr;         // open until Close
+    bool FPending = false;              // added to since the last Publish
+    bool FFailed = false;               // a write failed: nothing more is published
+    TJJEventStream FEvents;             // what is held back until it settles
 };

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QIcon>
+#include <QLocale>
+#include <QPointer>
 #include <QString>
+#include <QTranslator>
 
 #include "ui/Unit1.h"
 #include "version/Version.h"
@@ -23,4 +26,26 @@ void SetUpApplication(QApplication& AApp)
     while (Renderings.hasNext())
         Icon.addFile(Renderings.next());
     AApp.setWindowIcon(Icon);
+
+    InstallTranslation(QLocale::system());
+}
+
+bool InstallTranslation(const QLocale& ALocale)
+{
+    // The application owns the translator, so it goes with the application.
+    static QPointer<QTranslator> Current;
+    if (Current) {
+        QCoreApplication::removeTranslator(Current);
+        delete Current;
+    }
+    auto* Next = new QTranslator(QCoreApplication::instance());
+    // The first of the locale's UI languages that has a file wins, each
+    // tried from the most specific name down (zh_Hans_CN, zh_CN, zh).
+    if (!Next->load(ALocale, QStringLiteral("jjdemo"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
+        delete Next;
+        return false;
+    }
+    QCoreApplication::installTranslator(Next);
+    Current = Next;
+    return true;
 }

@@ -1,7 +1,10 @@
 #include "ui/Unit1.h"
 
+#include <QAction>
+#include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
+#include <QKeySequence>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -69,6 +72,10 @@ TForm1::TForm1(QWidget* AParent, const TJJMgtParams& AParams, std::chrono::milli
     // trimmed from the top.
     memMsg->setMaximumBlockCount(0);
     memMsg->setPlainText(QStringLiteral("memMsg"));
+    // The designed box is a single-purpose text box, where Tab moves on to
+    // the next control; a plain-text editor would type a tab instead and
+    // trap keyboard users in the log.
+    memMsg->setTabChangesFocus(true);
 
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(688, 80, 113, 49);
@@ -87,12 +94,43 @@ TForm1::TForm1(QWidget* AParent, const TJJMgtParams& AParams, std::chrono::milli
 
     setTabOrder(memMsg, Button1);
 
+    // Ctrl+Q wherever the focus is in the window, the log included (its
+    // editing keys do not claim it). Closing the window is the one way out:
+    // the event loop ends and the destructor stops and joins the workers.
+    auto* Quit = new QAction(this);
+    Quit->setObjectName(QStringLiteral("QuitAction"));
+    Quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    Quit->setShortcutContext(Qt::WindowShortcut);
+    connect(Quit, &QAction::triggered, this, &QWidget::close);
+    addAction(Quit);
+
+    Retranslate();
     FormCreate();
 }
 
 QString TForm1::Caption()
 {
     return QString::fromUtf8("多线程任务通用写法参考 1.0 by JJ Demo Team  20210806");
+}
+
+void TForm1::Retranslate()
+{
+    setAccessibleName(tr("Multi-threaded task reference"));
+    setAccessibleDescription(
+        tr("A coordinator hands work units to worker threads; their progress lines appear in the log. "
+           "Ctrl+Q quits."));
+    memMsg->setAccessibleName(tr("Run log"));
+    memMsg->setAccessibleDescription(tr("Every progress line of the runs, in the order it arrived."));
+    Button1->setAccessibleName(tr("Multi-threaded test"));
+    Button1->setAccessibleDescription(
+        tr("Starts a run: the worker threads process every work unit. Unavailable until the run ends."));
+}
+
+void TForm1::changeEvent(QEvent* AEvent)
+{
+    if (AEvent->type() == QEvent::LanguageChange)
+        Retranslate();
+    QWidget::changeEvent(AEvent);
 }
 
 TForm1::~TForm1()

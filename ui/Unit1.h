@@ -17,6 +17,11 @@
 // new coordinator, so the click frees the old one first (joining workers
 // that may still be winding down, serving their hand-overs meanwhile) and
 // makes the new one with a new recorder.
+// Keys: Tab and Shift+Tab leave the log as they leave any other control;
+// Ctrl+Q closes the window, exactly as closing it from the title bar does.
+// Texts: the caption, Button1's label and the log's lines are the designed
+// ones in every language; the accessible names and descriptions follow the
+// installed translation, and change with it (QEvent::LanguageChange).
 #pragma once
 
 #include <chrono>
@@ -29,6 +34,7 @@
 #include "platform/Object.h"
 #include "work/uJJMgt.h"
 
+class QEvent;
 class QPushButton;
 class TKnobs;
 class TLogMemo;
@@ -51,6 +57,8 @@ private slots:
     void Button1Click();
 
 protected:
+    void changeEvent(QEvent* AEvent) override;
+
     // The window's own operations, open to subclasses (the tests).
     // UI thread only (std::logic_error elsewhere): AMsg becomes the new last
     // line of memMsg.
@@ -69,6 +77,8 @@ private:
     void Recreate(const TJJMgtParams& AParams);
     // The run view chose log lines AFirst..ALast: select and show them.
     void ShowLines(int AFirst, int ALast);
+    // The texts that follow the user's language, set again at each change.
+    void Retranslate();
     // Worker thread, under the coordinator's lock: re-enables Button1 on the
     // UI thread (after a line with the reason on mtErr) and returns once
     // that is done.

@@ -1,49 +1,59 @@
-// jjdemo: brings up the application and its one window and runs the event
-// loop until the window is closed.
+// jjdemo: reads its command line (front/uJJOptions, shared with the console),
+// answers --help and --version and refuses bad arguments without a window,
+// then brings up the application and its one window and runs the event loop
+// until the window is closed (or, with --save-timeline, the timeline is saved).
 
 #include <QApplication>
-#include <QPushButton>
-#include <QTimer>
 
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "front/uJJOptions.h"
+#include "front/uJJStdStreams.h"
 #include "ui/AppSetup.h"
 #include "ui/QtSync.h"
 #include "ui/Unit1.h"
-#include "ui/uRunView.h"
-
-namespace {
-
-// "jjdemo --save-timeline FILE.png|FILE.svg": presses the button once, waits
-// for the timeline and saves it, then closes the window. This is how the
-// README's picture is made; it needs a display or QT_QPA_PLATFORM=offscreen.
-void SaveTimelineAfterOneRun(TForm1& AForm, const QString& APath)
-{
-    auto* View = AForm.findChild<TRunView*>(QStringLiteral("RunView"));
-    auto* Button = AForm.findChild<QPushButton*>(QStringLiteral("Button1"));
-    Button->click();
-    auto* Poll = new QTimer(&AForm);
-    QObject::connect(Poll, &QTimer::timeout, &AForm, [View, Poll, APath] {
-        if (View->Live())
-            return;
-        Poll->stop();
-        QString Error;
-        const bool Svg = APath.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
-        if (!(Svg ? View->SaveSvg(APath, Error) : View->SavePng(APath, Error))) {
-            std::fprintf(stderr, "jjdemo: %s\n", qPrintable(Error));
-            QApplication::exit(1);
-            return;
-        }
-        QApplication::exit(0);
-    });
-    Poll->start(50);
-}
-
-}  // namespace
+#include "ui/uSaveTimeline.h"
+#include "version/Version.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication App(argc, argv);
+    GuardStandardStreams();
+    const std::string Program = argc > 0 ? argv[0] : "jjdemo";
+    std::string Error;
+    const auto Options = ParseOptions(TJJProgram::jpWindow, std::vector<std::string>(argv + 1, argv + argc), Error);
+    if (!Options) {
+        std::fprintf(stderr, "jjdemo: %s\n", Error.c_str());
+        return CExitUsage;
+    }
+    if (Options->Help) {
+        std::fputs(Usage(TJJProgram::jpWindow, Program).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? CExitOK : CExitWriteFailed;
+    }
+    if (Options->Version) {
+        std::printf("jjdemo %s\n", jjversion::CVersion);
+        return std::fflush(stdout) == 0 ? CExitOK : CExitWriteFailed;
+    }
+    // Qt aborts the program when it can open no display; say why instead.
+    if (!HasDisplay(Options->ToolkitArgs)) {
+        std::fputs("jjdemo: no display: DISPLAY and WAYLAND_DISPLAY are not set (QT_QPA_PLATFORM=offscreen "
+                   "draws without one; jjdemo-console runs in a terminal)\n",
+                   stderr);
+        return CExitUsage;
+    }
+
+    // Qt sees only its own options; the strings outlive the application.
+    std::vector<std::string> QtArgs{Program};
+    QtArgs.insert(QtArgs.end(), Options->ToolkitArgs.begin(), Options->ToolkitArgs.end());
+    std::vector<char*> QtArgv;
+    for (std::string& A : QtArgs)
+        QtArgv.push_back(A.data());
+    QtArgv.push_back(nullptr);
+    int QtArgc = static_cast<int>(QtArgs.size());
+
+    QApplication App(QtArgc, QtArgv.data());
     SetUpApplication(App);
     // Closing the window ends exec(); the window itself is destroyed below.
     QApplication::setQuitOnLastWindowClosed(true);
@@ -52,11 +62,11 @@ int main(int argc, char* argv[])
     // before the application object.
     TQtSyncHook SyncHook;
 
-    TForm1 Form1;
+    TForm1 Form1(nullptr, Options->Params);
     Form1.show();
-    const QStringList Args = QApplication::arguments();
-    const qsizetype Save = Args.indexOf(QStringLiteral("--save-timeline"));
-    if (Save > 0 && Save + 1 < Args.size())
-        SaveTimelineAfterOneRun(Form1, Args[Save + 1]);
-    return QApplication::exec();
+    TTimelineSaver* Saver = nullptr;
+    if (!Options->SaveTimeline.empty())
+        Saver = new TTimelineSaver(Form1, QString::fromStdString(Options->SaveTimeline));   // owned by Form1
+    const int Status = QApplication::exec();
+    return Saver != nullptr ? Saver->Finish(stderr) : Status;
 }

@@ -1,5 +1,6 @@
 #include "ui/uKnobs.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QSpinBox>
@@ -50,63 +51,82 @@ TKnobs::TKnobs(QWidget* AParent)
       FFailEvery(new TFailEveryBox(this)),
       FPauseMs(new QSpinBox(this)),
       FWorkMs(new QSpinBox(this)),
-      FUiMs(new QSpinBox(this))
+      FUiMs(new QSpinBox(this)),
+      FTitle(new QLabel(this))
 {
     setObjectName(QStringLiteral("Knobs"));
     struct TKnob {
         QSpinBox* Box;
         const char* Name;
-        QString Label, Tip;
         int Min, Max;
         bool Ms;
     };
     const TKnob Knobs[] = {
-        {FWorkers, "KnobWorkers", tr("workers"), tr("Worker threads in the next run"), 1, TJJMgtParams::CMaxWorkers,
-         false},
-        {FUnits, "KnobUnits", tr("units"), tr("Work units in the next run"), 1, TJJMgtParams::CMaxUnits, false},
-        {FFailEvery, "KnobFailEvery", tr("fail every"),
-         tr("Every Nth request that gets a unit fails and puts it back (never, or 2 and up)"), 0,
-         TJJMgtParams::CMaxUnits, false},
-        {FPauseMs, "KnobPauseMs", tr("pause"), tr("Each worker's pause between units"), 0,
-         Int(TJJMgtParams::CMaxPauseMs), true},
-        {FWorkMs, "KnobWorkMs", tr("work"), tr("How long the work on a unit blocks, as a job waiting for a disk would"),
-         0, Int(TJJMgtParams::CMaxWorkMs), true},
-        {FUiMs, "KnobUiMs", tr("UI per line"),
-         tr("How long the UI thread is busy with each line: a slow window. The worker waits for it holding the lock"),
-         0, static_cast<int>(TJJFrontEnd::CMaxUiDelayMs), true},
+        {FWorkers, "KnobWorkers", 1, TJJMgtParams::CMaxWorkers, false},
+        {FUnits, "KnobUnits", 1, TJJMgtParams::CMaxUnits, false},
+        {FFailEvery, "KnobFailEvery", 0, TJJMgtParams::CMaxUnits, false},
+        {FPauseMs, "KnobPauseMs", 0, Int(TJJMgtParams::CMaxPauseMs), true},
+        {FWorkMs, "KnobWorkMs", 0, Int(TJJMgtParams::CMaxWorkMs), true},
+        {FUiMs, "KnobUiMs", 0, static_cast<int>(TJJFrontEnd::CMaxUiDelayMs), true},
     };
     auto* Grid = new QGridLayout(this);
     Grid->setContentsMargins(0, 0, 0, 0);
     Grid->setHorizontalSpacing(6);
     Grid->setVerticalSpacing(4);
-    auto* Title = new QLabel(tr("Next run:"), this);
-    Title->setObjectName(QStringLiteral("KnobsTitle"));
-    Title->setToolTip(tr("What if the run were made of other numbers? They apply from the next run."));
-    Grid->addWidget(Title, 0, 0, 2, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    FTitle->setObjectName(QStringLiteral("KnobsTitle"));
+    Grid->addWidget(FTitle, 0, 0, 2, 1, Qt::AlignLeft | Qt::AlignVCenter);
     int Index = 0;
     for (const TKnob& K : Knobs) {
         K.Box->setObjectName(QString::fromLatin1(K.Name));
         K.Box->setRange(K.Min, K.Max);
-        K.Box->setToolTip(K.Tip + tr(" (from the next run)"));
         K.Box->setAccelerated(true);
         K.Box->setFocusPolicy(Qt::ClickFocus);
         for (QWidget* Inner : K.Box->findChildren<QWidget*>())
             Inner->setFocusPolicy(Qt::ClickFocus);
-        if (K.Ms)
-            K.Box->setSuffix(tr(" ms"));
-        auto* Label = new QLabel(K.Label, this);
+        auto* Label = new QLabel(this);
         Label->setBuddy(K.Box);
-        Label->setToolTip(K.Box->toolTip());
         Label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         const int Row = Index / 3, Column = 1 + 2 * (Index % 3);
         Grid->addWidget(Label, Row, Column);
         Grid->addWidget(K.Box, Row, Column + 1);
+        FLabels.push_back(Label);
+        FBoxes.push_back(K.Box);
         ++Index;
     }
-    FFailEvery->setSpecialValueText(tr("never"));
     for (const int Column : {2, 4, 6})
         Grid->setColumnStretch(Column, 1);
+    Retranslate();
     SetValues({}, 0);
+}
+
+void TKnobs::Retranslate()
+{
+    FTitle->setText(tr("Next run:"));
+    FTitle->setToolTip(tr("What if the run were made of other numbers? They apply from the next run."));
+    const QString Labels[] = {tr("workers"), tr("units"), tr("fail every"), tr("pause"), tr("work"), tr("UI per line")};
+    const QString Tips[] = {
+        tr("Worker threads in the next run"),
+        tr("Work units in the next run"),
+        tr("Every Nth request that gets a unit fails and puts it back (never, or 2 and up)"),
+        tr("Each worker's pause between units"),
+        tr("How long the work on a unit blocks, as a job waiting for a disk would"),
+        tr("How long the UI thread is busy with each line: a slow window. The worker waits for it holding the lock"),
+    };
+    for (std::size_t I = 0; I < FBoxes.size(); ++I) {
+        FBoxes[I]->setToolTip(Tips[I] + tr(" (from the next run)"));
+        FLabels[I]->setText(Labels[I]);
+        FLabels[I]->setToolTip(FBoxes[I]->toolTip());
+    }
+    for (QSpinBox* Box : {FPauseMs, FWorkMs, FUiMs})
+        Box->setSuffix(tr(" ms"));
+    FFailEvery->setSpecialValueText(tr("never"));
+}
+
+void TKnobs::changeEvent(QEvent* AEvent)
+{
+    if (AEvent->type() == QEvent::LanguageChange)
+        Retranslate();
+    QWidget::changeEvent(AEvent);
 }
 
 void TKnobs::SetValues(const TJJMgtParams& AParams, std::int32_t AUiMs)

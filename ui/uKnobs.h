@@ -3,6 +3,8 @@
 // thread spends on each line. They start at the designed values and apply
 // from the next run; the window reads them when its button is pressed.
 //
+// Texts: in the user's language, set again on a change of language.
+//
 // Threads: UI thread only. The values are always ones a run can be made of
 // (TJJMgtParams::Problem finds nothing): each box keeps to its bounds, and
 // the failure period skips 1, which no run could finish with. The boxes
@@ -11,11 +13,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <QWidget>
 
 #include "work/uJJMgt.h"
 
+class QEvent;
+class QLabel;
 class QSpinBox;
 
 class TKnobs : public QWidget {
@@ -28,11 +33,19 @@ public:
     TJJMgtParams Params() const;
     std::int32_t UiMs() const;
 
+protected:
+    void changeEvent(QEvent* AEvent) override;
+
 private:
+    void Retranslate();
+
     QSpinBox* FWorkers;
     QSpinBox* FUnits;
     QSpinBox* FFailEvery;
     QSpinBox* FPauseMs;
     QSpinBox* FWorkMs;
     QSpinBox* FUiMs;
+    QLabel* FTitle;
+    std::vector<QLabel*> FLabels;   // one per box, in the order of FBoxes
+    std::vector<QSpinBox*> FBoxes;
 };

@@ -1,6 +1,7 @@
 #include "ui/uRunView.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -328,22 +330,18 @@ TRunView::TRunView(QWidget* AParent)
       FProgress(new QProgressBar(this)),
       FFailures(new QLabel(this)),
       FCanvas(new TCanvas(this)),
-      FFit(new QPushButton(tr("Fit"), this)),
+      FFit(new QPushButton(this)),
       FHint(new QLabel(this)),
-      FSavePng(new QPushButton(tr("Save PNG…"), this)),
-      FSaveSvg(new QPushButton(tr("Save SVG…"), this)),
-      FSaveTrace(new QPushButton(tr("Save trace…"), this))
+      FSavePng(new QPushButton(this)),
+      FSaveSvg(new QPushButton(this)),
+      FSaveTrace(new QPushButton(this))
 {
     setObjectName(QStringLiteral("RunView"));
     FProgress->setObjectName(QStringLiteral("RunProgress"));
     FProgress->setRange(0, 100);
     FProgress->setValue(0);
-    FProgress->setFormat(tr("%v / %m units"));
     FFailures->setObjectName(QStringLiteral("RunFailures"));
-    FFailures->setText(tr("failures: %1").arg(0));
-    FFailures->setMinimumWidth(FFailures->fontMetrics().horizontalAdvance(tr("failures: %1").arg(88888)));
     FFit->setObjectName(QStringLiteral("RunFit"));
-    FFit->setToolTip(tr("Show the whole run (Home)"));
     FHint->setObjectName(QStringLiteral("RunHint"));
 
     auto* Top = new QHBoxLayout;
@@ -375,7 +373,28 @@ TRunView::TRunView(QWidget* AParent)
     });
     FTimer.setInterval(CSampleMs);
     connect(&FTimer, &QTimer::timeout, this, &TRunView::Sample);
+    Retranslate();
+}
+
+void TRunView::Retranslate()
+{
+    FProgress->setFormat(tr("%v / %m units"));
+    FFailures->setMinimumWidth(FFailures->fontMetrics().horizontalAdvance(tr("failures: %1").arg(88888)));
+    FFit->setText(tr("Fit"));
+    FFit->setToolTip(tr("Show the whole run (Home)"));
+    FSavePng->setText(tr("Save PNG…"));
+    FSaveSvg->setText(tr("Save SVG…"));
+    FSaveTrace->setText(tr("Save trace…"));
     UpdateControls();
+    FFailures->setText(tr("failures: %1").arg(FRecorder ? FRecorder->Progress().Failures : 0));
+    FCanvas->update();
+}
+
+void TRunView::changeEvent(QEvent* AEvent)
+{
+    if (AEvent->type() == QEvent::LanguageChange)
+        Retranslate();
+    QWidget::changeEvent(AEvent);
 }
 
 QWidget* TRunView::Canvas() const noexcept
@@ -547,6 +566,43 @@ bool TRunView::Save(const QString& APath, QString& AError, const std::function<b
     return false;
 }
 
+namespace {
+
+// ABytes to APath whole or not at all: written beside the path and renamed
+// over it once every byte is in (QSaveFile). The picture is made in memory
+// first, since an encoder writing straight to the file may miss a short
+// write (QSvgGenerator does).
+bool WriteWhole(const QString& APath, const QByteArray& ABytes, QString& AError)
+{
+    QSaveFile File(APath);
+    // Unbuffered, so that a failed write reports its own error.
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        AError = QStringLiteral("cannot write %1: %2").arg(APath, File.errorString());
+        return false;
+    }
+    // A short write says nothing; the next one fails with the reason.
+    qint64 Done = 0;
+    while (Done < ABytes.size()) {
+        const qint64 N = File.write(ABytes.constData() + Done, ABytes.size() - Done);
+        if (N <= 0)
+            break;
+        Done += N;
+    }
+    if (Done != ABytes.size() || !File.flush()) {
+        AError = QStringLiteral("cannot write %1: %2").arg(APath, File.errorString());
+        File.cancelWriting();
+        File.commit();   // removes the file beside the path
+        return false;
+    }
+    if (!File.commit()) {
+        AError = QStringLiteral("cannot write %1: %2").arg(APath, File.errorString());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool TRunView::SavePng(const QString& APath, QString& AError) const
 {
     return Save(APath, AError, [&] {
@@ -557,25 +613,42 @@ bool TRunView::SavePng(const QString& APath, QString& AError) const
             P.setFont(font());
             PaintTimeline(P, QRectF(QPointF(0, 0), QSizeF(CExportSize)), FTimeline, FView);
         }
-        return Image.save(APath, "PNG");
+        QByteArray Bytes;
+        QBuffer Buffer(&Bytes);
+        Buffer.open(QIODevice::WriteOnly);
+        if (!Image.save(&Buffer, "PNG")) {
+            AError = QStringLiteral("cannot write %1: the PNG could not be encoded").arg(APath);
+            return false;
+        }
+        return WriteWhole(APath, Bytes, AError);
     });
 }
 
 bool TRunView::SaveSvg(const QString& APath, QString& AError) const
 {
     return Save(APath, AError, [&] {
+        QByteArray Bytes;
+        QBuffer Buffer(&Bytes);
+        Buffer.open(QIODevice::WriteOnly);
         QSvgGenerator Svg;
-        Svg.setFileName(APath);
+        Svg.setOutputDevice(&Buffer);
         Svg.setSize(CExportSize);
         Svg.setViewBox(QRect(QPoint(0, 0), CExportSize));
         Svg.setTitle(tr("jjdemo run timeline"));
         Svg.setDescription(FTimeline.Summary());
         QPainter P;
-        if (!P.begin(&Svg))
+        if (!P.begin(&Svg)) {
+            AError = QStringLiteral("cannot write %1: the SVG could not be drawn").arg(APath);
             return false;
+        }
         P.setFont(font());
         PaintTimeline(P, QRectF(QPointF(0, 0), QSizeF(CExportSize)), FTimeline, FView);
-        return P.end();
+        // The generator writes its closing tags at end().
+        if (!P.end()) {
+            AError = QStringLiteral("cannot write %1: the SVG could not be drawn").arg(APath);
+            return false;
+        }
+        return WriteWhole(APath, Bytes, AError);
     });
 }
 
@@ -583,9 +656,11 @@ bool TRunView::SaveTrace(const QString& APath, QString& AError) const
 {
     return Save(APath, AError, [&] {
         try {
-            TJJTraceFile File(APath.toStdString(), FLastTrace.Workers);
-            File.Append(FLastTrace);
-        } catch (const std::runtime_error& E) {
+            // Nothing reaches the path until the whole trace is written.
+            TJJTraceFile File(APath.toStdString(), FLastTrace.Workers, false);
+            File.Add(FLastTrace);
+            File.Close();
+        } catch (const std::exception& E) {
             AError = QString::fromStdString(E.what());
             return false;
         }

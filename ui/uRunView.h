@@ -8,7 +8,8 @@
 // zoom, the arrow keys pan; hovering a span says what it was, clicking it
 // selects it and asks for its log lines (LinesChosen), and MarkLine marks
 // the span of a log line. The timeline as shown can be saved as PNG or SVG,
-// and the run's trace as JSON.
+// and the run's trace as JSON. Texts: in the user's language, set again on
+// a change of language.
 //
 // Threads: UI thread only. The live view reads the recorder on a timer that
 // runs only while a run is active or winding down, and only while the panel
@@ -95,6 +96,7 @@ signals:
     void LinesChosen(int AFirst, int ALast);
 
 protected:
+    void changeEvent(QEvent* AEvent) override;
     void showEvent(QShowEvent* AEvent) override;
     void hideEvent(QHideEvent* AEvent) override;
 
@@ -107,6 +109,7 @@ private:
     void TakeSpans();
     void UpdateTimer();
     void UpdateControls();
+    void Retranslate();   // the texts that follow the user's language
     void AskAndSave(const QString& ATitle, const QString& AFilter, const QString& ASuffix,
                     bool (TRunView::*ASave)(const QString&, QString&) const);
     // The checks and the message every save shares: AWrite writes APath and

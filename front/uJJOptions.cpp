@@ -1,0 +1,338 @@
+#include "front/uJJOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <map>
+
+namespace {
+
+constexpr auto CInt32Max = std::numeric_limits<std::int32_t>::max();
+
+enum class TKind { okFlag, okCount, okText };
+
+struct TOptionDef {
+    const char* Name;
+    TKind Kind;
+    std::int64_t Min = 0, Max = 0;   // okCount
+    bool ZeroToo = false;            // okCount: 0 allowed below Min (--fail-every)
+    const char* Allowed = nullptr;   // okText: what the value must be
+};
+
+std::vector<TOptionDef> Definitions(TJJProgram AProgram)
+{
+    std::vector<TOptionDef> Result = {
+        {"--help", TKind::okFlag},
+        {"--version", TKind::okFlag},
+        {"--workers", TKind::okCount, 1, TJJMgtParams::CMaxWorkers},
+        {"--units", TKind::okCount, 1, TJJMgtParams::CMaxUnits},
+        {"--fail-every", TKind::okCount, 2, CInt32Max, true},
+        {"--pause-ms", TKind::okCount, 0, TJJMgtParams::CMaxPauseMs},
+    };
+    if (AProgram == TJJProgram::jpConsole) {
+        Result.push_back({"--runs", TKind::okCount, 1, CInt32Max});
+        Result.push_back({"--stats", TKind::okFlag});
+        Result.push_back({"--trace", TKind::okText, 0, 0, false, "a file name"});
+    } else {
+        Result.push_back({"--save-timeline", TKind::okText, 0, 0, false,
+                          "a file name, saved as SVG when it ends in .svg and as PNG otherwise"});
+    }
+    return Result;
+}
+
+// Qt's own options, which the window passes on; true: takes a value.
+const std::map<std::string, bool>& ToolkitOptions()
+{
+    static const std::map<std::string, bool> Options = {
+        {"-platform", true},      {"-platformpluginpath", true}, {"-platformtheme", true},
+        {"-plugin", true},        {"-qwindowgeometry", true},    {"-qwindowicon", true},
+        {"-qwindowtitle", true},  {"-session", true},            {"-display", true},
+        {"-geometry", true},      {"-style", true},              {"-stylesheet", true},
+        {"-reverse", false},      {"-widgetcount", false},       {"-nograb", false},
+        {"-dograb", false},       {"-sync", false},
+    };
+    return Options;
+}
+
+// Forms Qt also takes with the value after '='.
+bool IsToolkitAssignment(const std::string& AArg)
+{
+    for (const char* Prefix : {"-style=", "-stylesheet=", "-qmljsdebugger=", "-fontengine=", "-dialogs="})
+        if (AArg.rfind(Prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+// Shows a value in a message: always quoted, so that an empty one shows.
+std::string Quoted(const std::string& AValue)
+{
+    return "'" + AValue + "'";
+}
+
+std::string CountAllowed(const TOptionDef& ADef)
+{
+    std::string Range = "a decimal number from " + std::to_string(ADef.Min) + " to " + std::to_string(ADef.Max);
+    return ADef.ZeroToo ? "0 (never) or " + Range : Range;
+}
+
+// Decimal digits only: no sign, base prefix, blank or empty value.
+std::optional<std::int64_t> Decimal(const std::string& AText)
+{
+    if (AText.empty() || AText.size() > 18 ||
+        !std::all_of(AText.begin(), AText.end(), [](char C) { return C >= '0' && C <= '9'; }))
+        return std::nullopt;
+    return std::stoll(AText);
+}
+
+// A problem and where in the arguments it is, so that the first one typed
+// is the one reported.
+struct TProblem {
+    std::size_t At = 0;
+    std::string Text;
+};
+
+}  // namespace
+
+std::optional<TJJOptions> ParseOptions(TJJProgram AProgram, const std::vector<std::string>& AArgs,
+                                       std::string& AError)
+{
+    const std::vector<TOptionDef> Defs = Definitions(AProgram);
+    const auto Find = [&](const std::string& AName) -> const TOptionDef* {
+        for (const TOptionDef& D : Defs)
+            if (AName == D.Name)
+                return &D;
+        return nullptr;
+    };
+    // What cannot be an option's value: another of the program's options.
+    const auto IsOption = [&](const std::string& AArg) {
+        const std::string Name = AArg.rfind("--", 0) == 0 ? AArg.substr(0, AArg.find('=')) : AArg;
+        return Find(Name) != nullptr || AArg == "-h" ||
+               (AProgram == TJJProgram::jpWindow && ToolkitOptions().count(AArg) > 0);
+    };
+    TJJOptions Options;
+    std::vector<TProblem> Problems;
+
+    // What CLI11 cannot say in the order typed, found first: a value option
+    // with nothing after it (or another option after it), an empty value, a
+    // flag given a value. Each option and its value go on as one
+    // "--name=value" token, so that CLI11 takes any value, "-1" included.
+    // Qt's options are set aside for Qt. Positions count the arguments as
+    // typed.
+    std::vector<std::string> Tokens;
+    std::vector<std::size_t> Origin;   // the typed position of each token
+    for (std::size_t I = 0; I < AArgs.size(); ++I) {
+        const std::string& Arg = AArgs[I];
+        if (AProgram == TJJProgram::jpWindow) {
+            const auto Toolkit = ToolkitOptions().find(Arg);
+            if (Toolkit != ToolkitOptions().end()) {
+                Options.ToolkitArgs.push_back(Arg);
+                if (Toolkit->second) {
+                    if (I + 1 == AArgs.size()) {
+                        Problems.push_back({I, Arg + " needs a value"});
+                        break;
+                    }
+                    Options.ToolkitArgs.push_back(AArgs[++I]);
+                }
+                continue;
+            }
+            if (IsToolkitAssignment(Arg)) {
+                Options.ToolkitArgs.push_back(Arg);
+                continue;
+            }
+        }
+        // The only short option is -h: "-hx" or "-h=1" are named as typed,
+        // not as the pieces CLI11 would split them into.
+        if (Arg.size() > 1 && Arg[0] == '-' && Arg[1] != '-' && Arg != "-h") {
+            Problems.push_back({I, "unknown option " + Quoted(Arg) + "; see --help"});
+            continue;
+        }
+        const std::size_t Eq = Arg.find('=');
+        const std::string Name = Arg.rfind("--", 0) == 0 ? Arg.substr(0, Eq) : Arg;
+        const TOptionDef* Def = Find(Name);
+        if (Def != nullptr && Def->Kind == TKind::okFlag && Eq != std::string::npos && Name.size() < Arg.size()) {
+            Problems.push_back({I, Name + " takes no value (given " + Quoted(Arg.substr(Eq + 1)) + ")"});
+            continue;
+        }
+        if (Def != nullptr && Def->Kind != TKind::okFlag) {
+            const std::string Allowed = Def->Kind == TKind::okCount ? CountAllowed(*Def) : std::string(Def->Allowed);
+            const std::size_t At = I;
+            std::optional<std::string> Value;
+            if (Name.size() < Arg.size())
+                Value = Arg.substr(Eq + 1);
+            else if (I + 1 < AArgs.size() && !IsOption(AArgs[I + 1]))
+                Value = AArgs[++I];
+            if (!Value) {
+                Problems.push_back({At, Name + " needs a value: " + Allowed});
+                continue;
+            }
+            if (Value->empty()) {
+                Problems.push_back({At, Name + " " + Quoted(*Value) + ": expected " + Allowed});
+                continue;
+            }
+            Tokens.push_back(Name + "=" + *Value);
+            Origin.push_back(At);
+            continue;
+        }
+        Tokens.push_back(Arg);
+        Origin.push_back(I);
+    }
+
+    CLI::App App;
+    // The usage text and every message are ours; CLI11 sorts the arguments
+    // into options, their values and the rest.
+    App.set_help_flag();
+    App.allow_extras();
+    std::map<std::string, CLI::Option*> Parsed;
+    std::map<std::string, std::string> Values;
+    std::map<std::string, bool> Flags;
+    for (const TOptionDef& D : Defs) {
+        if (D.Kind == TKind::okFlag) {
+            const std::string Names = std::string(D.Name) == "--help" ? "-h,--help" : D.Name;
+            Parsed[D.Name] = App.add_flag(Names, Flags[D.Name]);
+        } else {
+            Parsed[D.Name] = App.add_option(D.Name, Values[D.Name])
+                                 ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        }
+    }
+    std::vector<std::string> Reversed(Tokens.rbegin(), Tokens.rend());   // CLI11 takes from the back
+    try {
+        App.parse(Reversed);
+    } catch (const CLI::ParseError& E) {
+        // Nothing above leaves CLI11 a reason to throw; say so plainly if it does.
+        AError = std::string("cannot read the arguments: ") + E.what();
+        std::replace(AError.begin(), AError.end(), '\n', ' ');
+        return std::nullopt;
+    }
+
+    // Where a token (an option: its first "NAME=value") was typed.
+    const auto FirstAt = [&](const std::string& AToken, bool AOption) {
+        for (std::size_t T = 0; T < Tokens.size(); ++T)
+            if (AOption ? Tokens[T].rfind(AToken + "=", 0) == 0 : Tokens[T] == AToken)
+                return Origin[T];
+        return AArgs.size();
+    };
+    for (const std::string& Extra : App.remaining()) {
+        const bool Option = Extra.size() > 1 && Extra[0] == '-';
+        Problems.push_back({FirstAt(Extra, false), Option ? "unknown option " + Quoted(Extra) + "; see --help"
+                                                   : "unexpected argument " + Quoted(Extra) +
+                                                         "; the program takes options only, see --help"});
+        break;   // later extras come later than the first
+    }
+    for (const TOptionDef& D : Defs) {
+        const CLI::Option* O = Parsed[D.Name];
+        if (O->count() == 0 || D.Kind == TKind::okFlag)
+            continue;
+        const std::size_t At = FirstAt(D.Name, true);
+        if (O->count() > 1) {
+            Problems.push_back({At, std::string(D.Name) + " given more than once; give it once"});
+            continue;
+        }
+        const std::string& Value = Values[D.Name];
+        if (D.Kind == TKind::okText)
+            continue;   // any name but an empty one, refused above
+        const auto Number = Decimal(Value);
+        const bool InRange = Number && ((*Number >= D.Min && *Number <= D.Max) || (D.ZeroToo && *Number == 0));
+        if (!InRange) {
+            Problems.push_back({At, std::string(D.Name) + " " + Quoted(Value) + ": expected " + CountAllowed(D)});
+            continue;
+        }
+        const auto N = static_cast<std::int32_t>(*Number);
+        const std::string Name = D.Name;
+        if (Name == "--workers")
+            Options.Params.Workers = N;
+        else if (Name == "--units")
+            Options.Params.Units = N;
+        else if (Name == "--fail-every")
+            Options.Params.FailEvery = N;
+        else if (Name == "--pause-ms")
+            Options.Params.PauseMs = static_cast<std::uint32_t>(N);
+        else if (Name == "--runs")
+            Options.Runs = N;
+    }
+    if (!Problems.empty()) {
+        AError = std::min_element(Problems.begin(), Problems.end(), [](const TProblem& A, const TProblem& B) {
+                     return A.At < B.At;
+                 })->Text;
+        return std::nullopt;
+    }
+    Options.Help = Flags["--help"];
+    Options.Version = Flags["--version"];
+    Options.Stats = Flags.count("--stats") > 0 && Flags["--stats"];
+    if (AProgram == TJJProgram::jpConsole)
+        Options.TracePath = Values["--trace"];
+    else
+        Options.SaveTimeline = Values["--save-timeline"];
+    // The ranges above are the coordinator's; this only guards against the
+    // two drifting apart.
+    if (const auto Problem = Options.Params.Problem()) {
+        AError = *Problem;
+        return std::nullopt;
+    }
+    return Options;
+}
+
+std::string Usage(TJJProgram AProgram, const std::string& AProgramName)
+{
+    const TJJMgtParams D;
+    const bool Console = AProgram == TJJProgram::jpConsole;
+    std::string Text = "usage: " + AProgramName;
+    if (Console) {
+        Text += " [--runs N] [--workers N] [--units N] [--fail-every N] [--pause-ms N] [--stats]\n"
+                "       [--trace FILE] [-h|--help] [--version]\n"
+                "Runs the multi-threaded task demo in the terminal, printing every progress line the\n"
+                "window would show.\n"
+                "  --runs N        runs to make, one after the other (default 1)\n";
+    } else {
+        Text += " [--save-timeline FILE] [--workers N] [--units N] [--fail-every N]\n"
+                "       [--pause-ms N] [Qt's options] [-h|--help] [--version]\n"
+                "Opens the window of the multi-threaded task demo.\n"
+                "  --save-timeline FILE\n"
+                "                  press the button once, save the run's timeline to FILE (SVG when\n"
+                "                  it ends in .svg, PNG otherwise) and exit\n";
+    }
+    Text += "  --workers N     worker threads, 1 to " + std::to_string(TJJMgtParams::CMaxWorkers) +
+            " (default " + std::to_string(D.Workers) + ")\n"
+            "  --units N       work units per run, 1 to " + std::to_string(TJJMgtParams::CMaxUnits) +
+            " (default " + std::to_string(D.Units) + ")\n"
+            "  --fail-every N  every Nth request that gets a unit fails, 0 never, or at least 2\n"
+            "                  (default " + std::to_string(D.FailEvery) + ")\n"
+            "  --pause-ms N    each worker's pause between units, 0 to " +
+            std::to_string(TJJMgtParams::CMaxPauseMs) + " (default " + std::to_string(D.PauseMs) + ")\n";
+    if (Console) {
+        Text += "  --stats         after each run, print its duration, requests, failures and units\n"
+                "                  per second on stderr\n"
+                "  --trace FILE    write what every thread did, run after run, to FILE as Chrome\n"
+                "                  trace-event JSON (open it in a trace viewer such as Perfetto);\n"
+                "                  FILE is replaced, never written through (a link is replaced too)\n";
+    }
+    Text += "  -h, --help      show this help and exit\n"
+            "  --version       show the version and exit\n"
+            "Numbers are decimal digits. A bad argument prints one line on stderr and exits with 2.\n";
+    if (Console) {
+        Text += "A run that ends with an error prints one line on stderr and exits with 1; a trace\n"
+                "file or standard output that cannot be written, with 3.\n"
+                "SIGINT or SIGTERM stops the workers and exits with 130 or 143.\n";
+    } else {
+        Text += "Qt's own options (-platform NAME, -style NAME, ...) are passed on to Qt. Without a\n"
+                "display it says so and exits with 2. A timeline that could not be saved exits with\n"
+                "3 (not written) or 1 (no finished run), after one line on stderr.\n";
+    }
+    return Text;
+}
+
+bool HasDisplay(const std::vector<std::string>& AToolkitArgs)
+{
+#if defined(__linux__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)
+    for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* Value = std::getenv(Name);
+        if (Value != nullptr && *Value != '\0')
+            return true;
+    }
+    return std::find(AToolkitArgs.begin(), AToolkitArgs.end(), "-platform") != AToolkitArgs.end();
+#else
+    (void)AToolkitArgs;
+    return true;
+#endif
+}

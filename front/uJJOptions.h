@@ -1,0 +1,56 @@
+// The command line both programs share: the numbers a run is made of
+// (--workers, --units, --fail-every, --pause-ms) with one set of bounds and
+// messages, --help and --version, and each program's own options (the
+// console's --runs, --stats and --trace; the window's --save-timeline and
+// Qt's own options, which are passed through to Qt in the order typed).
+//
+// Counts are decimal digits only ("010" is ten; "0x10", "+5", "" and " 5"
+// are refused), so that no value is read in another base or taken as zero.
+// Every refusal is one lower-case line naming the option, the value and what
+// is allowed, about the first bad argument in the order typed; the caller
+// prints it after "<program>: " and exits with CExitUsage.
+//
+// Threads: plain functions, no state; any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "work/uJJMgt.h"
+
+enum class TJJProgram { jpConsole, jpWindow };
+
+// The exit statuses the two programs share (the console adds 128 + N for a
+// signal N and 141 for a closed pipe).
+inline constexpr int CExitOK = 0;
+inline constexpr int CExitRunFailed = 1;      // a run ended with mtErr; for the window also: no timeline to save
+inline constexpr int CExitUsage = 2;          // a bad argument, or (the window) no display
+inline constexpr int CExitWriteFailed = 3;    // a file or standard output could not be written
+
+struct TJJOptions {
+    TJJMgtParams Params;   // the designed numbers unless changed
+    bool Help = false;
+    bool Version = false;
+    // Console.
+    std::int32_t Runs = 1;
+    bool Stats = false;
+    std::string TracePath;   // empty: no trace file
+    // Window.
+    std::string SaveTimeline;               // empty: no save, the window stays open
+    std::vector<std::string> ToolkitArgs;   // Qt's options with their values, as typed
+};
+
+// Parses the arguments after the program name. On a bad argument returns
+// nothing and sets AError to its one-line description.
+std::optional<TJJOptions> ParseOptions(TJJProgram AProgram, const std::vector<std::string>& AArgs,
+                                       std::string& AError);
+
+// The --help text, ending with a newline.
+std::string Usage(TJJProgram AProgram, const std::string& AProgramName);
+
+// Whether the window can find a display: DISPLAY, WAYLAND_DISPLAY or
+// QT_QPA_PLATFORM set (non-empty), or a -platform option among AToolkitArgs.
+// Always true off Linux-like systems, where Qt finds its own.
+bool HasDisplay(const std::vector<std::string>& AToolkitArgs);

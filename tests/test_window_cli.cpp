@@ -1,0 +1,332 @@
+// The window program's command line and its saves: jjdemo as a child process
+// (help, version, a missing display, bad arguments, --save-timeline that
+// works or says why), and in this process the saves the panel's buttons make
+// and a window closed before --save-timeline could save.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Child.h"
+#include "TestUtil.h"
+#include "ui/AppSetup.h"
+#include "ui/QtSync.h"
+#include "ui/Unit1.h"
+#include "ui/uRunView.h"
+#include "ui/uSaveTimeline.h"
+#include "version/Version.h"
+
+using namespace testutil;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string CWindow = JJ_WINDOW_PATH;
+
+auto Deadline()
+{
+    return TClock::now() + std::chrono::seconds(60);
+}
+
+// The child draws offscreen, whatever this process was given.
+TChildSetup Offscreen()
+{
+    TChildSetup Setup;
+    Setup.Env = {{"QT_QPA_PLATFORM", "offscreen"}};
+    return Setup;
+}
+
+TChildSetup NoDisplay()
+{
+    TChildSetup Setup;
+    Setup.Env = {{"QT_QPA_PLATFORM", std::nullopt}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+    return Setup;
+}
+
+struct TResult {
+    int Status = -1;
+    std::vector<std::string> Out;
+    std::string Err;
+};
+
+// Runs the window program to its end; a program that never ends fails the
+// test at the deadline (and is killed).
+TResult RunWindow(const std::vector<std::string>& AArgs, const TChildSetup& ASetup)
+{
+    TChild C(CWindow, AArgs, ASetup);
+    TResult R;
+    EXPECT_TRUE(C.ReadAllLines(R.Out, Deadline()));
+    const auto Status = C.Wait(Deadline());
+    EXPECT_TRUE(Status) << "still running";
+    if (Status && ExitedNormally(*Status))
+        R.Status = ExitCode(*Status);
+    else if (Status)
+        ADD_FAILURE() << "killed by signal " << KilledBy(*Status);
+    R.Err = C.Stderr();
+    return R;
+}
+
+std::size_t Lines(const std::string& AText)
+{
+    return static_cast<std::size_t>(std::count(AText.begin(), AText.end(), '\n'));
+}
+
+// The program's own lines on stderr; once the window is up, Qt may add its
+// own warnings (an unset XDG_RUNTIME_DIR, say).
+std::size_t OwnLines(const std::string& AText)
+{
+    std::size_t N = AText.rfind("jjdemo: ", 0) == 0;
+    for (std::size_t At = AText.find("\njjdemo: "); At != std::string::npos; At = AText.find("\njjdemo: ", At + 1))
+        ++N;
+    return N;
+}
+
+// A scratch directory of its own per test, gone afterwards.
+struct TScratch {
+    fs::path Dir;
+    explicit TScratch(const std::string& AName) : Dir(fs::path(testing::TempDir()) / ("jjdemo-window-" + AName))
+    {
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+    }
+    ~TScratch() { fs::remove_all(Dir); }
+    std::string operator/(const std::string& AName) const { return (Dir / AName).string(); }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> Result;
+        for (const auto& E : fs::directory_iterator(Dir))
+            Result.push_back(E.path().filename().string());
+        std::sort(Result.begin(), Result.end());
+        return Result;
+    }
+};
+
+std::string ReadText(const std::string& APath)
+{
+    std::ifstream In(APath, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+}
+
+TEST(WindowCli, HelpAndVersionAnswerWithoutADisplay)
+{
+    const auto Help = RunWindow({"--help"}, NoDisplay());
+    EXPECT_EQ(Help.Status, 0);
+    ASSERT_FALSE(Help.Out.empty());
+    EXPECT_EQ(Help.Out[0].rfind("usage: ", 0), 0u) << Help.Out[0];
+    EXPECT_EQ(Help.Err, "");
+    const auto Version = RunWindow({"--version"}, NoDisplay());
+    EXPECT_EQ(Version.Status, 0);
+    EXPECT_EQ(Version.Out, std::vector<std::string>{std::string("jjdemo ") + jjversion::CVersion});
+    EXPECT_EQ(Version.Err, "");
+}
+
+TEST(WindowCli, NoDisplayIsOneLineAndStatusTwo)
+{
+    const auto R = RunWindow({}, NoDisplay());
+    EXPECT_EQ(R.Status, 2);
+    EXPECT_TRUE(R.Out.empty());
+    EXPECT_EQ(Lines(R.Err), 1u) << R.Err;
+    EXPECT_EQ(R.Err.rfind("jjdemo: no display", 0), 0u) << R.Err;
+}
+
+// Refused before any window opens: one line in our words, status 2, about
+// the first bad argument typed.
+TEST(WindowCli, BadArgumentsAreRefusedBeforeAnyWindow)
+{
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Line;
+    };
+    const std::string Saves = "a file name, saved as SVG when it ends in .svg and as PNG otherwise";
+    const TCase Cases[] = {
+        {{"--save-timeline"}, "--save-timeline needs a value: " + Saves},
+        {{"--bogus"}, "unknown option '--bogus'; see --help"},
+        {{"--save-timeline", "a.png", "--save-timeline", "b.png"}, "--save-timeline given more than once; give it once"},
+        {{"--units", "010x"}, "--units '010x': expected a decimal number from 1 to 1000000"},
+        {{"--pause-ms", ""}, "--pause-ms '': expected a decimal number from 0 to 60000"},
+        {{"--runs", "3"}, "unknown option '--runs'; see --help"},
+        {{"timeline.png"}, "unexpected argument 'timeline.png'; the program takes options only, see --help"},
+        {{"--workers", "0", "--bogus"}, "--workers '0': expected a decimal number from 1 to 256"},
+    };
+    for (const auto& Case : Cases) {
+        const auto R = RunWindow(Case.Args, Offscreen());
+        EXPECT_EQ(R.Status, 2) << Case.Line;
+        EXPECT_EQ(R.Err, "jjdemo: " + Case.Line + "\n");
+    }
+}
+
+// --save-timeline saves a whole picture and exits 0, or says why in one line
+// and exits 3, leaving no file (nor half of one) behind. The file-size limit
+// stands in for a full disk.
+TEST(WindowCli, SaveTimelineSavesOrSaysWhy)
+{
+    struct TCase {
+        const char* Name;
+        const char* File;
+        long Limit;
+        int Status;
+    };
+    const TCase Cases[] = {
+        {"png", "t.png", 0, 0},
+        {"svg", "t.svg", 0, 0},
+        {"svg on a full disk", "t.svg", 4096, 3},
+        {"png on a full disk", "t.png", 4096, 3},
+        {"no such directory", "missing/t.png", 0, 3},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const TScratch Dir("save");
+        const std::string Path = Dir / Case.File;
+        TChildSetup Setup = Offscreen();
+        Setup.FileSizeLimit = Case.Limit;
+        const auto R = RunWindow({"--units", "20", "--pause-ms", "0", "--save-timeline", Path}, Setup);
+        EXPECT_EQ(R.Status, Case.Status) << R.Err;
+        if (Case.Status == 0) {
+            const std::string Text = ReadText(Path);
+            if (Path.ends_with(".svg"))
+                EXPECT_NE(Text.find("</svg>"), std::string::npos) << "not a whole SVG";
+            else
+                EXPECT_EQ(QImage(QString::fromStdString(Path)).size(), TRunView::CExportSize);
+            EXPECT_EQ(Dir.Names(), std::vector<std::string>{Case.File});
+        } else {
+            EXPECT_EQ(OwnLines(R.Err), 1u) << R.Err;
+            EXPECT_NE(R.Err.find(Path), std::string::npos) << R.Err;
+            EXPECT_TRUE(Dir.Names().empty()) << "left " << Dir.Names().front();
+        }
+    }
+}
+
+// ---- In this process: the panel's saves and the saver -----------------------
+
+template <class TPredicate>
+bool PumpUntil(TPredicate APredicate)
+{
+    const auto End = TClock::now() + CHangGuard;
+    while (!APredicate()) {
+        if (TClock::now() > End)
+            return false;
+        QEventLoop Turn;
+        QTimer::singleShot(5, &Turn, &QEventLoop::quit);
+        Turn.exec();
+    }
+    return true;
+}
+
+// Writes to regular files fail past ABytes while it lives (SIGXFSZ ignored),
+// as on a full disk.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t ABytes)
+    {
+        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        const rlimit Limit{ABytes, FOld.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &Limit);
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit FOld{};
+    void (*FOldHandler)(int) = nullptr;
+};
+
+// Every save the panel's buttons make: on a full disk it fails, says why and
+// leaves the file that was there as it was, and no other file beside it.
+TEST(WindowSaves, AFailedSaveSaysWhyAndLeavesTheOldFile)
+{
+    TForm1 Form(nullptr, TJJMgtParams{2, 20, 0, 0});
+    Form.show();
+    auto* View = Form.findChild<TRunView*>(QStringLiteral("RunView"));
+    Form.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+    ASSERT_TRUE(PumpUntil([&] { return !View->Live(); }));
+    struct TCase {
+        const char* Name;
+        bool (TRunView::*Save)(const QString&, QString&) const;
+        const char* File;
+    };
+    const TCase Cases[] = {
+        {"png", &TRunView::SavePng, "t.png"},
+        {"svg", &TRunView::SaveSvg, "t.svg"},
+        {"trace", &TRunView::SaveTrace, "t.json"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const TScratch Dir("panel");
+        const std::string Path = Dir / Case.File;
+        std::ofstream(Path) << "the old file\n";
+        QString Error;
+        bool Saved = true;
+        {
+            const TFileSizeLimit Full(2048);
+            Saved = (View->*Case.Save)(QString::fromStdString(Path), Error);
+        }
+        EXPECT_FALSE(Saved) << "a cut file reported as saved";
+        EXPECT_TRUE(Error.contains(QString::fromStdString(Path))) << Error.toStdString();
+        EXPECT_EQ(ReadText(Path), "the old file\n");
+        EXPECT_EQ(Dir.Names(), std::vector<std::string>{Case.File});
+        // And without the limit the same save goes through.
+        EXPECT_TRUE((View->*Case.Save)(QString::fromStdString(Path), Error)) << Error.toStdString();
+        EXPECT_NE(ReadText(Path), "the old file\n");
+    }
+}
+
+// The window closed before the run ended: nothing saved, one line saying so,
+// and a status that is not success.
+TEST(WindowSaves, ClosingTheWindowBeforeTheRunEndsSavesNothingAndSaysSo)
+{
+    const TScratch Dir("closed");
+    const std::string Path = Dir / "t.png";
+    auto Form = std::make_unique<TForm1>();   // the designed run: seconds long
+    Form->show();
+    auto* Saver = new TTimelineSaver(*Form, QString::fromStdString(Path));
+    Form->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Saver->Finished());
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> Err(std::tmpfile(), &std::fclose);
+    ASSERT_TRUE(Err);
+    EXPECT_EQ(Saver->Finish(Err.get()), 1);
+    std::rewind(Err.get());
+    char Line[512] = {};
+    ASSERT_NE(std::fgets(Line, sizeof Line, Err.get()), nullptr);
+    EXPECT_EQ(std::string(Line).rfind("jjdemo: the window was closed before the run ended", 0), 0u) << Line;
+    EXPECT_NE(std::string(Line).find(Path), std::string::npos) << Line;
+    Form.reset();   // stops and joins the workers
+    EXPECT_TRUE(Dir.Names().empty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The in-process window needs no screen; an explicit setting still wins.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication App(argc, argv);
+    SetUpApplication(App);
+    TQtSyncHook SyncHook;
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

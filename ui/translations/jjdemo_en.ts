@@ -1,0 +1,406 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>Multi-threaded task reference</source>
+        <translation>Multi-threaded task reference</translation>
+    </message>
+    <message>
+        <source>A coordinator hands work units to worker threads; their progress lines appear in the log. Ctrl+Q quits.</source>
+        <translation>A coordinator hands work units to worker threads; their progress lines appear in the log. Ctrl+Q quits.</translation>
+    </message>
+    <message>
+        <source>Run log</source>
+        <translation>Run log</translation>
+    </message>
+    <message>
+        <source>Every progress line of the runs, in the order it arrived.</source>
+        <translation>Every progress line of the runs, in the order it arrived.</translation>
+    </message>
+    <message>
+        <source>Multi-threaded test</source>
+        <translation>Multi-threaded test</translation>
+    </message>
+    <message>
+        <source>Starts a run: the worker threads process every work unit. Unavailable until the run ends.</source>
+        <translation>Starts a run: the worker threads process every work unit. Unavailable until the run ends.</translation>
+    </message>
+</context>
+<context>
+    <name>TKnobs</name>
+    <message>
+        <source>workers</source>
+        <translation>workers</translation>
+    </message>
+    <message>
+        <source>Worker threads in the next run</source>
+        <translation>Worker threads in the next run</translation>
+    </message>
+    <message>
+        <source>units</source>
+        <translation>units</translation>
+    </message>
+    <message>
+        <source>Work units in the next run</source>
+        <translation>Work units in the next run</translation>
+    </message>
+    <message>
+        <source>fail every</source>
+        <translation>fail every</translation>
+    </message>
+    <message>
+        <source>Every Nth request that gets a unit fails and puts it back (never, or 2 and up)</source>
+        <translation>Every Nth request that gets a unit fails and puts it back (never, or 2 and up)</translation>
+    </message>
+    <message>
+        <source>pause</source>
+        <translation>pause</translation>
+    </message>
+    <message>
+        <source>Each worker&apos;s pause between units</source>
+        <translation>Each worker&apos;s pause between units</translation>
+    </message>
+    <message>
+        <source>work</source>
+        <translation>work</translation>
+    </message>
+    <message>
+        <source>How long the work on a unit blocks, as a job waiting for a disk would</source>
+        <translation>How long the work on a unit blocks, as a job waiting for a disk would</translation>
+    </message>
+    <message>
+        <source>UI per line</source>
+        <translation>UI per line</translation>
+    </message>
+    <message>
+        <source>How long the UI thread is busy with each line: a slow window. The worker waits for it holding the lock</source>
+        <translation>How long the UI thread is busy with each line: a slow window. The worker waits for it holding the lock</translation>
+    </message>
+    <message>
+        <source>Next run:</source>
+        <translation>Next run:</translation>
+    </message>
+    <message>
+        <source>What if the run were made of other numbers? They apply from the next run.</source>
+        <translation>What if the run were made of other numbers? They apply from the next run.</translation>
+    </message>
+    <message>
+        <source> (from the next run)</source>
+        <translation> (from the next run)</translation>
+    </message>
+    <message>
+        <source> ms</source>
+        <translation> ms</translation>
+    </message>
+    <message>
+        <source>never</source>
+        <translation>never</translation>
+    </message>
+</context>
+<context>
+    <name>TRunView</name>
+    <message>
+        <source>free</source>
+        <translation>free</translation>
+    </message>
+    <message>
+        <source>held by worker %1</source>
+        <translation>held by worker %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>, %n waiting</source>
+        <translation>
+            <numerusform>, %n waiting</numerusform>
+            <numerusform>, %n waiting</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>idle</source>
+        <translation>idle</translation>
+    </message>
+    <message>
+        <source>showing a line of worker %1</source>
+        <translation>showing a line of worker %1</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1 s ago</source>
+        <translation>%1 s ago</translation>
+    </message>
+    <message>
+        <source>now</source>
+        <translation>now</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <translation>Fit</translation>
+    </message>
+    <message>
+        <source>Save PNG…</source>
+        <translation>Save PNG…</translation>
+    </message>
+    <message>
+        <source>Save SVG…</source>
+        <translation>Save SVG…</translation>
+    </message>
+    <message>
+        <source>Save trace…</source>
+        <translation>Save trace…</translation>
+    </message>
+    <message>
+        <source>%v / %m units</source>
+        <translation>%v / %m units</translation>
+    </message>
+    <message>
+        <source>failures: %1</source>
+        <translation>failures: %1</translation>
+    </message>
+    <message>
+        <source>Show the whole run (Home)</source>
+        <translation>Show the whole run (Home)</translation>
+    </message>
+    <message>
+        <source>Save the timeline as PNG</source>
+        <translation>Save the timeline as PNG</translation>
+    </message>
+    <message>
+        <source>PNG images (*.png)</source>
+        <translation>PNG images (*.png)</translation>
+    </message>
+    <message>
+        <source>Save the timeline as SVG</source>
+        <translation>Save the timeline as SVG</translation>
+    </message>
+    <message>
+        <source>SVG images (*.svg)</source>
+        <translation>SVG images (*.svg)</translation>
+    </message>
+    <message>
+        <source>Save the run&apos;s trace</source>
+        <translation>Save the run&apos;s trace</translation>
+    </message>
+    <message>
+        <source>Trace files (*.json)</source>
+        <translation>Trace files (*.json)</translation>
+    </message>
+    <message>
+        <source>trails: the last 1.5 s</source>
+        <translation>trails: the last 1.5 s</translation>
+    </message>
+    <message>
+        <source>wheel: zoom · drag: pan · click: log lines</source>
+        <translation>wheel: zoom · drag: pan · click: log lines</translation>
+    </message>
+    <message>
+        <source>no finished run to save</source>
+        <translation>no finished run to save</translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <translation>cannot write %1</translation>
+    </message>
+    <message>
+        <source>jjdemo run timeline</source>
+        <translation>jjdemo run timeline</translation>
+    </message>
+</context>
+<context>
+    <name>TTimeline</name>
+    <message>
+        <source>Press the button: each worker&apos;s lane shows here.</source>
+        <translation>Press the button: each worker&apos;s lane shows here.</translation>
+    </message>
+    <message>
+        <source>run %1: %2 s, %3 units, %4 requests, %5 failures</source>
+        <translation>run %1: %2 s, %3 units, %4 requests, %5 failures</translation>
+    </message>
+    <message>
+        <source>works</source>
+        <translation>works</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>failed</translation>
+    </message>
+    <message>
+        <source>waits for lock</source>
+        <translation>waits for lock</translation>
+    </message>
+    <message>
+        <source>holds lock</source>
+        <translation>holds lock</translation>
+    </message>
+    <message>
+        <source>holds it, waits for UI</source>
+        <translation>holds it, waits for UI</translation>
+    </message>
+    <message>
+        <source>pause</source>
+        <translation>pause</translation>
+    </message>
+    <message>
+        <source>queue at the lock</source>
+        <translation>queue at the lock</translation>
+    </message>
+    <message>
+        <source>failed unit re-taken</source>
+        <translation>failed unit re-taken</translation>
+    </message>
+    <message>
+        <source>lock handed on</source>
+        <translation>lock handed on</translation>
+    </message>
+    <message>
+        <source>worker %1</source>
+        <translation>worker %1</translation>
+    </message>
+    <message>
+        <source>UI thread</source>
+        <translation>UI thread</translation>
+    </message>
+    <message>
+        <source>idle</source>
+        <translation>idle</translation>
+    </message>
+    <message>
+        <source>waiting for the lock</source>
+        <translation>waiting for the lock</translation>
+    </message>
+    <message>
+        <source>holding the lock</source>
+        <translation>holding the lock</translation>
+    </message>
+    <message>
+        <source>working on unit %1</source>
+        <translation>working on unit %1</translation>
+    </message>
+    <message>
+        <source>waiting for the UI thread</source>
+        <translation>waiting for the UI thread</translation>
+    </message>
+    <message>
+        <source>pausing</source>
+        <translation>pausing</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 µs</source>
+        <translation>%1 µs</translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>lock</source>
+        <translation>lock</translation>
+    </message>
+    <message>
+        <source>asks for a unit</source>
+        <translation>asks for a unit</translation>
+    </message>
+    <message>
+        <source>works, then fails</source>
+        <translation>works, then fails</translation>
+    </message>
+    <message>
+        <source>reports</source>
+        <translation>reports</translation>
+    </message>
+    <message>
+        <source>waits for the lock</source>
+        <translation>waits for the lock</translation>
+    </message>
+    <message>
+        <source>holds the lock</source>
+        <translation>holds the lock</translation>
+    </message>
+    <message>
+        <source>holds the lock, waits for the UI thread</source>
+        <translation>holds the lock, waits for the UI thread</translation>
+    </message>
+    <message>
+        <source>pauses</source>
+        <translation>pauses</translation>
+    </message>
+    <message>
+        <source>fails: the unit goes back</source>
+        <translation>fails: the unit goes back</translation>
+    </message>
+    <message>
+        <source>ends the run</source>
+        <translation>ends the run</translation>
+    </message>
+    <message>
+        <source>run starts</source>
+        <translation>run starts</translation>
+    </message>
+    <message>
+        <source>shows a line of worker %1</source>
+        <translation>shows a line of worker %1</translation>
+    </message>
+    <message>
+        <source>runs a closure</source>
+        <translation>runs a closure</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n worker(s) queued behind it</source>
+        <translation>
+            <numerusform>%n worker queued behind it</numerusform>
+            <numerusform>%n workers queued behind it</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>behind worker %1</source>
+        <translation>behind worker %1</translation>
+    </message>
+    <message>
+        <source>unit Index %1, Param %2</source>
+        <translation>unit Index %1, Param %2</translation>
+    </message>
+    <message>
+        <source>from %1 for %2</source>
+        <translation>from %1 for %2</translation>
+    </message>
+    <message>
+        <source>at %1</source>
+        <translation>at %1</translation>
+    </message>
+    <message>
+        <source>log line %1</source>
+        <translation>log line %1</translation>
+    </message>
+    <message>
+        <source>log lines %1–%2</source>
+        <translation>log lines %1–%2</translation>
+    </message>
+    <message>
+        <source>line %1</source>
+        <translation>line %1</translation>
+    </message>
+    <message>
+        <source>end</source>
+        <translation>end</translation>
+    </message>
+    <message>
+        <source> · shown %1 – %2</source>
+        <translation> · shown %1 – %2</translation>
+    </message>
+</context>
+</TS>
