@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "front/uJJFrontEnd.h"
 #include "platform/Method.h"
 #include "platform/Thread.h"
+#include "trace/uJJEventStream.h"
 #include "trace/uJJStory.h"
 #include "trace/uJJTrace.h"
 #include "trace/uJJTraceFile.h"
@@ -507,6 +510,69 @@ TEST_P(JJStoryOfARun, LockLaneQueueAndHandOffsAgreeWithTheWaits)
     EXPECT_EQ(FStory.HandOffs.size(), Expected);
     if (GetParam().Params.Workers > 1) {
         EXPECT_GT(Expected, 0u) << "the workers queue at the lock at the start, at least";
+    }
+}
+
+// What a trace file says about a run does not depend on how its spans were
+// batched: the console takes them every 50 ms, mid-call as often as not.
+// Each span reaches a batch once it has ended, as Take hands them over;
+// flows are compared by their ends, their ids being only counters.
+TEST_P(JJStoryOfARun, TraceEventsDoNotDependOnHowTheSpansWereBatched)
+{
+    using nlohmann::json;
+    std::vector<TJJSpan> ByEnd = FTrace.Spans;
+    std::stable_sort(ByEnd.begin(), ByEnd.end(), [](const TJJSpan& A, const TJJSpan& B) { return A.End < B.End; });
+    const auto Events = [&](std::int64_t ABatchNs) {
+        std::multiset<std::string> Plain;
+        std::map<std::uint64_t, std::vector<json>> FlowEnds;
+        const auto Keep = [&](const std::string& ALine) {
+            json E = json::parse(ALine);
+            if (E["ph"] == "s" || E["ph"] == "f")
+                FlowEnds[E["id"].get<std::uint64_t>()].push_back(E);
+            else
+                Plain.insert(ALine);
+        };
+        TJJEventStream Stream(FTrace.Workers);
+        TJJTrace Batch;
+        Batch.Workers = FTrace.Workers;
+        Batch.Params = FTrace.Params;
+        std::int64_t Cut = ByEnd.empty() ? 0 : ByEnd.front().End + ABatchNs;
+        for (const TJJSpan& S : ByEnd) {
+            if (ABatchNs >= 0 && S.End >= Cut) {
+                Stream.Add(Batch, Keep);
+                Batch.Spans.clear();
+                Cut = S.End + ABatchNs;
+            }
+            Batch.Spans.push_back(S);
+        }
+        Stream.Add(Batch, Keep);
+        Stream.Finish(Keep);
+        std::multiset<std::string> Flows;
+        for (auto& [Id, Ends] : FlowEnds) {
+            std::string Both;
+            for (json& E : Ends) {
+                E.erase("id");
+                Both += E.dump();
+            }
+            Flows.insert(Both);
+        }
+        return std::pair{Plain, Flows};
+    };
+    const auto Whole = Events(-1);
+    std::size_t FlowCount = Whole.second.size();
+    EXPECT_GT(FlowCount, 0u);
+    struct TCase {
+        const char* Name;
+        std::int64_t BatchNs;
+    };
+    const TCase Cases[] = {{"every span alone", 0}, {"every 20 µs", 20'000}, {"every millisecond", 1'000'000},
+                           {"every 50 ms", 50'000'000}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const auto Batched = Events(C.BatchNs);
+        EXPECT_EQ(Batched.first.size(), Whole.first.size());
+        EXPECT_TRUE(Batched.first == Whole.first) << "events differ";
+        EXPECT_TRUE(Batched.second == Whole.second) << Batched.second.size() << " flows for " << FlowCount;
     }
 }
 
