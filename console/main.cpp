@@ -2,6 +2,7 @@
 // platform's part (output set-up, stop requests) is in uConsoleHost.h, the
 // command line and the exit statuses shared with the window in
 // front/uJJOptions.h.
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -44,7 +45,8 @@ int main(int argc, char** argv)
 
     std::optional<TJJConsole> Made;
     try {
-        Made.emplace(stdout, stderr, Options->Params, Options->Stats, Options->TracePath);
+        Made.emplace(stdout, stderr, Options->Params, Options->Stats, Options->TracePath,
+                     std::chrono::milliseconds(Options->UiMs));
     } catch (const std::runtime_error& E) {
         std::fprintf(stderr, "jjdemo-console: %s\n", E.what());
         return CExitUsage;

@@ -27,7 +27,7 @@ std::string ConsoleUsage(const std::string& AProgram)
 }
 
 TJJConsole::TJJConsole(std::FILE* AOut, std::FILE* AErr, const TJJMgtParams& AParams, bool AStats,
-                       const std::string& ATracePath)
+                       const std::string& ATracePath, std::chrono::milliseconds AUiDelay)
     : FOut(AOut),
       FErr(AErr),
       FStats(AStats),
@@ -42,6 +42,7 @@ TJJConsole::TJJConsole(std::FILE* AOut, std::FILE* AErr, const TJJMgtParams& APa
         FLastDrain = FLastPublishEnd = std::chrono::steady_clock::now();
     }
     FFrontEnd.Connect(*FJJMgt);
+    FFrontEnd.SetUiDelay(AUiDelay);
 }
 
 TJJConsole::~TJJConsole() = default;

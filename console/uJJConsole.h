@@ -69,9 +69,11 @@ public:
     // copies would take over a tenth of the time) and for the last time once
     // the workers are joined. Throws std::runtime_error when it cannot be
     // created; a later failure stops the trace with one line on AErr and
-    // TraceFailed() true, and the runs go on.
+    // TraceFailed() true, and the runs go on. AUiDelay: the main thread's
+    // what-if time on each line (TJJFrontEnd::SetUiDelay).
     explicit TJJConsole(std::FILE* AOut, std::FILE* AErr = stderr, const TJJMgtParams& AParams = {},
-                        bool AStats = false, const std::string& ATracePath = {});
+                        bool AStats = false, const std::string& ATracePath = {},
+                        std::chrono::milliseconds AUiDelay = {});
     ~TJJConsole();
     TJJConsole(const TJJConsole&) = delete;
     TJJConsole& operator=(const TJJConsole&) = delete;

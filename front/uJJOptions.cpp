@@ -1,5 +1,7 @@
 #include "front/uJJOptions.h"
 
+#include "front/uJJFrontEnd.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -11,14 +13,19 @@ namespace {
 
 constexpr auto CInt32Max = std::numeric_limits<std::int32_t>::max();
 
-enum class TKind { okFlag, okCount, okText };
+enum class TKind { okFlag, okCount, okText, okRange };
+
+// --range's bounds: a view no narrower than the timeline zooms to, within an
+// hour of the run's start.
+constexpr double CMinRangeMs = 0.01;
+constexpr double CMaxRangeMs = 3'600'000;
 
 struct TOptionDef {
     const char* Name;
     TKind Kind;
     std::int64_t Min = 0, Max = 0;   // okCount
     bool ZeroToo = false;            // okCount: 0 allowed below Min (--fail-every)
-    const char* Allowed = nullptr;   // okText: what the value must be
+    const char* Allowed = nullptr;   // okText, okRange: what the value must be
 };
 
 std::vector<TOptionDef> Definitions(TJJProgram AProgram)
@@ -30,6 +37,8 @@ std::vector<TOptionDef> Definitions(TJJProgram AProgram)
         {"--units", TKind::okCount, 1, TJJMgtParams::CMaxUnits},
         {"--fail-every", TKind::okCount, 2, CInt32Max, true},
         {"--pause-ms", TKind::okCount, 0, TJJMgtParams::CMaxPauseMs},
+        {"--work-ms", TKind::okCount, 0, TJJMgtParams::CMaxWorkMs},
+        {"--ui-ms", TKind::okCount, 0, TJJFrontEnd::CMaxUiDelayMs},
     };
     if (AProgram == TJJProgram::jpConsole) {
         Result.push_back({"--runs", TKind::okCount, 1, CInt32Max});
@@ -38,6 +47,9 @@ std::vector<TOptionDef> Definitions(TJJProgram AProgram)
     } else {
         Result.push_back({"--save-timeline", TKind::okText, 0, 0, false,
                           "a file name, saved as SVG when it ends in .svg and as PNG otherwise"});
+        Result.push_back({"--range", TKind::okRange, 0, 0, false,
+                          "FROM:TO, milliseconds after the run's start, decimals allowed, TO at least 0.01 "
+                          "above FROM (such as 0:2.5)"});
     }
     return Result;
 }
@@ -84,6 +96,31 @@ std::optional<std::int64_t> Decimal(const std::string& AText)
         !std::all_of(AText.begin(), AText.end(), [](char C) { return C >= '0' && C <= '9'; }))
         return std::nullopt;
     return std::stoll(AText);
+}
+
+// "FROM:TO", each decimal digits with an optional fraction, in bounds.
+std::optional<TJJTimeRange> Range(const std::string& AText)
+{
+    const auto Number = [](const std::string& APart) -> std::optional<double> {
+        const std::size_t Dot = APart.find('.');
+        const std::string Whole = APart.substr(0, Dot);
+        const std::string Fraction = Dot == std::string::npos ? std::string("0") : APart.substr(Dot + 1);
+        const auto Digits = [](const std::string& AS) {
+            return !AS.empty() && AS.size() <= 9 &&
+                   std::all_of(AS.begin(), AS.end(), [](char C) { return C >= '0' && C <= '9'; });
+        };
+        if (!Digits(Whole) || !Digits(Fraction))
+            return std::nullopt;
+        return std::stod(Whole + "." + Fraction);
+    };
+    const std::size_t Colon = AText.find(':');
+    if (Colon == std::string::npos)
+        return std::nullopt;
+    const auto From = Number(AText.substr(0, Colon));
+    const auto To = Number(AText.substr(Colon + 1));
+    if (!From || !To || *To - *From < CMinRangeMs - 1e-9 || *To > CMaxRangeMs)
+        return std::nullopt;
+    return TJJTimeRange{*From, *To};
 }
 
 // A problem and where in the arguments it is, so that the first one typed
@@ -232,6 +269,12 @@ std::optional<TJJOptions> ParseOptions(TJJProgram AProgram, const std::vector<st
         const std::string& Value = Values[D.Name];
         if (D.Kind == TKind::okText)
             continue;   // any name but an empty one, refused above
+        if (D.Kind == TKind::okRange) {
+            Options.Range = Range(Value);
+            if (!Options.Range)
+                Problems.push_back({At, std::string(D.Name) + " " + Quoted(Value) + ": expected " + D.Allowed});
+            continue;
+        }
         const auto Number = Decimal(Value);
         const bool InRange = Number && ((*Number >= D.Min && *Number <= D.Max) || (D.ZeroToo && *Number == 0));
         if (!InRange) {
@@ -248,6 +291,10 @@ std::optional<TJJOptions> ParseOptions(TJJProgram AProgram, const std::vector<st
             Options.Params.FailEvery = N;
         else if (Name == "--pause-ms")
             Options.Params.PauseMs = static_cast<std::uint32_t>(N);
+        else if (Name == "--work-ms")
+            Options.Params.WorkMs = static_cast<std::uint32_t>(N);
+        else if (Name == "--ui-ms")
+            Options.UiMs = N;
         else if (Name == "--runs")
             Options.Runs = N;
     }
@@ -264,6 +311,10 @@ std::optional<TJJOptions> ParseOptions(TJJProgram AProgram, const std::vector<st
         Options.TracePath = Values["--trace"];
     else
         Options.SaveTimeline = Values["--save-timeline"];
+    if (Options.Range && Options.SaveTimeline.empty()) {
+        AError = "--range picks the part of the run --save-timeline saves; give --save-timeline too";
+        return std::nullopt;
+    }
     // The ranges above are the coordinator's; this only guards against the
     // two drifting apart.
     if (const auto Problem = Options.Params.Problem()) {
@@ -279,18 +330,21 @@ std::string Usage(TJJProgram AProgram, const std::string& AProgramName)
     const bool Console = AProgram == TJJProgram::jpConsole;
     std::string Text = "usage: " + AProgramName;
     if (Console) {
-        Text += " [--runs N] [--workers N] [--units N] [--fail-every N] [--pause-ms N] [--stats]\n"
-                "       [--trace FILE] [-h|--help] [--version]\n"
+        Text += " [--runs N] [--workers N] [--units N] [--fail-every N] [--pause-ms N]\n"
+                "       [--work-ms N] [--ui-ms N] [--stats] [--trace FILE] [-h|--help] [--version]\n"
                 "Runs the multi-threaded task demo in the terminal, printing every progress line the\n"
                 "window would show.\n"
                 "  --runs N        runs to make, one after the other (default 1)\n";
     } else {
-        Text += " [--save-timeline FILE] [--workers N] [--units N] [--fail-every N]\n"
-                "       [--pause-ms N] [Qt's options] [-h|--help] [--version]\n"
+        Text += " [--save-timeline FILE [--range FROM:TO]] [--workers N] [--units N]\n"
+                "       [--fail-every N] [--pause-ms N] [--work-ms N] [--ui-ms N] [Qt's options]\n"
+                "       [-h|--help] [--version]\n"
                 "Opens the window of the multi-threaded task demo.\n"
                 "  --save-timeline FILE\n"
                 "                  press the button once, save the run's timeline to FILE (SVG when\n"
-                "                  it ends in .svg, PNG otherwise) and exit\n";
+                "                  it ends in .svg, PNG otherwise) and exit\n"
+                "  --range FROM:TO only the part of the run from FROM to TO milliseconds after its\n"
+                "                  start (decimals allowed, at least 0.01 wide), such as 0:2.5\n";
     }
     Text += "  --workers N     worker threads, 1 to " + std::to_string(TJJMgtParams::CMaxWorkers) +
             " (default " + std::to_string(D.Workers) + ")\n"
@@ -299,7 +353,13 @@ std::string Usage(TJJProgram AProgram, const std::string& AProgramName)
             "  --fail-every N  every Nth request that gets a unit fails, 0 never, or at least 2\n"
             "                  (default " + std::to_string(D.FailEvery) + ")\n"
             "  --pause-ms N    each worker's pause between units, 0 to " +
-            std::to_string(TJJMgtParams::CMaxPauseMs) + " (default " + std::to_string(D.PauseMs) + ")\n";
+            std::to_string(TJJMgtParams::CMaxPauseMs) + " (default " + std::to_string(D.PauseMs) + ")\n"
+            "  --work-ms N     what if the work on each unit blocked N ms, as a job waiting for a\n"
+            "                  disk would, 0 to " + std::to_string(TJJMgtParams::CMaxWorkMs) +
+            " (default " + std::to_string(D.WorkMs) + ")\n"
+            "  --ui-ms N       what if the UI thread took N ms over each line, as a slow window\n"
+            "                  would (the worker waits, holding the lock), 0 to " +
+            std::to_string(TJJFrontEnd::CMaxUiDelayMs) + " (default 0)\n";
     if (Console) {
         Text += "  --stats         after each run, print its duration, requests, failures and units\n"
                 "                  per second on stderr\n"

@@ -1,8 +1,10 @@
 // The command line both programs share: the numbers a run is made of
-// (--workers, --units, --fail-every, --pause-ms) with one set of bounds and
+// (--workers, --units, --fail-every, --pause-ms, and the what-ifs --work-ms
+// and --ui-ms) with one set of bounds and
 // messages, --help and --version, and each program's own options (the
-// console's --runs, --stats and --trace; the window's --save-timeline and
-// Qt's own options, which are passed through to Qt in the order typed).
+// console's --runs, --stats and --trace; the window's --save-timeline, its
+// --range, and Qt's own options, which are passed through to Qt in the order
+// typed).
 //
 // Counts are decimal digits only ("010" is ten; "0x10", "+5", "" and " 5"
 // are refused), so that no value is read in another base or taken as zero.
@@ -29,8 +31,14 @@ inline constexpr int CExitRunFailed = 1;      // a run ended with mtErr; for the
 inline constexpr int CExitUsage = 2;          // a bad argument, or (the window) no display
 inline constexpr int CExitWriteFailed = 3;    // a file or standard output could not be written
 
+// A part of a run: milliseconds after its start.
+struct TJJTimeRange {
+    double FromMs = 0, ToMs = 0;
+};
+
 struct TJJOptions {
     TJJMgtParams Params;   // the designed numbers unless changed
+    std::int32_t UiMs = 0;   // the UI thread's time on each line (TJJFrontEnd::SetUiDelay)
     bool Help = false;
     bool Version = false;
     // Console.
@@ -39,6 +47,7 @@ struct TJJOptions {
     std::string TracePath;   // empty: no trace file
     // Window.
     std::string SaveTimeline;               // empty: no save, the window stays open
+    std::optional<TJJTimeRange> Range;      // with SaveTimeline only: the part saved
     std::vector<std::string> ToolkitArgs;   // Qt's options with their values, as typed
 };
 

@@ -176,8 +176,9 @@ TEST(ConsoleManPage, NamesEveryOptionOfTheUsageAndNoOther)
         return Found;
     };
     const auto InUsage = Options(ConsoleUsage("jjdemo-console"));
-    EXPECT_EQ(InUsage, (std::set<std::string>{"--runs", "--workers", "--units", "--fail-every",
-                                              "--pause-ms", "--stats", "--trace", "--help", "-h", "--version"}));
+    EXPECT_EQ(InUsage, (std::set<std::string>{"--runs", "--workers", "--units", "--fail-every", "--pause-ms",
+                                              "--work-ms", "--ui-ms", "--stats", "--trace", "--help", "-h",
+                                              "--version"}));
     EXPECT_EQ(Options(Page), InUsage);
     // So do the exit codes of the signals.
     for (const char* Code : {"130", "143"})
@@ -319,7 +320,10 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, ConsoleTrace,
     testing::Values(TTraceCase{"Designed", {}, 5},
                     TTraceCase{"Contended", {"--workers", "3", "--units", "400", "--fail-every", "7",
-                                             "--pause-ms", "0"}, 3}),
+                                             "--pause-ms", "0"}, 3},
+                    // A slow window: the holder waits 5 ms per line, the others queue.
+                    TTraceCase{"SlowWindow", {"--ui-ms", "5"}, 5},
+                    TTraceCase{"SlowWork", {"--work-ms", "3", "--units", "40"}, 5}),
     [](const testing::TestParamInfo<TTraceCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(Console, UnwritableTraceFileIsOneLineAndExitTwo)

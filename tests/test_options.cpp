@@ -28,6 +28,7 @@ TEST(Options, GoodArgumentsGiveTheirValues)
         std::vector<std::string> Args;
         TJJMgtParams Params;
         std::int32_t Runs = 1;
+        std::int32_t UiMs = 0;
     };
     const TCase Cases[] = {
         {CConsole, {}, {5, 100, 18, 100}},
@@ -39,6 +40,10 @@ TEST(Options, GoodArgumentsGiveTheirValues)
          {256, 1'000'000, 2, 60'000}},
         {CWindow, {"--workers", "1", "--units", "1", "--fail-every", "0", "--pause-ms", "0"}, {1, 1, 0, 0}},
         {CConsole, {"--runs", "2147483647"}, {}, 2147483647},
+        // The what-ifs, at their bounds.
+        {CConsole, {"--work-ms", "60000", "--ui-ms", "1000"}, {5, 100, 18, 100, 60'000}, 1, 1000},
+        {CWindow, {"--work-ms=0", "--ui-ms=05"}, {5, 100, 18, 100, 0}, 1, 5},
+        {CWindow, {"--ui-ms", "5", "--workers", "2"}, {2, 100, 18, 100}, 1, 5},
     };
     for (const auto& C : Cases) {
         std::string Error;
@@ -48,7 +53,32 @@ TEST(Options, GoodArgumentsGiveTheirValues)
         EXPECT_EQ(O->Params.Units, C.Params.Units);
         EXPECT_EQ(O->Params.FailEvery, C.Params.FailEvery);
         EXPECT_EQ(O->Params.PauseMs, C.Params.PauseMs);
+        EXPECT_EQ(O->Params.WorkMs, C.Params.WorkMs);
+        EXPECT_EQ(O->UiMs, C.UiMs);
         EXPECT_EQ(O->Runs, C.Runs);
+        EXPECT_FALSE(O->Range);
+    }
+}
+
+TEST(Options, TheWindowSavesARangeOfTheRun)
+{
+    struct TCase {
+        std::vector<std::string> Args;
+        double From, To;
+    };
+    const TCase Cases[] = {
+        {{"--save-timeline", "t.png", "--range", "0:2.5"}, 0, 2.5},
+        {{"--range=1000.25:1000.26", "--save-timeline=t.svg"}, 1000.25, 1000.26},
+        {{"--save-timeline", "t.png", "--range", "007:8"}, 7, 8},
+        {{"--save-timeline", "t.png", "--range", "0:3600000"}, 0, 3'600'000},
+    };
+    for (const auto& C : Cases) {
+        std::string Error;
+        const auto O = ParseOptions(CWindow, C.Args, Error);
+        ASSERT_TRUE(O) << Error;
+        ASSERT_TRUE(O->Range);
+        EXPECT_DOUBLE_EQ(O->Range->FromMs, C.From);
+        EXPECT_DOUBLE_EQ(O->Range->ToMs, C.To);
     }
 }
 
@@ -82,6 +112,10 @@ TEST(Options, BadArgumentsAreNamedWithWhatIsAllowed)
     const std::string Fail = "0 (never) or a decimal number from 2 to 2147483647";
     const std::string Pause = "a decimal number from 0 to 60000";
     const std::string Workers = "a decimal number from 1 to 256";
+    const std::string Work = "a decimal number from 0 to 60000";
+    const std::string Ui = "a decimal number from 0 to 1000";
+    const std::string Range = "FROM:TO, milliseconds after the run's start, decimals allowed, TO at least 0.01 "
+                              "above FROM (such as 0:2.5)";
     const TCase Cases[] = {
         // Values that are not plain decimal, or empty.
         {CConsole, {"--runs", "abc"}, "--runs 'abc': expected " + Runs},
@@ -108,6 +142,20 @@ TEST(Options, BadArgumentsAreNamedWithWhatIsAllowed)
         {CWindow, {"--workers", "257"}, "--workers '257': expected " + Workers},
         {CConsole, {"--fail-every", "1"}, "--fail-every '1': expected " + Fail},
         {CConsole, {"--units", "1000001"}, "--units '1000001': expected " + Units},
+        {CConsole, {"--work-ms", "60001"}, "--work-ms '60001': expected " + Work},
+        {CWindow, {"--work-ms", ""}, "--work-ms '': expected " + Work},
+        {CConsole, {"--ui-ms", "1001"}, "--ui-ms '1001': expected " + Ui},
+        {CWindow, {"--ui-ms", "-1"}, "--ui-ms '-1': expected " + Ui},
+        {CWindow, {"--save-timeline", "t.png", "--range", "5:2"}, "--range '5:2': expected " + Range},
+        {CWindow, {"--save-timeline", "t.png", "--range", "1"}, "--range '1': expected " + Range},
+        {CWindow, {"--save-timeline", "t.png", "--range", "a:b"}, "--range 'a:b': expected " + Range},
+        {CWindow, {"--save-timeline", "t.png", "--range", "0:0.001"}, "--range '0:0.001': expected " + Range},
+        {CWindow, {"--save-timeline", "t.png", "--range", "-1:2"}, "--range '-1:2': expected " + Range},
+        {CWindow, {"--save-timeline", "t.png", "--range", "1e3:2e3"}, "--range '1e3:2e3': expected " + Range},
+        {CWindow, {"--save-timeline", "t.png", "--range", "0:3600001"}, "--range '0:3600001': expected " + Range},
+        {CWindow, {"--save-timeline", "t.png", "--range", ".5:1"}, "--range '.5:1': expected " + Range},
+        {CWindow, {"--range", "0:2"}, "--range picks the part of the run --save-timeline saves; give --save-timeline too"},
+        {CConsole, {"--range", "0:2"}, "unknown option '--range'; see --help"},
         // Missing values, values on flags, repeats.
         {CConsole, {"--runs"}, "--runs needs a value: " + Runs},
         {CConsole, {"--runs", "--stats"}, "--runs needs a value: " + Runs},
@@ -154,6 +202,8 @@ TEST(Options, UsageTextsShareTheKnobs)
         for (const char* Line : {"  --workers N     worker threads, 1 to 256 (default 5)\n",
                                  "  --units N       work units per run, 1 to 1000000 (default 100)\n",
                                  "  --pause-ms N    each worker's pause between units, 0 to 60000 (default 100)\n",
+                                 "  --work-ms N     what if the work on each unit blocked N ms, as a job waiting for a\n",
+                                 "  --ui-ms N       what if the UI thread took N ms over each line, as a slow window\n",
                                  "  -h, --help      show this help and exit\n"})
             EXPECT_NE(Text.find(Line), std::string::npos) << Name(P) << ": " << Line;
     }

@@ -213,6 +213,37 @@ TEST(WindowCli, SaveTimelineSavesOrSaysWhy)
     }
 }
 
+// The window's what-if numbers and a range to save, from the command line:
+// the picture shows the workers asked for and, with a range, says which part
+// of the run it shows.
+TEST(WindowCli, KnobsAndARangeShapeTheSavedTimeline)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Args;
+        bool Zoomed;
+    };
+    const TCase Cases[] = {
+        {"whole run", {}, false},
+        {"first 5 ms", {"--range", "0:5"}, true},
+        {"a window of 20 µs", {"--range=1.5:1.52"}, true},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const TScratch Dir("range");
+        const std::string Path = Dir / "t.svg";
+        std::vector<std::string> Args = {"--workers", "3", "--units", "20", "--pause-ms", "0", "--work-ms", "1",
+                                         "--ui-ms", "1", "--save-timeline", Path};
+        Args.insert(Args.end(), Case.Args.begin(), Case.Args.end());
+        const auto R = RunWindow(Args, Offscreen());
+        ASSERT_EQ(R.Status, 0) << R.Err;
+        const std::string Svg = ReadText(Path);
+        EXPECT_NE(Svg.find(">worker 3<"), std::string::npos) << "the third worker's row";
+        EXPECT_EQ(Svg.find(">worker 4<"), std::string::npos) << "only three workers";
+        EXPECT_EQ(Svg.find(" · shown ") != std::string::npos, Case.Zoomed);
+    }
+}
+
 // ---- In this process: the panel's saves and the saver -----------------------
 
 template <class TPredicate>

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -62,11 +63,11 @@ int main(int argc, char* argv[])
     // before the application object.
     TQtSyncHook SyncHook;
 
-    TForm1 Form1(nullptr, Options->Params);
+    TForm1 Form1(nullptr, Options->Params, std::chrono::milliseconds(Options->UiMs));
     Form1.show();
     TTimelineSaver* Saver = nullptr;
     if (!Options->SaveTimeline.empty())
-        Saver = new TTimelineSaver(Form1, QString::fromStdString(Options->SaveTimeline));   // owned by Form1
+        Saver = new TTimelineSaver(Form1, QString::fromStdString(Options->SaveTimeline), Options->Range);   // owned by Form1
     const int Status = QApplication::exec();
     return Saver != nullptr ? Saver->Finish(stderr) : Status;
 }

@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cmath>
+
 #include "front/uJJOptions.h"
 #include "ui/Unit1.h"
 #include "ui/uRunView.h"
@@ -13,18 +15,24 @@ namespace {
 // The run view settles within a sample or two of the wind-down; polling at
 // this rate costs nothing and adds at most this much to the wait.
 constexpr int CPollMs = 50;
+// Long enough for the window to be shown and the event loop to idle.
+constexpr int CPressAfterMs = 300;
 
 }  // namespace
 
-TTimelineSaver::TTimelineSaver(TForm1& AForm, const QString& APath)
+TTimelineSaver::TTimelineSaver(TForm1& AForm, const QString& APath, std::optional<TJJTimeRange> ARange)
     : QObject(&AForm),
       FView(AForm.findChild<TRunView*>(QStringLiteral("RunView"))),
       FPoll(new QTimer(this)),
-      FPath(APath)
+      FPath(APath),
+      FRange(ARange)
 {
-    AForm.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
     connect(FPoll, &QTimer::timeout, this, &TTimelineSaver::Poll);
-    FPoll->start(CPollMs);
+    auto* Button = AForm.findChild<QPushButton*>(QStringLiteral("Button1"));
+    QTimer::singleShot(CPressAfterMs, this, [this, Button] {
+        Button->click();
+        FPoll->start(CPollMs);
+    });
 }
 
 void TTimelineSaver::Poll()
@@ -32,6 +40,11 @@ void TTimelineSaver::Poll()
     if (FView->Live())
         return;
     FPoll->stop();
+    if (FRange) {
+        const std::int64_t Start = FView->Timeline().Start;
+        const auto Ns = [](double AMs) { return static_cast<std::int64_t>(std::llround(AMs * 1e6)); };
+        FView->SetView({Start + Ns(FRange->FromMs), Start + Ns(FRange->ToMs)});
+    }
     QString Error;
     const bool Svg = FPath.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
     if (Svg ? FView->SaveSvg(FPath, Error) : FView->SavePng(FPath, Error)) {

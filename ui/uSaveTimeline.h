@@ -2,7 +2,11 @@
 // presses Button1 once, waits until the run view shows the run's timeline
 // (the run has ended and its workers have wound down), saves it to FILE
 // (SVG when the name ends in .svg, PNG otherwise; replaced whole, never half
-// written) and ends the event loop with the status to exit with.
+// written) and ends the event loop with the status to exit with. With a
+// range, the timeline saved shows only that part of the run (zoomed). The
+// button is pressed once the event loop has run a moment, as a user would
+// press it: a UI thread still busy showing the window would hold up the
+// run's first line, and every worker behind it.
 //
 // Threads: UI thread only. Create it once the window is shown, before the
 // event loop runs; it belongs to the form (a Qt child). When the loop ends
@@ -10,9 +14,12 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 
 #include <QObject>
 #include <QString>
+
+#include "front/uJJOptions.h"
 
 class TForm1;
 class TRunView;
@@ -22,7 +29,7 @@ class TTimelineSaver : public QObject {
     Q_OBJECT
 
 public:
-    TTimelineSaver(TForm1& AForm, const QString& APath);
+    TTimelineSaver(TForm1& AForm, const QString& APath, std::optional<TJJTimeRange> ARange = {});
 
     bool Finished() const noexcept { return FFinished; }
     // Once the event loop has ended: the message, if any, goes to AErr as one
@@ -38,6 +45,7 @@ private:
     TRunView* FView;
     QTimer* FPoll;
     const QString FPath;
+    const std::optional<TJJTimeRange> FRange;
     bool FFinished = false;
     int FStatus = 0;
     QString FMessage;
