@@ -1390,10 +1390,19 @@ TEST(TimelineArrows, EndsLieOnTheirCauseAndEffect)
     };
     const TTimeView AtRetake = TTimeView{Retake.FromAt - 200'000, Retake.ToAt + 200'000}.Panned(0, Whole);
     const TTimeView AtHandOff = TTimeView{HandOff.FromAt - 30'000, HandOff.ToAt + 30'000}.Panned(0, Whole);
+    // Hand-offs show once zoomed in, with room for each.
+    const auto HandOffsShown = [&](const TTimeView& AView) {
+        const std::size_t N = Shown(T.Story.HandOffs, AView);
+        const bool Room = static_cast<double>(N) * CHandOffSpacingPx <= LayoutOf(T, AView).Plot.width();
+        return AView.Span() <= CHandOffViewNs && Room ? N : 0;
+    };
+    ASSERT_GT(Whole.Span(), CHandOffViewNs) << "a designed run lasts seconds";
+    const TTimeView Quarter{Whole.From, Whole.From + CHandOffViewNs};
     const TCase Cases[] = {
         {"the whole run", Whole, T.Story.Retakes.size(), 0},
-        {"around a re-take", AtRetake, Shown(T.Story.Retakes, AtRetake), 0},
+        {"around a re-take", AtRetake, Shown(T.Story.Retakes, AtRetake), HandOffsShown(AtRetake)},
         {"around a hand-off", AtHandOff, Shown(T.Story.Retakes, AtHandOff), Shown(T.Story.HandOffs, AtHandOff)},
+        {"its first quarter second", Quarter, Shown(T.Story.Retakes, Quarter), HandOffsShown(Quarter)},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -1406,6 +1415,7 @@ TEST(TimelineArrows, EndsLieOnTheirCauseAndEffect)
         EXPECT_EQ(Count(TJJArrow::akRetake), C.Retakes);
         EXPECT_EQ(Count(TJJArrow::akHandOff), C.HandOffs);
     }
+    EXPECT_GT(Shown(T.Story.HandOffs, AtHandOff), 0u);
     // Zoomed in around either end, each end is on its span.
     struct TEnd {
         const char* Name;

@@ -367,16 +367,13 @@ std::vector<TArrowLine> Arrows(const TTimelineLayout& AL, const TTimeline& AT)
     for (const TJJArrow& A : AT.Story.Retakes)
         if (Shown(A))
             Result.push_back(Line(A));
+    if (AL.Axis.Span > CHandOffViewNs)
+        return Result;
     std::vector<TArrowLine> HandOffs;
-    double HoldPx = 0;
     for (const TJJArrow& A : AT.Story.HandOffs)
-        if (Shown(A)) {
+        if (Shown(A))
             HandOffs.push_back(Line(A));
-            const TJJSpan& Hold = AT.Spans[static_cast<std::size_t>(A.To)];
-            HoldPx += AL.Axis.X(Hold.End) - AL.Axis.X(Hold.Begin);
-        }
-    const auto Count = static_cast<double>(HandOffs.size());
-    if (Count * CHandOffSpacingPx <= AL.Plot.width() && HoldPx >= Count * CHandOffHoldPx)
+    if (static_cast<double>(HandOffs.size()) * CHandOffSpacingPx <= AL.Plot.width())
         Result.insert(Result.end(), HandOffs.begin(), HandOffs.end());
     return Result;
 }

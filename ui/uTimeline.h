@@ -134,11 +134,12 @@ struct TArrowLine {
     TJJArrow::TKind Kind = TJJArrow::akRetake;
     QPointF From, To;
 };
-// Re-takes always; hand-offs only when zoomed in far enough to read them:
-// the holds shown are CHandOffHoldPx wide on average and there is
-// CHandOffSpacingPx of plot for each hand-off.
+// Re-takes always; hand-offs only when zoomed in to CHandOffViewNs or less
+// with CHandOffSpacingPx of plot for each: a release and the next take are
+// microseconds apart, so at a whole run's scale each would be a stroke
+// across the rows and together a thicket.
 inline constexpr double CHandOffSpacingPx = 12;
-inline constexpr double CHandOffHoldPx = 4;
+inline constexpr std::int64_t CHandOffViewNs = 250'000'000;
 std::vector<TArrowLine> Arrows(const TTimelineLayout& ALayout, const TTimeline& ATimeline);
 
 // What is picked out: the span a click selected and the span of the log
