@@ -1,21 +1,11 @@
 // TJJTraceFile: writes recorded spans (TJJTrace) as a Chrome trace-event JSON
-// file ({"traceEvents": [...]}) that trace viewers open: one track per worker
-// ("worker 1".."worker N") and one for the UI thread, complete ("X") events
-// for spans, instant ("i") events for run starts, failures and run ends, all
-// on one time axis in microseconds since the recorder started.
+// file (the format: docs/trace.md). The path is only ever replaced whole:
+// events go into a hidden working file beside it, and Publish or Close
+// renames a complete copy over the path. A link at the path is replaced, not
+// followed; a path that names anything but a regular file is refused.
 //
-// The file at the path is only ever replaced whole, never written through:
-// events stream into a working file beside it (same directory, a hidden
-// unique name made with O_EXCL), and Publish or Close renames a complete
-// copy over the path, so a reader, a crash or a full disk finds the last
-// complete state or what was there before, never half an event, and two
-// programs writing the same path never mix their bytes (the last rename
-// wins). A link at the path is replaced, not followed; a path that names
-// something other than a regular file (a FIFO, a device, a directory,
-// directly or through a link) is refused. Memory stays at one batch.
-//
-// One thread at a time; the object owns its working files, and destroying it
-// without Close removes them, leaving the path as last published. Failures
+// One thread at a time. The object owns its working files: destroying it
+// without Close removes them and leaves the path as last published. Failures
 // throw std::runtime_error naming the path and the reason; after one, only
 // destruction is useful (the rest throws std::logic_error).
 #pragma once
