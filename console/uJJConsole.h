@@ -1,22 +1,14 @@
-// The terminal front end over the coordinator. Its main thread plays the UI
-// thread: it serves the coordinator's hand-overs (plat::TThread::Synchronize)
-// and writes each line to stdout, flushed, exactly as the window appends it
-// to its log.
+// TJJConsole: the terminal front end over the coordinator. Its main thread
+// plays the UI thread: it serves the hand-overs and writes each line to
+// stdout, flushed, exactly as the window appends it to its log.
 //
-// Threads: construct, Run and destroy on the program's main thread, which
-// must be the platform's UI thread. Run blocks until the requested runs are
-// done, a stop is requested (RequestStop, from any thread), stdout closes or
-// fails or a run ends with mtErr (then one line, "jjdemo-console: 运行出错中止:"
-// and the reason, goes to the error stream); it then frees the coordinator,
-// which stops and joins the workers while their last lines are still served.
-//
-// A stop is honoured even while stdout is not being read (a full pipe, a
-// paused terminal): on POSIX the main thread waits for the output in slices
-// of CStopCheckMs and, once a stop is requested, gives a line at most
-// CStalledLineMs more; a line still not written then is dropped, and so is
-// every later one, the workers' last lines during the join included. With
-// the joins (each worker stops within 50 ms) Run returns within about 0.4 s
-// of the stop.
+// Threads: construct, Run and destroy on the platform's UI thread. Run blocks
+// until the runs are done, RequestStop is called (any thread), stdout closes
+// or fails, or a run ends with mtErr (one line on the error stream); it then
+// frees the coordinator, serving the workers' last lines while they are
+// joined. After a stop a line waits at most CStalledLineMs for a reader and
+// is then dropped with every later one (POSIX), so a stop is honoured while
+// nobody reads stdout (docs/usage.md).
 #pragma once
 
 #include <atomic>

@@ -1,17 +1,12 @@
 // The command line both programs share: the numbers a run is made of
 // (--workers, --units, --fail-every, --pause-ms, and the what-ifs --work-ms
-// and --ui-ms) with one set of bounds and
-// messages, --help and --version, and each program's own options (the
-// console's --runs, --stats and --trace; the window's --save-timeline, its
-// --range, and Qt's own options, which are passed through to Qt in the order
-// typed).
+// and --ui-ms) with one set of bounds and messages, --help, --version, and
+// each program's own options (docs/usage.md; the window's --range picks the
+// part of the run --save-timeline saves).
 //
-// Counts are decimal digits only ("010" is ten; "0x10", "+5", "" and " 5"
-// are refused), so that no value is read in another base or taken as zero.
-// Every refusal is one lower-case line naming the option, the value and what
-// is allowed, about the first bad argument in the order typed; the caller
-// prints it after "<program>: " and exits with CExitUsage.
-//
+// Counts are decimal digits only. A refusal is one lower-case line about the
+// first bad argument typed, naming the option, the value and what is allowed;
+// the caller prints it after "<program>: " and exits with CExitUsage.
 // Threads: plain functions, no state; any thread.
 #pragma once
 

@@ -1,18 +1,14 @@
-// TMonitor: a re-entrant lock. The thread that holds it may enter again and
-// must exit as often as it entered. Entering waits without limit. Exit by a
-// thread that does not hold the lock throws ELockError and changes nothing.
-// Destroying a held monitor is undefined, as with std::mutex.
+// TMonitor: a re-entrant lock. The holder may enter again and exits as often
+// as it entered; Exit by a thread that does not hold it throws ELockError and
+// changes nothing; destroying a held monitor is undefined. What a thread wrote
+// before Exit is visible to the next one once its Enter returns. lock() and
+// unlock() serve std::lock_guard and std::unique_lock.
 //
-// On the UI thread, Enter keeps running queued TThread::Synchronize closures
-// while it waits (as TThread::WaitFor does), so a worker that holds the lock
-// while it waits for the UI thread cannot deadlock it; Exit wakes such a
-// waiter. What cannot be served is the closure the UI thread is running at
-// that moment: entering, inside a hand-over closure, a monitor held by the
-// worker that waits for that very closure still deadlocks.
-//
-// Whatever a thread wrote before Exit is visible to the next thread once its
-// Enter returns. lock()/unlock() make it usable with std::lock_guard and
-// std::unique_lock.
+// On the UI thread Enter keeps running queued TThread::Synchronize closures
+// while it waits, so a worker that holds the lock while it waits for the UI
+// thread cannot deadlock it. Misuse: entering, inside a hand-over closure, a
+// monitor held by the worker that waits for that closure still deadlocks;
+// such code checks TThread::InHandOver() first (docs/design.md).
 #pragma once
 
 #include <atomic>

@@ -47,13 +47,20 @@ TEST(Event, TimedWaitWaitsAtLeastItsTimeOut)
 TEST(Event, SetReleasesEveryWaiter)
 {
     plat::TEvent Event;
+    std::atomic<int> Ready{0};
     std::atomic<int> Released{0};
     std::vector<std::thread> Waiters;
     for (int I = 0; I < 4; ++I)
         Waiters.emplace_back([&] {
+            ++Ready;
             if (Event.WaitFor(plat::INFINITE) == plat::TWaitResult::wrSignaled)
                 ++Released;
         });
+    ASSERT_TRUE(WaitUntil([&] { return Ready == 4; }));
+    // The set must find the waiters inside their wait, which signals
+    // nothing; 20 ms give them the time to get there.
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(Released, 0) << "released before the event was set";
     Event.SetEvent();
     EXPECT_TRUE(WaitUntil([&] { return Released == 4; }));
     TWatchdog Guard("joining the waiters");
@@ -111,6 +118,7 @@ TEST(Monitor, EnterOnTheUiThreadServesHandOversAndIsWokenByExit)
     plat::TMonitor Monitor;
     plat::TEvent Held;
     std::atomic<bool> Served{false};
+    std::atomic<bool> Done{false};
     std::thread Worker([&] {
         Monitor.Enter();
         Held.SetEvent();
@@ -120,15 +128,23 @@ TEST(Monitor, EnterOnTheUiThreadServesHandOversAndIsWokenByExit)
         // 20 ms give the UI thread the time to get there.
         std::this_thread::sleep_for(20ms);
         Monitor.Exit();
+        Done = true;
     });
-    ASSERT_EQ(Held.WaitFor(CHangGuardMs), plat::TWaitResult::wrSignaled);
-    {
-        TWatchdog Guard("entering a monitor held by a worker waiting for the UI thread");
-        Monitor.Enter();
+    const bool WorkerHolds = Held.WaitFor(CHangGuardMs) == plat::TWaitResult::wrSignaled;
+    EXPECT_TRUE(WorkerHolds);
+    if (WorkerHolds) {
+        {
+            TWatchdog Guard("entering a monitor held by a worker waiting for the UI thread");
+            Monitor.Enter();
+        }
+        EXPECT_TRUE(Served);
+        EXPECT_TRUE(Monitor.HeldByCurrentThread());
+        Monitor.Exit();
     }
-    EXPECT_TRUE(Served);
-    EXPECT_TRUE(Monitor.HeldByCurrentThread());
-    Monitor.Exit();
+    // A failed check above must not leave the worker waiting for its
+    // hand-over, nor destroy it unjoined.
+    EXPECT_TRUE(WaitUntil([&] { return Done.load(); }));
+    TWatchdog Guard("joining the worker");
     Worker.join();
 }
 

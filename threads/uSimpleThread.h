@@ -1,31 +1,18 @@
 // TSimpleThread: a long-lived worker thread that parks on an event and, each
-// time a procedure is posted to it, runs that procedure once on its own
-// thread and parks again.
+// time a procedure is posted to it (ExeProcInThread), runs the procedure in
+// its slot once on its own thread and parks again. docs/design.md, "Worker
+// threads", has the design.
 //
-// Threads: ExeProcInThread, StartThread and StopThread may be called from any
-// thread, the worker itself included; SleepExceptStopped is meant for code
-// running on the worker. Posts coalesce: posting twice before the worker
-// wakes runs the last procedure once; a post that lands while a procedure
-// runs makes the worker run the slot once more afterwards. The slot is kept
-// after a run: every wake-up runs whatever the slot holds. Everything the
-// poster wrote before ExeProcInThread is visible to the procedure when it
-// runs for that post.
-//
-// Lifetime: create with plat::New, free with plat::Free. Freeing sets the
-// stop flag, terminates, wakes and joins the thread (a running procedure may
-// finish first). Events (OnStatusMsg, OnDebugMsg) are assigned before the
-// thread is used and must not change while it may raise them.
-//
-// Failures: a std::exception thrown by a posted procedure is reported through
-// OnDebugMsg and OnThreadProcErr and the thread carries on. Anything else
-// thrown by a procedure, and any exception from the hooks, ends the body; it
-// is kept as the thread's FatalException.
-//
-// AllowedActiveX: on Windows the thread initialises COM for itself
-// (CoInitialize) before its body and uninitialises it on every way out, so
-// the procedures posted to it may use COM objects. Subclasses that override
-// Execute must call this class's Execute to keep that.
-// On Linux there is no COM: the flag does nothing there.
+// Threads: ExeProcInThread, StartThread and StopThread from any thread, the
+// worker included; SleepExceptStopped on the worker. Posts coalesce: the last
+// procedure posted runs, and a post during a run makes it run once more. What
+// the poster wrote before posting is visible to that run.
+// Ownership: create with plat::New, free with plat::Free, which stops, wakes
+// and joins the thread. Assign OnStatusMsg and OnDebugMsg before use.
+// Failures: a std::exception from a procedure goes to OnDebugMsg and
+// OnThreadProcErr and the thread carries on; anything else ends the body
+// (FatalException). AllowedActiveX makes the body a COM apartment on Windows
+// (an Execute override calls this class's Execute) and does nothing on Linux.
 #pragma once
 
 #include <atomic>

@@ -1,25 +1,15 @@
 // TJJTraceFile: writes recorded spans (TJJTrace) as a Chrome trace-event JSON
-// file ({"traceEvents": [...]}, and no other key: a viewer that took the
-// optional "displayTimeUnit" for the unit of the times drew runs a thousand
-// times long) that trace viewers open. The events are TJJEventStream's: a
-// track per worker, one for the UI thread and one for the lock, spans,
-// instants, the queue at the lock and flows from failures to re-takes and
-// between holders of the lock, in microseconds since the recorder started.
-// An event is written once nothing recorded later can change it; Append
-// and Close write whatever is still held back.
+// file (the format: docs/trace.md; the tracks, flows and args added for the
+// lock, the queue and the links: docs/timeline.md). The events are
+// TJJEventStream's, each written once nothing recorded later can change it;
+// Append and Close write whatever is still held back. The path is only ever
+// replaced whole: events go into a hidden working file beside it, and
+// Publish or Close renames a complete copy over the path. A link at the path
+// is replaced, not followed; a path that names anything but a regular file
+// is refused.
 //
-// The file at the path is only ever replaced whole, never written through:
-// events stream into a working file beside it (same directory, a hidden
-// unique name made with O_EXCL), and Publish or Close renames a complete
-// copy over the path, so a reader, a crash or a full disk finds the last
-// complete state or what was there before, never half an event, and two
-// programs writing the same path never mix their bytes (the last rename
-// wins). A link at the path is replaced, not followed; a path that names
-// something other than a regular file (a FIFO, a device, a directory,
-// directly or through a link) is refused. Memory stays at one batch.
-//
-// One thread at a time; the object owns its working files, and destroying it
-// without Close removes them, leaving the path as last published. Failures
+// One thread at a time. The object owns its working files: destroying it
+// without Close removes them and leaves the path as last published. Failures
 // throw std::runtime_error naming the path and the reason; after one, only
 // destruction is useful (the rest throws std::logic_error).
 #pragma once

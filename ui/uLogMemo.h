@@ -1,19 +1,11 @@
-// TLogMemo: the window's log, a QPlainTextEdit whose lines reach the document
-// at once but whose painting follows at display rate.
+// TLogMemo: the window's log. AppendLine puts its line into the document at
+// once; the view repaints at most once per frame (CFrame) while lines keep
+// arriving, and a view at the bottom follows the new bottom. Scrolling,
+// selecting and typing keep working and show at the next frame. Why:
+// docs/design.md, "The window".
 //
-// AppendLine makes its line the document's new last block before it returns
-// (through appendPlainText), so a reader of document() sees it at once. What
-// waits is the view: the first line after a quiet spell holds back the log's
-// repaints and its layout's requests (repaint the new line, fit the scroll
-// bars to it), and CFrame later one repaint shows the whole frame, the scroll
-// bars catch up and a view that was at the bottom, and was not scrolled
-// since, moves to the new bottom. So while lines keep arriving the log
-// repaints at most once per frame and lags the document by at most one
-// frame. Selecting, scrolling and typing keep working throughout; during a
-// stream of lines they show at the next frame.
-//
-// Threads: UI thread only, like every widget. Lines added with
-// appendPlainText directly are shown the ordinary way, painted at once.
+// Threads: UI thread only. Lines added with appendPlainText directly are
+// painted at once, the ordinary way.
 #pragma once
 
 #include <chrono>

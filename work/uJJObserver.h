@@ -1,21 +1,18 @@
-// TJJObserver: what a coordinator (TJJMgt) announces about its runs, for
-// whoever watches them: a recorder, a live view, a trace. The coordinator
-// knows nothing of who listens; without an observer each announcement costs
-// it one null check.
+// TJJObserver: what a coordinator (TJJMgt) announces about its runs to
+// whoever watches them (the recorder in trace/, a live view). Without an
+// observer each announcement costs the coordinator one null check.
 //
-// Threads and order: a worker's status callback announces, on that worker,
-// StatusBegin (before it waits for the lock), Locked, then under the lock
-// UnitFailed, HandOverBegin/HandOverEnd around every line or end signal it
-// hands to the UI thread, RunEnded, and Unlocking, and after the release
-// StatusEnd. RunStarted comes on the UI thread from StartWork, under the
-// lock. UiBegin/UiEnd come from a front end (front/uJJFrontEnd) on the UI
-// thread around each closure it runs there for a worker, and UiLine between
-// them when the closure has shown a line: the number its host gave it.
-//
-// Announcements made under the lock hold up every worker: an observer does
-// little, never blocks on anything a worker may hold and never throws.
-// Lifetime: shared with the coordinator (TJJMgt::SetObserver, before the first
-// run), so it may outlive it.
+// Threads and order: on the reporting worker, StatusBegin (before it waits
+// for the lock), Locked, then under the lock UnitFailed, HandOverBegin/End
+// around each line or end signal, RunEnded and Unlocking, and StatusEnd after
+// the release. RunStarted comes from StartWork on the UI thread, under the
+// lock; UiBegin/UiEnd from a front end (front/uJJFrontEnd) on the UI thread
+// around each closure it runs for a worker, with UiLine between them when the
+// closure showed a line. Misuse: calls under the lock hold
+// up every worker, so an observer does little, never blocks on what a worker
+// may hold, never throws.
+// Lifetime: shared with the coordinator (SetObserver, before the first run),
+// so it may outlive it.
 #pragma once
 
 #include <cstdint>
