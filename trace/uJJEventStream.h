@@ -1,28 +1,16 @@
 // TJJEventStream: turns recorded spans, batch after batch, into Chrome
-// trace-event JSON events (one line each): a complete ("X") event per span
-// and an instant ("i") per run start, failure and run end, on tracks named
-// by Head (the UI thread 0, worker W at W + 1, the lock after them), and
-// what the spans tell across lanes (TJJStory): one slice per hold of the
-// lock on the lock's track, named after its holder; a counter of the
-// workers queued for the lock; flows from each failure to the work that
-// later finished its unit ("re-take") and from each release of the lock to
-// the queued worker that took it next ("lock hand-off"); the unit's Index
-// and Param and the host lines a span produced ("line", "last line") in its
-// args, and the worker a UI closure served. Times are microseconds since the
-// recorder started.
-//
-// A batch is whatever a Take returned, so the parts of one call may arrive
-// in different batches. An event is written only once nothing recorded
-// later can change it: each worker's top-level spans (request, work,
-// report, pause) follow one another, and whatever a worker records next
-// begins after the end of its last one, so everything that ends before the
-// earliest of those ends is settled. The rest waits for later batches, or
-// for Finish. Memory stays at the unsettled spans, the few settled ones they
-// may still link to, and the failures whose unit is not finished yet.
-//
-// One thread at a time. Batches come from one recorder, in the order taken;
-// the recorder hands the UI thread's spans over no earlier than those of the
-// waits they served (TJJRecorder::Take takes that lane last).
+// trace-event JSON events, one line each: the spans and instants on their
+// tracks (named by Head), and what they tell across lanes (TJJStory): the
+// lock's holds on a track of its own, a counter of the workers queued for
+// it, re-take and lock hand-off flows, and each span's unit, Param and log
+// lines in its args (docs/timeline.md). Parts of one call may come in
+// different batches, so an event is written only once nothing recorded
+// later can change it: whatever a worker records next begins after its last
+// top-level span (request, work, report, pause) ends. Finish writes the rest.
+// Memory: the unsettled spans, the settled ones they may link to, and the
+// failures whose unit is not finished yet.
+// Threads: one at a time. Batches come from one recorder in the order taken
+// (TJJRecorder::Take hands the UI thread's spans over last).
 #pragma once
 
 #include <cstdint>

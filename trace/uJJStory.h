@@ -1,14 +1,11 @@
-// TJJStory: what a batch of recorded spans tells when read across lanes
-// rather than lane by lane: who held the coordinator's lock and how many
-// workers queued for it meanwhile, whose line the UI thread was serving,
-// which host lines (log or output lines) each span produced, where each
-// failed unit was later finished, and who took the lock next at each
-// hand-off. Everything is derived from the spans the recorder keeps anyway,
-// so the workers pay nothing for it.
-//
-// Plain values: Of builds one on any thread. Span indices refer to the
-// vector it was built from, which must outlive the story unchanged. Spans of
-// several runs may be mixed; a failed unit is matched only within its run.
+// TJJStory: what a batch of recorded spans tells across lanes: the lock's
+// holds and the queue behind them, whose line the UI thread served, the host
+// lines (log or output) each span produced, where each failed unit was later
+// finished, and who took the lock next at each hand-off. Derived from the
+// spans the recorder keeps anyway, so the workers pay nothing for it.
+// Threads: a plain value built by Of on any thread. Span indices refer to
+// the vector it was built from, which must outlive it unchanged. A failed
+// unit is matched only within its run.
 #pragma once
 
 #include <cstdint>

@@ -1,24 +1,15 @@
-// TRunView: the panel beside the log. While a run goes on it shows a bar of
-// finished units, the failure count and a row each for the lock, the UI
-// thread and every worker: what it is doing now and, beside it, a trail of
-// the last second and a half, in which even a wait of microseconds shows.
-// After the run (once its workers have wound down) the same area shows the
-// run's timeline until the next run starts: the wheel zooms around the
-// pointer, a drag pans, Fit (or Home) shows the whole run again, + and -
-// zoom, the arrow keys pan; hovering a span says what it was, clicking it
-// selects it and asks for its log lines (LinesChosen), and MarkLine marks
-// the span of a log line. The timeline as shown can be saved as PNG or SVG,
-// and the run's trace as JSON. Texts: in the user's language, set again on
-// a change of language.
-//
-// Threads: UI thread only. The live view reads the recorder on a timer that
-// runs only while a run is active or winding down, and only while the panel
-// is visible: the current states from its atomics, the trails from the
-// spans recorded so far, which it takes (TJJRecorder::Take; each lane's
-// lock is held for a swap) and keeps for the timeline. It never hands
-// anything over and never takes the coordinator's lock, so it cannot slow
-// a worker down. The recorder is shared with the coordinator (SetRecorder
-// before the coordinator's first run, again for a new coordinator).
+// TRunView: the panel beside the log. During a run: the finished units, the
+// failures, and a row each for the lock, the UI thread and every worker with
+// its state now and a trail of the last 1.5 s. After the run (its workers
+// wound down): the run's timeline, zoomed and panned with wheel, drag, keys
+// and Fit; a click selects a span and emits LinesChosen for its log lines,
+// MarkLine marks the span of a log line; saves as PNG, SVG (as shown) and
+// trace JSON. Reading the panel: docs/timeline.md.
+// Threads: UI thread only. The live view samples on a timer, only while a run
+// is active or winding down and the panel is visible: the states from the
+// recorder's atomics, the spans through TJJRecorder::Take (a swap under each
+// lane's own lock). It never hands anything over nor takes the coordinator's
+// lock. SetRecorder before a coordinator's first run (again for a new one).
 #pragma once
 
 #include <cstdint>

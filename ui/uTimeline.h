@@ -1,21 +1,13 @@
-// TTimeline: one run's recorded spans (TJJTrace) laid out for drawing, and
-// PaintTimeline, which draws it: a row for the coordinator's lock (who holds
-// it, in that worker's colour, and how many queue for it), a row for the UI
-// thread (whose line it is showing), then a row per worker (its work, its
-// waits for the lock and for the UI thread, its holds and pauses), arrows
-// from each failure to the work that later finished its unit and, when
-// zoomed in far enough to read them, from each release of the lock to the
-// queued worker that took it next. Each worker has one colour everywhere;
-// the kind of a span shows in its shape and fill.
-//
-// TTimeView is the part of the run shown (zoom and pan), TTimeAxis and
-// TTimelineLayout map times and rows to pixels and back, HitTest finds the
-// span under a point, Arrows gives the arrows' end points.
-//
-// Plain values and painter functions: any thread may build or lay one out;
-// painting follows QPainter's rules (a QImage or QSvgGenerator anywhere, a
-// widget on the UI thread only). The texts go through tr() (context
-// TTimeline).
+// TTimeline: one run's spans laid out for drawing, and PaintTimeline, which
+// draws them: a row for the lock (holder in its colour, the queue beneath),
+// one for the UI thread (whose line), one per worker, and arrows from
+// failures to re-takes and, zoomed in, between holders of the lock. Each
+// worker has one colour everywhere; a span's kind shows in its shape and
+// fill (docs/timeline.md). TTimeView (zoom and pan), TTimeAxis and
+// TTimelineLayout map time and rows to pixels and back; HitTest finds the
+// span under a point; Arrows gives the arrows' ends.
+// Threads: plain values, any thread; painting follows QPainter's rules (a
+// widget on the UI thread only). Texts through tr(), context TTimeline.
 #pragma once
 
 #include <cstdint>
