@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -746,15 +747,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The accessible names in each language, as the translations give them.
 struct TNames {
-    std::string Window, Log, Button;
+    std::string Window, Log, Button, Progress, Timeline;
     bool operator==(const TNames&) const = default;
 };
-const TNames CEnglishNames{"Multi-threaded task reference", "Run log", "Multi-threaded test"};
-const TNames CChineseNames{"多线程任务通用写法参考", "运行日志", "多线程测试"};
+const TNames CEnglishNames{"Multi-threaded task reference", "Run log", "Multi-threaded test", "Finished units",
+                           "Run timeline"};
+const TNames CChineseNames{"多线程任务通用写法参考", "运行日志", "多线程测试", "已完成的工作单元", "运行时间线"};
 
 void PrintTo(const TNames& ANames, std::ostream* AOut)
 {
-    *AOut << ANames.Window << " | " << ANames.Log << " | " << ANames.Button;
+    *AOut << ANames.Window << " | " << ANames.Log << " | " << ANames.Button << " | " << ANames.Progress << " | "
+          << ANames.Timeline;
 }
 
 bool HasChinese(const QString& AText)
@@ -806,7 +809,7 @@ TNames SpokenNames(QWidget& AWindow)
         QWidget* Control = AControl == nullptr ? &AWindow : AWindow.findChild<QWidget*>(QString::fromLatin1(AControl));
         return Spoken(AWindow, *Control).Name.toStdString();
     };
-    return {Name(nullptr), Name("memMsg"), Name("Button1")};
+    return {Name(nullptr), Name("memMsg"), Name("Button1"), Name("RunProgress"), Name("RunCanvas")};
 }
 
 // Leaves the program's translation as the test binary's start-up made it.
@@ -885,7 +888,7 @@ class TForm1Accessible : public TForm1LanguageTest, public testing::WithParamInt
 TEST_P(TForm1Accessible, NameAndDescriptionInTheUsersLanguage)
 {
     const TControlCase& Case = GetParam();
-    QWidget& Widget = Case.Control == nullptr ? Form() : Control(Case.Control);
+    QWidget& Widget = Case.Control == nullptr ? Form() : Find<QWidget>(Case.Control);
     struct TLanguage {
         const char* Locale;
         const TNames* Names;
@@ -913,8 +916,92 @@ INSTANTIATE_TEST_SUITE_P(
     Controls, TForm1Accessible,
     testing::Values(TControlCase{"Window", nullptr, std::nullopt, &TNames::Window},
                     TControlCase{"Log", "memMsg", QAccessible::EditableText, &TNames::Log},
-                    TControlCase{"Button", "Button1", QAccessible::Button, &TNames::Button}),
+                    TControlCase{"Button", "Button1", QAccessible::Button, &TNames::Button},
+                    TControlCase{"Progress", "RunProgress", QAccessible::ProgressBar, &TNames::Progress},
+                    TControlCase{"Timeline", "RunCanvas", QAccessible::Chart, &TNames::Timeline}),
     [](const testing::TestParamInfo<TControlCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+// The numbers a row's sentence holds, read back as a listener hears them.
+std::vector<int> NumbersIn(const QString& AText)
+{
+    std::vector<int> Numbers;
+    static const QRegularExpression CNumber(QStringLiteral("\\d+(?:\\.\\d+)?"));
+    for (auto It = CNumber.globalMatch(AText); It.hasNext();)
+        Numbers.push_back(static_cast<int>(It.next().captured().toDouble()));
+    return Numbers;
+}
+
+// A screen reader finds the panel's rows under the timeline: during a run
+// each says what its thread does now, after the run each tells its whole
+// run, and their numbers add up to the run's.
+TEST_F(TForm1LanguageTest, ScreenReadersReadEachRowLiveAndAfterTheRun)
+{
+    SwitchTo("C");
+    SetKnobs({3, 12, 5, 100});
+    QAccessibleInterface* Canvas = FindInTree(QAccessible::queryAccessibleInterface(&Form()), RunView().Canvas());
+    ASSERT_NE(Canvas, nullptr);
+    EXPECT_EQ(Canvas->childCount(), 0) << "no rows before the first run";
+    const std::vector<std::string> Names{"lock", "UI thread", "worker 1", "worker 2", "worker 3"};
+    const auto CheckRows = [&] {
+        ASSERT_EQ(Canvas->childCount(), static_cast<int>(Names.size()));
+        const QRect Area(RunView().Canvas()->mapToGlobal(QPoint(0, 0)), RunView().Canvas()->size());
+        int Below = Area.top();
+        for (int I = 0; I < Canvas->childCount(); ++I) {
+            QAccessibleInterface* Row = Canvas->child(I);
+            ASSERT_NE(Row, nullptr);
+            SCOPED_TRACE(Names[static_cast<std::size_t>(I)]);
+            EXPECT_EQ(Row->parent(), Canvas);
+            EXPECT_EQ(Canvas->indexOfChild(Row), I);
+            EXPECT_EQ(Row->text(QAccessible::Name).toStdString(), Names[static_cast<std::size_t>(I)]);
+            EXPECT_FALSE(Row->text(QAccessible::Description).isEmpty());
+            const QRect R = Row->rect();
+            EXPECT_TRUE(Area.contains(R)) << "rows lie on the canvas";
+            EXPECT_GE(R.top(), Below) << "top to bottom, apart";
+            Below = R.bottom();
+            EXPECT_EQ(Canvas->childAt(R.center().x(), R.center().y()), Row);
+        }
+    };
+
+    Button().click();
+    ASSERT_TRUE(RunView().Live());
+    EXPECT_TRUE(Canvas->text(QAccessible::Description).startsWith(QStringLiteral("Run in progress: ")))
+        << Canvas->text(QAccessible::Description).toStdString();
+    CheckRows();
+    const QString LockNow = Canvas->child(0)->text(QAccessible::Description);
+    EXPECT_TRUE(LockNow.startsWith(QStringLiteral("free")) || LockNow.startsWith(QStringLiteral("held by worker ")))
+        << LockNow.toStdString();
+
+    ASSERT_TRUE(PumpUntil([&] { return !RunView().Live() && Button().isEnabled(); }));
+    const TTimeline& T = RunView().Timeline();
+    EXPECT_EQ(Canvas->text(QAccessible::Description), T.Summary());
+    CheckRows();
+    // "held N times, ..." and "worked on N units, F failed; ..."
+    EXPECT_EQ(NumbersIn(Canvas->child(CLockRow)->text(QAccessible::Description)).front(),
+              static_cast<int>(T.Story.Holds.size()));
+    int Units = 0, Failed = 0;
+    for (int W = 0; W < 3; ++W) {
+        const std::vector<int> N = NumbersIn(Canvas->child(CFirstWorkerRow + W)->text(QAccessible::Description));
+        ASSERT_GE(N.size(), 2u);
+        Units += N[0];
+        Failed += N[1];
+    }
+    EXPECT_EQ(Units, T.Finished + T.Failures);
+    EXPECT_EQ(Failed, T.Failures);
+    EXPECT_EQ(T.Finished, 12);
+    EXPECT_GT(T.Failures, 0);
+
+    // In Chinese too, the live states as much as the run's sentences.
+    SwitchTo("zh_CN");
+    EXPECT_TRUE(HasChinese(Canvas->child(CFirstWorkerRow)->text(QAccessible::Description)));
+    EXPECT_EQ(Canvas->child(CFirstWorkerRow)->text(QAccessible::Name).toStdString(), "工作线程 1");
+    Button().click();
+    ASSERT_TRUE(RunView().Live());
+    for (int I = 0; I < Canvas->childCount(); ++I) {
+        EXPECT_TRUE(HasChinese(Canvas->child(I)->text(QAccessible::Description)))
+            << Canvas->child(I)->text(QAccessible::Description).toStdString();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !RunView().Live() && Button().isEnabled(); }));
+}
 
 struct TLocaleCase {
     const char* Name;
@@ -982,7 +1069,8 @@ int PrintStartUpNames()
 {
     TForm1 Window;
     const TNames Names = SpokenNames(Window);
-    std::printf("%s\n%s\n%s\n", Names.Window.c_str(), Names.Log.c_str(), Names.Button.c_str());
+    for (const std::string* Name : {&Names.Window, &Names.Log, &Names.Button, &Names.Progress, &Names.Timeline})
+        std::printf("%s\n", Name->c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
@@ -1018,8 +1106,8 @@ TEST_P(TStartUpLanguage, FollowsTheLocaleVariables)
     const auto Status = Child.Wait(Deadline);
     ASSERT_TRUE(Status.has_value());
     ASSERT_TRUE(testutil::ExitedNormally(*Status) && testutil::ExitCode(*Status) == 0) << Child.Stderr();
-    ASSERT_EQ(Out.size(), 3u) << Child.Stderr();
-    EXPECT_EQ((TNames{Out[0], Out[1], Out[2]}), *GetParam().Names);
+    ASSERT_EQ(Out.size(), 5u) << Child.Stderr();
+    EXPECT_EQ((TNames{Out[0], Out[1], Out[2], Out[3], Out[4]}), *GetParam().Names);
 }
 
 INSTANTIATE_TEST_SUITE_P(

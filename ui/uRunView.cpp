@@ -1,5 +1,6 @@
 #include "ui/uRunView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QFileDialog>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "trace/uJJTraceFile.h"
+#include "ui/uRowsAccessible.h"
 
 namespace {
 
@@ -69,10 +71,37 @@ void FillShared(QPainter& APainter, const QRectF& ARect, const std::vector<std::
                           WorkerColour(ALanes[I]));
 }
 
+// What each row's thread is doing now, top to bottom, in words.
+std::vector<QString> LiveStates(const std::vector<TJJLaneNow>& ANow)
+{
+    std::vector<std::int32_t> Holders, Served;
+    std::int32_t Waiting = 0;
+    for (std::size_t W = 0; W < ANow.size(); ++W) {
+        const TJJLaneState S = ANow[W].State;
+        const auto Lane = static_cast<std::int32_t>(W) + 1;
+        if (S == TJJLaneState::lsHoldLock || S == TJJLaneState::lsWaitUi)
+            Holders.push_back(Lane);
+        if (S == TJJLaneState::lsWaitUi)
+            Served.push_back(Lane);
+        Waiting += S == TJJLaneState::lsWaitLock;
+    }
+    std::vector<QString> States(ANow.size() + CFirstWorkerRow);
+    QString& Lock = States[CLockRow];
+    Lock = Holders.empty() ? TRunView::tr("free") : TRunView::tr("held by worker %1").arg(Holders.front());
+    if (Waiting > 0)
+        Lock += TRunView::tr(", %n waiting", nullptr, Waiting);
+    States[CUiRow] =
+        Served.empty() ? TRunView::tr("idle") : TRunView::tr("showing a line of worker %1").arg(Served.front());
+    for (std::size_t W = 0; W < ANow.size(); ++W)
+        States[W + CFirstWorkerRow] = StateText(ANow[W]);
+    return States;
+}
+
 }  // namespace
 
 // The rows area: live rows and trails during a run, the timeline after it.
-class TRunView::TCanvas : public QWidget {
+// Its texts are TRunView's: a plain tr() here would be QWidget's.
+class TRunView::TCanvas : public QWidget, public TAccessibleRows {
 public:
     explicit TCanvas(TRunView* AView) : QWidget(AView), FView(AView)
     {
@@ -84,6 +113,41 @@ public:
     }
 
     bool Interactive() const { return !FView->FLive && !FView->FTimeline.Empty(); }
+
+    int AccessibleRowCount() const override
+    {
+        if (FView->FLive)
+            return FView->FRecorder ? FView->FRecorder->Workers() + CFirstWorkerRow : 0;
+        return FView->FTimeline.Empty() ? 0 : FView->FTimeline.Workers + CFirstWorkerRow;
+    }
+    QString AccessibleRowName(int ARow) const override { return RowName(ARow); }
+    QString AccessibleRowText(int ARow) const override
+    {
+        if (!FView->FLive)
+            return RowSummary(FView->FTimeline, ARow);
+        const std::vector<QString> States = LiveStates(Now());
+        return ARow >= 0 && static_cast<std::size_t>(ARow) < States.size() ? States[static_cast<std::size_t>(ARow)]
+                                                                           : QString();
+    }
+    QRect AccessibleRowRect(int ARow) const override
+    {
+        if (FView->FLive)
+            return LiveRow(ARow).Whole.toAlignedRect();
+        const TTimelineLayout L = FView->Layout();
+        const QRectF R = L.Row(ARow);
+        return QRectF(L.Area.left(), R.top(), L.Area.width(), R.height()).toAlignedRect();
+    }
+    QString AccessibleSummary() const override
+    {
+        if (!FView->FLive)
+            return FView->FTimeline.Summary();
+        const TJJRunStats Progress = FView->FRecorder ? FView->FRecorder->Progress() : TJJRunStats{};
+        return TRunView::tr("Run in progress: %1 of %2 units finished, %3 failures. Each row says what its thread "
+                            "is doing now.")
+            .arg(Progress.Finished)
+            .arg(FView->FProgress->maximum())
+            .arg(Progress.Failures);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -199,6 +263,29 @@ private:
                                 TTimeView::Whole(FView->FTimeline)));
     }
 
+    // Where a live row goes: its state's line and its trail beneath.
+    struct TLiveRow {
+        QRectF Whole, Text, Strip;
+    };
+    double LiveLine() const { return fontMetrics().height(); }
+    double LivePad() const { return std::round(LiveLine() * 0.5); }
+    TLiveRow LiveRow(std::int32_t ARow) const
+    {
+        const std::int32_t Rows = std::max<std::int32_t>(1, AccessibleRowCount());
+        const double Line = LiveLine(), Pad = LivePad();
+        const double RowHeight = std::min(CLiveRowLines * Line, (height() - 2 * Pad - Line) / Rows);
+        const double Top = Pad + ARow * RowHeight;
+        return {QRectF(Pad, Top, width() - 2 * Pad, RowHeight), QRectF(Pad, Top, width() - 2 * Pad, Line),
+                QRectF(Pad, Top + Line + 1, width() - 2 * Pad, std::max(2.0, RowHeight - Line - Pad * 0.6))};
+    }
+    std::vector<TJJLaneNow> Now() const
+    {
+        const TJJRecorder* R = FView->FRecorder.get();
+        std::vector<TJJLaneNow> States(R != nullptr ? static_cast<std::size_t>(R->Workers()) : 0);
+        for (std::size_t W = 0; W < States.size(); ++W)
+            States[W] = R->Now(static_cast<std::int32_t>(W));
+        return States;
+    }
     void PaintLive(QPainter& P);
 
     TRunView* FView;
@@ -216,18 +303,16 @@ void TRunView::TCanvas::PaintLive(QPainter& P)
     const TLiveTrail& Trail = FView->FTrail;
     const std::int32_t Workers = R->Workers();
     const std::int32_t Rows = Workers + CFirstWorkerRow;
-    const double Line = fontMetrics().height();
-    const double Pad = std::round(Line * 0.5);
-    const double RowHeight = std::min(CLiveRowLines * Line, (height() - 2 * Pad - Line) / Rows);
+    const double Line = LiveLine();
+    const double Pad = LivePad();
     const double BinWidth = (width() - 2 * Pad) / TLiveTrail::CBins;
     const std::int64_t Newest = Trail.Newest();
     const std::int64_t Oldest = Newest - TLiveTrail::CBins + 1;
 
     // The states now, and each worker's flags per bin, the state in
     // progress included from where its recorded spans end.
-    std::vector<TJJLaneNow> Now(static_cast<std::size_t>(Workers));
-    for (std::int32_t W = 0; W < Workers; ++W)
-        Now[static_cast<std::size_t>(W)] = R->Now(W);
+    const std::vector<TJJLaneNow> Now = this->Now();
+    const std::vector<QString> States = LiveStates(Now);
     const auto Flags = [&](std::int32_t AWorker, std::int64_t ABin) {
         std::uint8_t F = Trail.At(AWorker, ABin);
         if (ABin >= TLiveTrail::BinOf(Trail.RecordedTo(AWorker)))
@@ -243,28 +328,11 @@ void TRunView::TCanvas::PaintLive(QPainter& P)
                       AColumn.height() * AHeight);
     };
 
-    std::vector<std::int32_t> Holders, Served;
-    std::int32_t Waiting = 0;
-    for (std::int32_t W = 0; W < Workers; ++W) {
-        const TJJLaneState S = Now[static_cast<std::size_t>(W)].State;
-        if (S == TJJLaneState::lsHoldLock || S == TJJLaneState::lsWaitUi)
-            Holders.push_back(W + 1);
-        if (S == TJJLaneState::lsWaitUi)
-            Served.push_back(W + 1);
-        Waiting += S == TJJLaneState::lsWaitLock;
-    }
-
     for (std::int32_t Row = 0; Row < Rows; ++Row) {
-        const double Top = Pad + Row * RowHeight;
-        const QRectF Text(Pad, Top, width() - 2 * Pad, Line);
-        const QRectF Strip(Pad, Top + Line + 1, width() - 2 * Pad, std::max(2.0, RowHeight - Line - Pad * 0.6));
+        const auto [Whole, Text, Strip] = LiveRow(Row);
         P.fillRect(Strip, QColor(0xf3, 0xf4, 0xf7));
-        QString State;
         double TextLeft = 0;
         if (Row == CLockRow) {
-            State = Holders.empty() ? tr("free") : tr("held by worker %1").arg(Holders.front());
-            if (Waiting > 0)
-                State += tr(", %n waiting", nullptr, Waiting);
             for (std::int64_t B = std::max<std::int64_t>(0, Oldest); B <= Newest; ++B) {
                 std::vector<std::int32_t> Held;
                 std::int32_t Queued = 0;
@@ -281,7 +349,6 @@ void TRunView::TCanvas::PaintLive(QPainter& P)
                     P.fillRect(Part(C, 1 - Q, Q), CQueueColour);
             }
         } else if (Row == CUiRow) {
-            State = Served.empty() ? tr("idle") : tr("showing a line of worker %1").arg(Served.front());
             for (std::int64_t B = std::max<std::int64_t>(0, Oldest); B <= Newest; ++B) {
                 std::vector<std::int32_t> Lines;
                 for (std::int32_t W = 0; W < Workers; ++W)
@@ -292,7 +359,6 @@ void TRunView::TCanvas::PaintLive(QPainter& P)
         } else {
             const std::int32_t W = Row - CFirstWorkerRow;
             const QColor Base = WorkerColour(W + 1);
-            State = StateText(Now[static_cast<std::size_t>(W)]);
             const double Swatch = Line * 0.6;
             P.fillRect(QRectF(Text.left(), Text.center().y() - Swatch / 2, Swatch, Swatch), Base);
             TextLeft = Line * 0.9;
@@ -315,14 +381,14 @@ void TRunView::TCanvas::PaintLive(QPainter& P)
         }
         P.setPen(Qt::black);
         P.drawText(Text.adjusted(TextLeft, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                   tr("%1: %2").arg(RowName(Row), State));
+                   TRunView::tr("%1: %2").arg(RowName(Row), States[static_cast<std::size_t>(Row)]));
     }
     // Which way time runs in the trails.
     P.setPen(QColor(0x70, 0x70, 0x70));
-    const QRectF Foot(Pad, Pad + Rows * RowHeight, width() - 2 * Pad, Line);
+    const QRectF Foot(Pad, LiveRow(Rows).Whole.top(), width() - 2 * Pad, Line);
     const double Seconds = static_cast<double>(TLiveTrail::CBins * TLiveTrail::CBinNs) / 1e9;
-    P.drawText(Foot, Qt::AlignLeft | Qt::AlignVCenter, tr("%1 s ago").arg(Seconds, 0, 'f', 1));
-    P.drawText(Foot, Qt::AlignRight | Qt::AlignVCenter, tr("now"));
+    P.drawText(Foot, Qt::AlignLeft | Qt::AlignVCenter, TRunView::tr("%1 s ago").arg(Seconds, 0, 'f', 1));
+    P.drawText(Foot, Qt::AlignRight | Qt::AlignVCenter, TRunView::tr("now"));
 }
 
 TRunView::TRunView(QWidget* AParent)
@@ -337,6 +403,7 @@ TRunView::TRunView(QWidget* AParent)
       FSaveTrace(new QPushButton(this))
 {
     setObjectName(QStringLiteral("RunView"));
+    InstallRowsAccessibility();
     FProgress->setObjectName(QStringLiteral("RunProgress"));
     FProgress->setRange(0, 100);
     FProgress->setValue(0);
@@ -385,6 +452,10 @@ void TRunView::Retranslate()
     FSavePng->setText(tr("Save PNG…"));
     FSaveSvg->setText(tr("Save SVG…"));
     FSaveTrace->setText(tr("Save trace…"));
+    FProgress->setAccessibleName(tr("Finished units"));
+    FProgress->setAccessibleDescription(tr("How many of the run's units are finished."));
+    FFailures->setAccessibleDescription(tr("Requests that failed and put their unit back, this run."));
+    FCanvas->setAccessibleName(tr("Run timeline"));
     UpdateControls();
     FFailures->setText(tr("failures: %1").arg(FRecorder ? FRecorder->Progress().Failures : 0));
     FCanvas->update();
@@ -431,6 +502,15 @@ void TRunView::RunStarted()
     UpdateControls();
     UpdateTimer();
     Sample();
+    AnnounceRows();
+}
+
+void TRunView::AnnounceRows()
+{
+    QAccessibleEvent Rows(FCanvas, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&Rows);
+    QAccessibleEvent Summary(FCanvas, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&Summary);
 }
 
 void TRunView::RunEnded()
@@ -514,6 +594,7 @@ void TRunView::Settle()
     UpdateTimer();
     UpdateControls();
     FCanvas->update();
+    AnnounceRows();
 }
 
 void TRunView::SetView(const TTimeView& AView)

@@ -4,7 +4,10 @@
 // wound down): the run's timeline, zoomed and panned with wheel, drag, keys
 // and Fit; a click selects a span and emits LinesChosen for its log lines,
 // MarkLine marks the span of a log line; saves as PNG, SVG (as shown) and
-// trace JSON. Reading the panel: docs/timeline.md.
+// trace JSON. Screen readers get each row as a child of the canvas, named,
+// with its state now or its whole run in words, and the run's numbers as
+// the canvas's description (uRowsAccessible). Reading the panel:
+// docs/timeline.md.
 // Threads: UI thread only. The live view samples on a timer, only while a run
 // is active or winding down and the panel is visible: the states from the
 // recorder's atomics, the spans through TJJRecorder::Take (a swap under each
@@ -101,6 +104,9 @@ private:
     void UpdateTimer();
     void UpdateControls();
     void Retranslate();   // the texts that follow the user's language
+    // Tells assistive tools that the rows and the summary are new: the live
+    // view's at a run's start, the timeline's once it is shown.
+    void AnnounceRows();
     void AskAndSave(const QString& ATitle, const QString& AFilter, const QString& ASuffix,
                     bool (TRunView::*ASave)(const QString&, QString&) const);
     // The checks and the message every save shares: AWrite writes APath and

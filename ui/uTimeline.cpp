@@ -426,6 +426,54 @@ QString RowName(std::int32_t ARow)
     return TTimeline::tr("worker %1").arg(ARow - 1);
 }
 
+QString RowSummary(const TTimeline& AT, std::int32_t ARow)
+{
+    if (AT.Empty())
+        return {};
+    const auto Length = [](const auto& AItem) { return AItem.End - AItem.Begin; };
+    if (ARow == CLockRow) {
+        std::int64_t Held = 0;
+        std::int32_t MostWaiting = 0;
+        for (const TJJHold& H : AT.Story.Holds) {
+            Held += Length(H);
+            MostWaiting = std::max(MostWaiting, H.MaxWaiting);
+        }
+        return TTimeline::tr("held %n time(s), %1 in all; at most %2 workers queued for it", nullptr,
+                             static_cast<int>(AT.Story.Holds.size()))
+            .arg(DurationText(Held))
+            .arg(MostWaiting);
+    }
+    const std::int32_t Lane = ARow == CUiRow ? 0 : ARow - 1;
+    if (Lane < 0 || static_cast<std::size_t>(Lane) >= AT.ByLane.size())
+        return {};
+    std::int32_t Units = 0, Failed = 0, Lines = 0;
+    std::int64_t Busy = 0, Waited = 0, Held = 0, WaitedForUi = 0;
+    for (const std::int32_t I : AT.ByLane[static_cast<std::size_t>(Lane)]) {
+        const TJJSpan& S = AT.Spans[static_cast<std::size_t>(I)];
+        switch (S.Kind) {
+        case TJJSpanKind::skUiRun:
+            Busy += Length(S);
+            Lines += AT.Story.Served[static_cast<std::size_t>(I)] > 0;
+            break;
+        case TJJSpanKind::skWork:
+            ++Units;
+            Failed += S.Failed;
+            break;
+        case TJJSpanKind::skLockWait: Waited += Length(S); break;
+        case TJJSpanKind::skLockHeld: Held += Length(S); break;
+        case TJJSpanKind::skUiWait: WaitedForUi += Length(S); break;
+        default: break;
+        }
+    }
+    if (Lane == 0)
+        return TTimeline::tr("showed %n line(s) of the workers, busy %1 in all", nullptr, Lines).arg(DurationText(Busy));
+    return TTimeline::tr("worked on %n unit(s), %1 failed; waited %2 for the lock, held it %3, "
+                         "of which %4 waiting for the UI thread",
+                         nullptr, Units)
+        .arg(Failed)
+        .arg(DurationText(Waited), DurationText(Held), DurationText(WaitedForUi));
+}
+
 QString SpanText(const TTimeline& AT, std::int32_t ASpan)
 {
     if (ASpan < 0 || static_cast<std::size_t>(ASpan) >= AT.Spans.size())

@@ -152,6 +152,9 @@ QString DurationText(std::int64_t ANs);
 QString SpanText(const TTimeline& ATimeline, std::int32_t ASpan);
 // A row's name: "lock", "UI thread", "worker N".
 QString RowName(std::int32_t ARow);
+// A row's whole run in one sentence, for a screen reader: the lock's holds
+// and queue, the lines the UI thread showed, a worker's units and waits.
+QString RowSummary(const TTimeline& ATimeline, std::int32_t ARow);
 
 // How a worker's state is filled, in any of its rows and in the live view.
 enum class TSpanStyle : std::uint8_t { ssWork, ssFailed, ssLockWait, ssHold, ssUiWait, ssPause };

@@ -208,6 +208,26 @@
         <source>jjdemo run timeline</source>
         <translation>jjdemo run timeline</translation>
     </message>
+    <message>
+        <source>Run in progress: %1 of %2 units finished, %3 failures. Each row says what its thread is doing now.</source>
+        <translation>Run in progress: %1 of %2 units finished, %3 failures. Each row says what its thread is doing now.</translation>
+    </message>
+    <message>
+        <source>Finished units</source>
+        <translation>Finished units</translation>
+    </message>
+    <message>
+        <source>How many of the run&apos;s units are finished.</source>
+        <translation>How many of the run&apos;s units are finished.</translation>
+    </message>
+    <message>
+        <source>Requests that failed and put their unit back, this run.</source>
+        <translation>Requests that failed and put their unit back, this run.</translation>
+    </message>
+    <message>
+        <source>Run timeline</source>
+        <translation>Run timeline</translation>
+    </message>
 </context>
 <context>
     <name>TTimeline</name>
@@ -401,6 +421,27 @@
     <message>
         <source> · shown %1 – %2</source>
         <translation> · shown %1 – %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>held %n time(s), %1 in all; at most %2 workers queued for it</source>
+        <translation>
+            <numerusform>held %n time, %1 in all; at most %2 workers queued for it</numerusform>
+            <numerusform>held %n times, %1 in all; at most %2 workers queued for it</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>showed %n line(s) of the workers, busy %1 in all</source>
+        <translation>
+            <numerusform>showed %n line of the workers, busy %1 in all</numerusform>
+            <numerusform>showed %n lines of the workers, busy %1 in all</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>worked on %n unit(s), %1 failed; waited %2 for the lock, held it %3, of which %4 waiting for the UI thread</source>
+        <translation>
+            <numerusform>worked on %n unit, %1 failed; waited %2 for the lock, held it %3, of which %4 waiting for the UI thread</numerusform>
+            <numerusform>worked on %n units, %1 failed; waited %2 for the lock, held it %3, of which %4 waiting for the UI thread</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

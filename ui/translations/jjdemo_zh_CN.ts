@@ -207,6 +207,26 @@
         <source>jjdemo run timeline</source>
         <translation>jjdemo 运行时间线</translation>
     </message>
+    <message>
+        <source>Run in progress: %1 of %2 units finished, %3 failures. Each row says what its thread is doing now.</source>
+        <translation>运行中：%2 个工作单元已完成 %1 个，出错 %3 次。每一行说明其线程此刻在做什么。</translation>
+    </message>
+    <message>
+        <source>Finished units</source>
+        <translation>已完成的工作单元</translation>
+    </message>
+    <message>
+        <source>How many of the run&apos;s units are finished.</source>
+        <translation>本次运行已完成多少个工作单元。</translation>
+    </message>
+    <message>
+        <source>Requests that failed and put their unit back, this run.</source>
+        <translation>本次运行中出错并把工作单元放回的请求数。</translation>
+    </message>
+    <message>
+        <source>Run timeline</source>
+        <translation>运行时间线</translation>
+    </message>
 </context>
 <context>
     <name>TTimeline</name>
@@ -399,6 +419,24 @@
     <message>
         <source> · shown %1 – %2</source>
         <translation> · 显示 %1 – %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>held %n time(s), %1 in all; at most %2 workers queued for it</source>
+        <translation>
+            <numerusform>被持有 %n 次，共 %1；最多 %2 个工作线程排队等它</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>showed %n line(s) of the workers, busy %1 in all</source>
+        <translation>
+            <numerusform>显示了工作线程的 %n 行，共忙 %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>worked on %n unit(s), %1 failed; waited %2 for the lock, held it %3, of which %4 waiting for the UI thread</source>
+        <translation>
+            <numerusform>处理了 %n 个工作单元，%1 个出错；等锁 %2，持锁 %3，其中等 UI 线程 %4</numerusform>
+        </translation>
     </message>
 </context>
 </TS>
