@@ -23,6 +23,7 @@
 
 #include "Child.h"
 #include "RunCheck.h"
+#include "Scratch.h"
 #include "TestUtil.h"
 #include "TraceCheck.h"
 #include "console/uJJConsole.h"
@@ -406,23 +407,8 @@ namespace edges {
 
 
 // A scratch directory of its own per test, gone afterwards.
-struct TScratch {
-    fs::path Dir;
-    explicit TScratch(const std::string& AName) : Dir(fs::path(testing::TempDir()) / ("jjdemo-" + AName))
-    {
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
-    }
-    ~TScratch() { fs::remove_all(Dir); }
-    std::string operator/(const std::string& AName) const { return (Dir / AName).string(); }
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> Result;
-        for (const auto& E : fs::directory_iterator(Dir))
-            Result.push_back(E.path().filename().string());
-        std::sort(Result.begin(), Result.end());
-        return Result;
-    }
+struct TScratch : testutil::TScratch {
+    explicit TScratch(const std::string& AName) : testutil::TScratch("jjdemo-" + AName) {}
 };
 
 std::optional<nlohmann::json> ReadJson(const std::string& APath)

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Child.h"
+#include "Scratch.h"
 #include "TestUtil.h"
 #include "ui/AppSetup.h"
 #include "ui/QtSync.h"
@@ -99,23 +100,8 @@ std::size_t OwnLines(const std::string& AText)
 }
 
 // A scratch directory of its own per test, gone afterwards.
-struct TScratch {
-    fs::path Dir;
-    explicit TScratch(const std::string& AName) : Dir(fs::path(testing::TempDir()) / ("jjdemo-window-" + AName))
-    {
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
-    }
-    ~TScratch() { fs::remove_all(Dir); }
-    std::string operator/(const std::string& AName) const { return (Dir / AName).string(); }
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> Result;
-        for (const auto& E : fs::directory_iterator(Dir))
-            Result.push_back(E.path().filename().string());
-        std::sort(Result.begin(), Result.end());
-        return Result;
-    }
+struct TScratch : testutil::TScratch {
+    explicit TScratch(const std::string& AName) : testutil::TScratch("jjdemo-window-" + AName) {}
 };
 
 std::string ReadText(const std::string& APath)
