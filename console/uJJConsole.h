@@ -48,8 +48,8 @@ public:
     // After a stop, how long a line may wait for a reader before it is dropped.
     static constexpr int CStalledLineMs = 100;
     // With a trace, how often the recorder's spans go to the file during a
-    // run: what the trace holds in memory is what the workers record in
-    // that time.
+    // run: the trace holds in memory what the workers record in that time
+    // and the spans whose events have not settled yet.
     static constexpr int CTraceDrainMs = 50;
 
     // Lines go to AOut; AErr gets the line of a run that ended with an

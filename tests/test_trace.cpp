@@ -272,6 +272,39 @@ TEST(JJRecorder, UiClosuresKeepTheFirstLineShownInside)
     EXPECT_EQ(Runs[1].Line(), -1) << "a closure that showed no line";
 }
 
+// A worker queued for the lock when it came free took it next: a hand-off,
+// in the story and in the trace, but not across a run's start, where the
+// UI thread's StartWork took the lock in between unrecorded.
+TEST(JJStory, HandOffsStayWithinARun)
+{
+    struct TCase {
+        const char* Name;
+        std::uint32_t NextRun;
+        std::size_t HandOffs;
+    };
+    for (const TCase C : {TCase{"same run", 1, 1}, TCase{"next run", 2, 0}}) {
+        SCOPED_TRACE(C.Name);
+        TJJTrace T;
+        T.Workers = 2;
+        T.Spans = {{0, 100, 1, -1, 1, TJJSpanKind::skLockWait},
+                   {100, 200, 1, -1, 1, TJJSpanKind::skLockHeld},
+                   {50, 300, 2, -1, C.NextRun, TJJSpanKind::skLockWait},
+                   {300, 400, 2, -1, C.NextRun, TJJSpanKind::skLockHeld}};
+        const TJJStory Story = TJJStory::Of(T.Spans);
+        ASSERT_EQ(Story.Holds.size(), 2u);
+        EXPECT_EQ(Story.HandOffs.size(), C.HandOffs);
+        std::size_t Flows = 0;
+        TJJEventStream Stream(T.Workers);
+        const auto Count = [&](const std::string& ALine) {
+            const auto E = nlohmann::json::parse(ALine);
+            Flows += E["ph"] == "s" && E["cat"] == "lock";
+        };
+        Stream.Add(T, Count);
+        Stream.Finish(Count);
+        EXPECT_EQ(Flows, C.HandOffs);
+    }
+}
+
 // A slow window, played: the UI thread spends the what-if time on every
 // line before its host takes it, and the worker's wait for it lasts as long.
 TEST(JJFrontEnd, UiDelayIsSpentOnEveryLineOnTheUiThread)
@@ -574,6 +607,39 @@ TEST_P(JJStoryOfARun, TraceEventsDoNotDependOnHowTheSpansWereBatched)
         EXPECT_TRUE(Batched.first == Whole.first) << "events differ";
         EXPECT_TRUE(Batched.second == Whole.second) << Batched.second.size() << " flows for " << FlowCount;
     }
+}
+
+// A copy published mid-trace tells as much as closing the file then would:
+// the events still held back, waiting to settle, are in it too.
+TEST_P(JJStoryOfARun, APublishedCopyHoldsWhatCloseWouldWrite)
+{
+    std::size_t HeldBack = 0;
+    {
+        TJJEventStream Stream(FTrace.Workers);
+        Stream.Add(FTrace, [](const std::string&) {});
+        Stream.Finish([&](const std::string&) { ++HeldBack; });
+    }
+    ASSERT_GT(HeldBack, 0u) << "nothing to hold back: the case shows nothing";
+    const std::string Path = testing::TempDir() + "jjdemo-published-" + GetParam().Name + ".json";
+    const auto Events = [&] {
+        std::ifstream In(Path);
+        const auto Doc = nlohmann::json::parse(In, nullptr, false);
+        EXPECT_FALSE(Doc.is_discarded());
+        std::multiset<std::string> Result;
+        if (!Doc.is_discarded())
+            for (const auto& E : Doc["traceEvents"])
+                Result.insert(E.dump());
+        return Result;
+    };
+    TJJTraceFile File(Path, FTrace.Workers);
+    File.Add(FTrace);
+    File.Publish();
+    const auto Published = Events();
+    File.Close();
+    const auto Closed = Events();
+    EXPECT_EQ(Published.size(), Closed.size());
+    EXPECT_TRUE(Published == Closed);
+    std::remove(Path.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -252,7 +252,7 @@ void TJJEventStream::Settle(std::int64_t ABefore, const TOnEvent& AOnEvent)
         AOnEvent(Event(All[I], Params, Story, I).dump());
 
     // The lock's track, and a hand-off wherever the next holder was queued
-    // when the lock came free. A hold still open ends after every settled
+    // when the lock came free, within a run (TJJStory::Of says why). A hold still open ends after every settled
     // one begins (holds never overlap), so the settled ones come in order.
     const std::int32_t Lock = LockTrack(FWorkers);
     for (const TJJHold& H : Story.Holds) {
@@ -261,7 +261,7 @@ void TJJEventStream::Settle(std::int64_t ABefore, const TOnEvent& AOnEvent)
             continue;
         AOnEvent(HoldEvent(H, All[Span], Params, Story, Lock).dump());
         if (FHasHold && H.Wait >= 0 && All[static_cast<std::size_t>(H.Wait)].Begin <= FLastHold.End &&
-            H.Begin >= FLastHold.End)
+            H.Begin >= FLastHold.End && FLastHold.Run == All[Span].Run)
             Flow(CHandOffFlow, "lock", FNextFlowId++, FLastHold.Lane, std::max(FLastHold.Begin, FLastHold.End - 1),
                  H.Lane, Middle(All[Span]), AOnEvent);
         FLastHold = All[Span];

@@ -173,10 +173,13 @@ TJJStory TJJStory::Of(const std::vector<TJJSpan>& ASpans)
     }
 
     // Hand-offs: the next holder was already queued when the lock came free.
+    // Not across a run's start: the UI thread's StartWork took the lock in
+    // between, and its hold is not recorded.
     for (std::size_t I = 1; I < Story.Holds.size(); ++I) {
         const TJJHold& From = Story.Holds[I - 1];
         const TJJHold& To = Story.Holds[I];
-        if (To.Wait < 0 || ASpans[To.Wait].Begin > From.End || To.Begin < From.End)
+        if (To.Wait < 0 || ASpans[To.Wait].Begin > From.End || To.Begin < From.End ||
+            ASpans[From.Span].Run != ASpans[To.Span].Run)
             continue;
         Story.HandOffs.push_back({TJJArrow::akHandOff, From.Span, To.Span, From.Lane, To.Lane, From.End, To.Begin});
     }

@@ -238,6 +238,14 @@ void TJJTraceFile::Publish()
         Fail("cannot read back");
     if (std::fseek(FWork, 0, SEEK_END) != 0)
         Fail("cannot read back");
+    // What is still held back, as Close would write it, so that the copy
+    // tells the whole story so far; the working file keeps waiting for it
+    // to settle. A copy of the stream: it holds only the unsettled spans.
+    TJJEventStream Rest = FEvents;
+    Rest.Finish([&](const std::string& ALine) {
+        Write(Copy, ",\n");
+        Write(Copy, ALine);
+    });
     Write(Copy, CTail);
     if (!Sync(Copy))
         Fail("cannot write");

@@ -33,7 +33,8 @@ public:
 
     // Adds a batch's events to the working file; the path is not touched.
     void Add(const TJJTrace& ATrace);
-    // Replaces the path with everything added so far (a copy of the working
+    // Replaces the path with everything added so far, the events still
+    // held back included as Close would write them (a copy of the working
     // file, so the cost grows with the file); nothing when nothing was
     // added since the last time.
     void Publish();
