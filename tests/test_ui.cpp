@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -1589,7 +1590,7 @@ TEST_F(TForm1Test, KnobsKeepToTheBoundsOfARun)
     const TCase Cases[] = {
         {"KnobWorkers", 1, TJJMgtParams::CMaxWorkers},
         {"KnobUnits", 1, TJJMgtParams::CMaxUnits},
-        {"KnobFailEvery", 0, TJJMgtParams::CMaxUnits},
+        {"KnobFailEvery", 0, std::numeric_limits<int>::max()},
         {"KnobPauseMs", 0, static_cast<int>(TJJMgtParams::CMaxPauseMs)},
         {"KnobWorkMs", 0, static_cast<int>(TJJMgtParams::CMaxWorkMs)},
         {"KnobUiMs", 0, static_cast<int>(TJJFrontEnd::CMaxUiDelayMs)},
@@ -1601,7 +1602,7 @@ TEST_F(TForm1Test, KnobsKeepToTheBoundsOfARun)
         EXPECT_EQ(Box.maximum(), C.Max);
         // Tab keeps to the designed log and button.
         EXPECT_EQ(Box.focusPolicy() & Qt::TabFocus, 0);
-        Box.setValue(C.Max + 1);
+        Box.setValue(C.Max < std::numeric_limits<int>::max() ? C.Max + 1 : C.Max);
         EXPECT_EQ(Box.value(), C.Max);
         Box.setValue(C.Min - 1);
         EXPECT_EQ(Box.value(), C.Min);

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QSpinBox>
 
+#include <limits>
+
 #include "front/uJJFrontEnd.h"
 
 namespace {
@@ -64,7 +66,9 @@ TKnobs::TKnobs(QWidget* AParent)
     const TKnob Knobs[] = {
         {FWorkers, "KnobWorkers", 1, TJJMgtParams::CMaxWorkers, false},
         {FUnits, "KnobUnits", 1, TJJMgtParams::CMaxUnits, false},
-        {FFailEvery, "KnobFailEvery", 0, TJJMgtParams::CMaxUnits, false},
+        // Any period the command line takes, so that a window started with
+        // one keeps it.
+        {FFailEvery, "KnobFailEvery", 0, std::numeric_limits<int>::max(), false},
         {FPauseMs, "KnobPauseMs", 0, Int(TJJMgtParams::CMaxPauseMs), true},
         {FWorkMs, "KnobWorkMs", 0, Int(TJJMgtParams::CMaxWorkMs), true},
         {FUiMs, "KnobUiMs", 0, static_cast<int>(TJJFrontEnd::CMaxUiDelayMs), true},
