@@ -82,7 +82,7 @@ public:
 private:
     const TOnLine FOnLine;
     const TOnEnd FOnEnd;
-    // Set before the first run, then only read.
+    // UI thread only (Observe, again for a new coordinator).
     std::shared_ptr<TJJObserver> FObserver;
     std::chrono::steady_clock::time_point FRunStart;   // UI thread only
     std::chrono::milliseconds FUiDelay{0};              // UI thread only

@@ -9,6 +9,8 @@
 //     (Selected true, handed to it under the lock) writes Sum and Worked
 //     before it reports jsFinished; no other thread touches a selected unit
 //     meanwhile, and the report takes the lock, which publishes them.
+// TJJAppleList's free-unit cursor (GetUnSelectApple, PutBack, Init and
+// every exchange move it): the list's lock.
 // The list frees its units when it is destroyed.
 #pragma once
 

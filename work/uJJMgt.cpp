@@ -168,8 +168,9 @@ void TJJMgt::OnJJStatusTing(TJJThread* Sender, TJJStatus AStatus)
     });
     FJJAppleList->Lock();
     auto Unlock = plat::Finally([this] { FJJAppleList->Unlock(); });
-    const TReporting Outer = tReporting;
+    TReporting Outer;
     if (Observer != nullptr) {
+        Outer = tReporting;
         Observer->Locked(Worker, FRunID);
         tReporting = {this, Worker};
     }

@@ -4,13 +4,13 @@
 //
 // Threads and order: on the reporting worker, StatusBegin (before it waits
 // for the lock), Locked, then under the lock UnitFailed, HandOverBegin/End
-// around each line or end signal, RunEnded and Unlocking, and StatusEnd after
-// the release. RunStarted comes from StartWork on the UI thread, under the
-// lock; UiBegin/UiEnd from a front end (front/uJJFrontEnd) on the UI thread
-// around each closure it runs for a worker, with UiLine between them when the
-// closure showed a line. Misuse: calls under the lock hold
-// up every worker, so an observer does little, never blocks on what a worker
-// may hold, never throws.
+// around each line, RunEnded before the end signal's HandOverBegin/End, and
+// Unlocking; StatusEnd after the release. RunStarted comes from StartWork on
+// the UI thread, under the lock; UiBegin/UiEnd from a front end
+// (front/uJJFrontEnd) on the UI thread around each closure it runs for a
+// worker, with UiLine between them when the closure showed a line. Misuse:
+// calls under the lock hold up every worker, so an observer does little,
+// never blocks on what a worker may hold, never throws.
 // Lifetime: shared with the coordinator (SetObserver, before the first run),
 // so it may outlive it.
 #pragma once

@@ -4,10 +4,9 @@
 // A started worker cycles on its own thread: it raises jsGetData (the handler
 // fills JJApple and ForceErr), works (the sum, then WorkMs of blocking wait,
 // as a job that waits for a disk or a server would), raises jsFinished, jsErr
-// or jsNoData,
-// pauses up to PauseMs (cut short by its stop flag) and posts the next cycle.
-// A cycle that finds the stop flag set ends, and the worker parks until the
-// next StartThread. OnJJStatus runs on the worker thread; handlers shared by
+// or jsNoData, pauses up to PauseMs (cut short by its stop flag) and posts the
+// next cycle. A cycle that finds the stop flag set ends, and the worker parks
+// until the next StartThread. OnJJStatus runs on the worker thread; handlers shared by
 // several workers must serialise themselves. OnJJStatus is assigned before
 // the first StartThread and not changed while the worker cycles.
 //
