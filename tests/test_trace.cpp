@@ -206,7 +206,8 @@ TEST(JJRecorder, RecordedRunsWriteATraceThatMatchesTheirLines)
     const auto Doc = nlohmann::json::parse(In, nullptr, false);
     ASSERT_FALSE(Doc.is_discarded());
     EXPECT_TRUE(tracecheck::CheckTrace(Doc, runcheck::SplitRuns(H.Lines), Params.Workers));
-    std::remove(Path.c_str());
+    if (!HasFailure())
+        std::remove(Path.c_str());
 }
 
 TEST(JJRecorder, TheObserverIsSetBeforeTheFirstRunOnly)
@@ -303,6 +304,46 @@ TEST(JJStory, HandOffsStayWithinARun)
         Stream.Finish(Count);
         EXPECT_EQ(Flows, C.HandOffs);
     }
+}
+
+// Finish writes what it has, so a hold still in its worker's lane then comes
+// in a later batch, after a hold that followed it. It gets its slice, but
+// the hand-offs keep to the holds' order in time: the next hold's flow comes
+// from the hold just before it, never from the late one.
+TEST(JJStory, HandOffsKeepToTimeWhenAHoldComesLate)
+{
+    const auto Batch = [](std::vector<TJJSpan> ASpans) {
+        TJJTrace T;
+        T.Workers = 3;
+        T.Spans = std::move(ASpans);
+        return T;
+    };
+    const TJJTrace First = Batch({{0, 10, 2, -1, 1, TJJSpanKind::skLockWait}, {10, 20, 2, -1, 1, TJJSpanKind::skLockHeld}});
+    const TJJTrace Late = Batch({{0, 5, 1, -1, 1, TJJSpanKind::skLockWait},
+                                 {5, 8, 1, -1, 1, TJJSpanKind::skLockHeld},
+                                 {2, 25, 3, -1, 1, TJJSpanKind::skLockWait},
+                                 {25, 30, 3, -1, 1, TJJSpanKind::skLockHeld}});
+    std::map<std::uint64_t, std::pair<int, int>> HandOffs;   // by id: the lanes it joins
+    std::size_t Slices = 0;
+    const auto Keep = [&](const std::string& ALine) {
+        const auto E = nlohmann::json::parse(ALine);
+        if (E["cat"] != "lock")
+            return;
+        if (E["ph"] == "X")
+            ++Slices;
+        else if (E["ph"] == "s")
+            HandOffs[E["id"].get<std::uint64_t>()].first = E["tid"].get<int>();
+        else if (E["ph"] == "f")
+            HandOffs[E["id"].get<std::uint64_t>()].second = E["tid"].get<int>();
+    };
+    TJJEventStream Stream(3);
+    Stream.Add(First, Keep);
+    Stream.Finish(Keep);
+    Stream.Add(Late, Keep);
+    Stream.Finish(Keep);
+    EXPECT_EQ(Slices, 3u);
+    ASSERT_EQ(HandOffs.size(), 1u);
+    EXPECT_EQ(HandOffs.begin()->second, (std::pair{2, 3})) << "from worker 2's hold, the one just before";
 }
 
 // A slow window, played: the UI thread spends the what-if time on every

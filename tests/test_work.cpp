@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,9 +21,30 @@
 #include "work/uJJMgt.h"
 #include "work/uJJThread.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 using namespace testutil;
 
 namespace {
+
+// The CPU time the process has used, in ms. std::clock() counts it on POSIX
+// but wall time on Windows.
+double ProcessCpuMs()
+{
+#ifdef _WIN32
+    FILETIME Created, Exited, Kernel, User;
+    if (!GetProcessTimes(GetCurrentProcess(), &Created, &Exited, &Kernel, &User))
+        throw std::runtime_error("GetProcessTimes failed");
+    const auto Ticks = [](const FILETIME& AFile) {
+        return (static_cast<std::uint64_t>(AFile.dwHighDateTime) << 32) | AFile.dwLowDateTime;
+    };
+    return static_cast<double>(Ticks(Kernel) + Ticks(User)) / 1e4;   // 100 ns ticks
+#else
+    return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+#endif
+}
 
 // ---- Units ---------------------------------------------------------------
 
@@ -436,10 +459,10 @@ TEST(JJMgt, WorkTimeBlocksWithoutSpinning)
     for (const TJJThread* W : H.Mgt->JJThreadList())
         EXPECT_EQ(W->WorkMs, CWorkMs);
     const auto Start = TClock::now();
-    const std::clock_t CpuStart = std::clock();
+    const double CpuStart = ProcessCpuMs();
     H.Mgt->StartWork();
     ASSERT_TRUE(WaitUntil([&] { return H.Ends == 1; }));
-    const double CpuMs = 1000.0 * static_cast<double>(std::clock() - CpuStart) / CLOCKS_PER_SEC;
+    const double CpuMs = ProcessCpuMs() - CpuStart;
     // Six units on two workers: three units' work one after the other.
     EXPECT_GE(ElapsedMs(Start).count(), 3 * CWorkMs);
     // Spinning would burn the whole 6 x 40 ms; a blocked wait burns next to

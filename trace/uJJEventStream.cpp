@@ -222,7 +222,8 @@ void TJJEventStream::Finish(const TOnEvent& AOnEvent)
     std::fill(FLastTop.begin(), FLastTop.end(), CNever);
     FQueueTo = CNever;
     FQueueValue = 0;
-    FHasHold = false;
+    // The last hold stays: a hold of the same run that was still in its
+    // worker's lane comes later, and the hand-offs go on from the last one.
     FOpenFailures.clear();
 }
 
@@ -260,6 +261,12 @@ void TJJEventStream::Settle(std::int64_t ABefore, const TOnEvent& AOnEvent)
         if (Span < First || !Settled(Span))
             continue;
         AOnEvent(HoldEvent(H, All[Span], Params, Story, Lock).dump());
+        // A hold that began before the last one written reached its batch
+        // late: Finish had written what it had while this one was still in
+        // its worker's lane. It gets its slice; the chain of hand-offs stays
+        // in time order.
+        if (FHasHold && All[Span].Begin < FLastHold.Begin)
+            continue;
         if (FHasHold && H.Wait >= 0 && All[static_cast<std::size_t>(H.Wait)].Begin <= FLastHold.End &&
             H.Begin >= FLastHold.End && FLastHold.Run == All[Span].Run)
             Flow(CHandOffFlow, "lock", FNextFlowId++, FLastHold.Lane, std::max(FLastHold.Begin, FLastHold.End - 1),

@@ -37,7 +37,8 @@ public:
     // The events ATrace settles, to AOnEvent.
     void Add(const TJJTrace& ATrace, const TOnEvent& AOnEvent);
     // Everything still held back, as if nothing more were to come; later
-    // batches start afresh but for the flow ids.
+    // batches start afresh but for the flow ids and the last hold of the
+    // lock (a hold that comes late keeps its slice and joins no hand-off).
     void Finish(const TOnEvent& AOnEvent);
 
 private:
