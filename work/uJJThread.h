@@ -6,9 +6,9 @@
 // as a job that waits for a disk or a server would), raises jsFinished, jsErr
 // or jsNoData, pauses up to PauseMs (cut short by its stop flag) and posts the
 // next cycle. A cycle that finds the stop flag set ends, and the worker parks
-// until the next StartThread. OnJJStatus runs on the worker thread; handlers shared by
-// several workers must serialise themselves. OnJJStatus is assigned before
-// the first StartThread and not changed while the worker cycles.
+// until the next StartThread. OnJJStatus runs on the worker thread; handlers
+// shared by several workers must serialise themselves. OnJJStatus is assigned
+// before the first StartThread and not changed while the worker cycles.
 //
 // The list creates workers through plat::New and frees them from the last to
 // the first, each free stopping, waking and joining the thread.
