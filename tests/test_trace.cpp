@@ -298,7 +298,7 @@ TEST(JJStory, HandOffsStayWithinARun)
         TJJEventStream Stream(T.Workers);
         const auto Count = [&](const std::string& ALine) {
             const auto E = nlohmann::json::parse(ALine);
-            Flows += E["ph"] == "s" && E["cat"] == "lock";
+            Flows += E["ph"] == "s" && E.value("cat", std::string()) == "lock";
         };
         Stream.Add(T, Count);
         Stream.Finish(Count);
@@ -327,7 +327,7 @@ TEST(JJStory, HandOffsKeepToTimeWhenAHoldComesLate)
     std::size_t Slices = 0;
     const auto Keep = [&](const std::string& ALine) {
         const auto E = nlohmann::json::parse(ALine);
-        if (E["cat"] != "lock")
+        if (E.value("cat", std::string()) != "lock")   // a counter has none
             return;
         if (E["ph"] == "X")
             ++Slices;
