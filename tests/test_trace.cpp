@@ -651,7 +651,9 @@ TEST_P(JJStoryOfARun, TraceEventsDoNotDependOnHowTheSpansWereBatched)
 }
 
 // A copy published mid-trace tells as much as closing the file then would:
-// the events still held back, waiting to settle, are in it too.
+// the events still held back, waiting to settle, are in it too. Only a
+// hand-off to a hold that a span still in a worker's lane might precede
+// waits for that span; flows are compared without their ids, which count.
 TEST_P(JJStoryOfARun, APublishedCopyHoldsWhatCloseWouldWrite)
 {
     std::size_t HeldBack = 0;
@@ -662,14 +664,21 @@ TEST_P(JJStoryOfARun, APublishedCopyHoldsWhatCloseWouldWrite)
     }
     ASSERT_GT(HeldBack, 0u) << "nothing to hold back: the case shows nothing";
     const std::string Path = testing::TempDir() + "jjdemo-published-" + GetParam().Name + ".json";
+    struct TEvents {
+        std::multiset<std::string> Other, HandOffs;
+    };
     const auto Events = [&] {
         std::ifstream In(Path);
         const auto Doc = nlohmann::json::parse(In, nullptr, false);
         EXPECT_FALSE(Doc.is_discarded());
-        std::multiset<std::string> Result;
+        TEvents Result;
         if (!Doc.is_discarded())
-            for (const auto& E : Doc["traceEvents"])
-                Result.insert(E.dump());
+            for (auto E : Doc["traceEvents"]) {
+                const bool Flow = E["ph"] == "s" || E["ph"] == "f";
+                if (Flow)
+                    E.erase("id");
+                (Flow && E["name"] == "lock hand-off" ? Result.HandOffs : Result.Other).insert(E.dump());
+            }
         return Result;
     };
     TJJTraceFile File(Path, FTrace.Workers);
@@ -678,8 +687,10 @@ TEST_P(JJStoryOfARun, APublishedCopyHoldsWhatCloseWouldWrite)
     const auto Published = Events();
     File.Close();
     const auto Closed = Events();
-    EXPECT_EQ(Published.size(), Closed.size());
-    EXPECT_TRUE(Published == Closed);
+    EXPECT_EQ(Published.Other.size(), Closed.Other.size());
+    EXPECT_TRUE(Published.Other == Closed.Other);
+    EXPECT_TRUE(std::includes(Closed.HandOffs.begin(), Closed.HandOffs.end(), Published.HandOffs.begin(),
+                              Published.HandOffs.end()));
     std::remove(Path.c_str());
 }
 

@@ -206,17 +206,22 @@ void TJJEventStream::Add(const TJJTrace& ATrace, const TOnEvent& AOnEvent)
         if (TopLevel(S) && S.Lane >= 1 && S.Lane <= FWorkers)
             FLastTop[static_cast<std::size_t>(S.Lane)] = std::max(FLastTop[static_cast<std::size_t>(S.Lane)], S.End);
     }
-    // Whatever a worker records next begins after the end of its last
-    // top-level span; the UI thread's closures nest in the workers' waits.
+    // The UI thread's closures nest in the workers' waits.
+    const std::int64_t Before = Known();
+    Settle(Before, Before, AOnEvent);
+}
+
+std::int64_t TJJEventStream::Known() const
+{
     std::int64_t Before = FWorkers > 0 ? CAlways : CNever;
     for (std::int32_t L = 1; L <= FWorkers; ++L)
         Before = std::min(Before, FLastTop[static_cast<std::size_t>(L)]);
-    Settle(Before, AOnEvent);
+    return Before;
 }
 
-void TJJEventStream::Finish(const TOnEvent& AOnEvent)
+void TJJEventStream::Finish(const TOnEvent& AOnEvent, bool AMoreMayCome)
 {
-    Settle(CAlways, AOnEvent);
+    Settle(CAlways, AMoreMayCome ? Known() : CAlways, AOnEvent);
     FPending.clear();
     FContext.clear();
     std::fill(FLastTop.begin(), FLastTop.end(), CNever);
@@ -227,7 +232,7 @@ void TJJEventStream::Finish(const TOnEvent& AOnEvent)
     FOpenFailures.clear();
 }
 
-void TJJEventStream::Settle(std::int64_t ABefore, const TOnEvent& AOnEvent)
+void TJJEventStream::Settle(std::int64_t ABefore, std::int64_t AKnown, const TOnEvent& AOnEvent)
 {
     if (FPending.empty())
         return;
@@ -268,7 +273,7 @@ void TJJEventStream::Settle(std::int64_t ABefore, const TOnEvent& AOnEvent)
         if (FHasHold && All[Span].Begin < FLastHold.Begin)
             continue;
         if (FHasHold && H.Wait >= 0 && All[static_cast<std::size_t>(H.Wait)].Begin <= FLastHold.End &&
-            H.Begin >= FLastHold.End && FLastHold.Run == All[Span].Run)
+            H.Begin >= FLastHold.End && FLastHold.Run == All[Span].Run && H.Begin < AKnown)
             Flow(CHandOffFlow, "lock", FNextFlowId++, FLastHold.Lane, std::max(FLastHold.Begin, FLastHold.End - 1),
                  H.Lane, Middle(All[Span]), AOnEvent);
         FLastHold = All[Span];

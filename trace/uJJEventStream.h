@@ -39,10 +39,18 @@ public:
     // Everything still held back, as if nothing more were to come; later
     // batches start afresh but for the flow ids and the last hold of the
     // lock (a hold that comes late keeps its slice and joins no hand-off).
-    void Finish(const TOnEvent& AOnEvent);
+    // With AMoreMayCome (a preview of what closing would write, on a copy),
+    // a hold that one still in a worker's lane may precede joins no
+    // hand-off either.
+    void Finish(const TOnEvent& AOnEvent, bool AMoreMayCome = false);
 
 private:
-    void Settle(std::int64_t ABefore, const TOnEvent& AOnEvent);
+    // Before this every worker's spans are in: what a worker records next
+    // begins after the end of its last top-level span.
+    std::int64_t Known() const;
+    // Writes what ends before ABefore; a hold joins a hand-off only if it
+    // begins before AKnown.
+    void Settle(std::int64_t ABefore, std::int64_t AKnown, const TOnEvent& AOnEvent);
 
     const std::int32_t FWorkers;
     std::vector<TJJSpan> FPending;    // recorded, not written

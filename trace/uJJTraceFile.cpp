@@ -242,10 +242,12 @@ void TJJTraceFile::Publish()
     // tells the whole story so far; the working file keeps waiting for it
     // to settle. A copy of the stream: it holds only the unsettled spans.
     TJJEventStream Rest = FEvents;
-    Rest.Finish([&](const std::string& ALine) {
-        Write(Copy, ",\n");
-        Write(Copy, ALine);
-    });
+    Rest.Finish(
+        [&](const std::string& ALine) {
+            Write(Copy, ",\n");
+            Write(Copy, ALine);
+        },
+        true);
     Write(Copy, CTail);
     if (!Sync(Copy))
         Fail("cannot write");
@@ -266,7 +268,6 @@ void TJJTraceFile::Publish()
 void TJJTraceFile::Append(const TJJTrace& ATrace)
 {
     Add(ATrace);
-    FEvents.Finish([this](const std::string& ALine) { WriteEvent(ALine); });
     Publish();
 }
 

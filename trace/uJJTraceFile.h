@@ -38,9 +38,8 @@ public:
     // file, so the cost grows with the file); nothing when nothing was
     // added since the last time.
     void Publish();
-    // Add for a batch complete in itself (a run with its wind-down, say),
-    // everything held back written, then Publish: the file is whole after
-    // every call.
+    // Add, then Publish: the file at the path is whole after every call,
+    // and what is held back stays in the stream for the batches to come.
     void Append(const TJJTrace& ATrace);
     // The last Publish, by renaming the working file itself (no copy); the
     // object can do nothing more.
