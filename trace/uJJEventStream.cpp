@@ -257,9 +257,9 @@ void TJJEventStream::Settle(std::int64_t ABefore, std::int64_t AKnown, const TOn
     for (const std::size_t I : Now)
         AOnEvent(Event(All[I], Params, Story, I).dump());
 
-    // The lock's track, and a hand-off wherever the next holder was queued
-    // when the lock came free, within a run (TJJStory::Of says why). A hold still open ends after every settled
-    // one begins (holds never overlap), so the settled ones come in order.
+    // The lock's track, and the hand-offs between its holds (IsHandOff). A
+    // hold still open ends after every settled one begins (holds never
+    // overlap), so the settled ones come in order.
     const std::int32_t Lock = LockTrack(FWorkers);
     for (const TJJHold& H : Story.Holds) {
         const auto Span = static_cast<std::size_t>(H.Span);
@@ -272,8 +272,8 @@ void TJJEventStream::Settle(std::int64_t ABefore, std::int64_t AKnown, const TOn
         // in time order.
         if (FHasHold && All[Span].Begin < FLastHold.Begin)
             continue;
-        if (FHasHold && H.Wait >= 0 && All[static_cast<std::size_t>(H.Wait)].Begin <= FLastHold.End &&
-            H.Begin >= FLastHold.End && FLastHold.Run == All[Span].Run && H.Begin < AKnown)
+        if (FHasHold && H.Wait >= 0 && H.Begin < AKnown &&
+            IsHandOff(FLastHold, All[Span], All[static_cast<std::size_t>(H.Wait)]))
             Flow(CHandOffFlow, "lock", FNextFlowId++, FLastHold.Lane, std::max(FLastHold.Begin, FLastHold.End - 1),
                  H.Lane, Middle(All[Span]), AOnEvent);
         FLastHold = All[Span];

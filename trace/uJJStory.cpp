@@ -172,14 +172,10 @@ TJJStory TJJStory::Of(const std::vector<TJJSpan>& ASpans)
         Story.Holds.push_back(Hold);
     }
 
-    // Hand-offs: the next holder was already queued when the lock came free.
-    // Not across a run's start: the UI thread's StartWork took the lock in
-    // between, and its hold is not recorded.
     for (std::size_t I = 1; I < Story.Holds.size(); ++I) {
         const TJJHold& From = Story.Holds[I - 1];
         const TJJHold& To = Story.Holds[I];
-        if (To.Wait < 0 || ASpans[To.Wait].Begin > From.End || To.Begin < From.End ||
-            ASpans[From.Span].Run != ASpans[To.Span].Run)
+        if (To.Wait < 0 || !IsHandOff(ASpans[From.Span], ASpans[To.Span], ASpans[To.Wait]))
             continue;
         Story.HandOffs.push_back({TJJArrow::akHandOff, From.Span, To.Span, From.Lane, To.Lane, From.End, To.Begin});
     }
@@ -218,6 +214,11 @@ std::int32_t TJJStory::WaitingAt(std::int64_t ATime) const
     auto It = std::upper_bound(Queue.begin(), Queue.end(), ATime,
                                [](std::int64_t T, const TJJQueueStep& S) { return T < S.At; });
     return It == Queue.begin() ? 0 : std::prev(It)->Waiting;
+}
+
+bool IsHandOff(const TJJSpan& AFrom, const TJJSpan& ATo, const TJJSpan& AToWait) noexcept
+{
+    return AToWait.Begin <= AFrom.End && ATo.Begin >= AFrom.End && AFrom.Run == ATo.Run;
 }
 
 std::int32_t TJJStory::HoldAt(std::int64_t ATime) const

@@ -47,6 +47,12 @@ struct TJJArrow {
     std::int64_t FromAt = 0, ToAt = 0;    // ns: the failure or the release; the work's or the hold's start
 };
 
+// Whether the lock went from AFrom's hold to ATo's as a hand-off: ATo's
+// worker was queued (AToWait, the wait that ended as ATo began) when AFrom
+// released it, and both belong to one run. Not across a run's start: the UI
+// thread's StartWork took the lock in between, and its hold is not recorded.
+bool IsHandOff(const TJJSpan& AFrom, const TJJSpan& ATo, const TJJSpan& AToWait) noexcept;
+
 class TJJStory {
 public:
     static TJJStory Of(const std::vector<TJJSpan>& ASpans);

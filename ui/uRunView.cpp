@@ -114,12 +114,15 @@ public:
 
     bool Interactive() const { return !FView->FLive && !FView->FTimeline.Empty(); }
 
-    int AccessibleRowCount() const override
+    // The rows shown: the live ones during a run, the timeline's after it.
+    std::int32_t Rows() const
     {
         if (FView->FLive)
             return FView->FRecorder ? FView->FRecorder->Workers() + CFirstWorkerRow : 0;
         return FView->FTimeline.Empty() ? 0 : FView->FTimeline.Workers + CFirstWorkerRow;
     }
+
+    int AccessibleRowCount() const override { return Rows(); }
     QString AccessibleRowName(int ARow) const override { return RowName(ARow); }
     QString AccessibleRowText(int ARow) const override
     {
@@ -271,9 +274,8 @@ private:
     double LivePad() const { return std::round(LiveLine() * 0.5); }
     TLiveRow LiveRow(std::int32_t ARow) const
     {
-        const std::int32_t Rows = std::max<std::int32_t>(1, AccessibleRowCount());
         const double Line = LiveLine(), Pad = LivePad();
-        const double RowHeight = std::min(CLiveRowLines * Line, (height() - 2 * Pad - Line) / Rows);
+        const double RowHeight = std::min(CLiveRowLines * Line, (height() - 2 * Pad - Line) / std::max(1, Rows()));
         const double Top = Pad + ARow * RowHeight;
         return {QRectF(Pad, Top, width() - 2 * Pad, RowHeight), QRectF(Pad, Top, width() - 2 * Pad, Line),
                 QRectF(Pad, Top + Line + 1, width() - 2 * Pad, std::max(2.0, RowHeight - Line - Pad * 0.6))};
@@ -302,7 +304,7 @@ void TRunView::TCanvas::PaintLive(QPainter& P)
         return;
     const TLiveTrail& Trail = FView->FTrail;
     const std::int32_t Workers = R->Workers();
-    const std::int32_t Rows = Workers + CFirstWorkerRow;
+    const std::int32_t RowCount = Rows();
     const double Line = LiveLine();
     const double Pad = LivePad();
     const double BinWidth = (width() - 2 * Pad) / TLiveTrail::CBins;
@@ -328,7 +330,7 @@ void TRunView::TCanvas::PaintLive(QPainter& P)
                       AColumn.height() * AHeight);
     };
 
-    for (std::int32_t Row = 0; Row < Rows; ++Row) {
+    for (std::int32_t Row = 0; Row < RowCount; ++Row) {
         const auto [Whole, Text, Strip] = LiveRow(Row);
         P.fillRect(Strip, QColor(0xf3, 0xf4, 0xf7));
         double TextLeft = 0;
@@ -385,7 +387,7 @@ void TRunView::TCanvas::PaintLive(QPainter& P)
     }
     // Which way time runs in the trails.
     P.setPen(QColor(0x70, 0x70, 0x70));
-    const QRectF Foot(Pad, LiveRow(Rows).Whole.top(), width() - 2 * Pad, Line);
+    const QRectF Foot(Pad, LiveRow(RowCount).Whole.top(), width() - 2 * Pad, Line);
     const double Seconds = static_cast<double>(TLiveTrail::CBins * TLiveTrail::CBinNs) / 1e9;
     P.drawText(Foot, Qt::AlignLeft | Qt::AlignVCenter, TRunView::tr("%1 s ago").arg(Seconds, 0, 'f', 1));
     P.drawText(Foot, Qt::AlignRight | Qt::AlignVCenter, TRunView::tr("now"));
