@@ -84,6 +84,7 @@ TJJConsole::TEnd TJJConsole::Run(std::int32_t ARuns)
             WriteTrace(false);
     }
     // Stops and joins the workers; the join keeps serving their hand-overs.
+    FFrontEnd.StopDelaying();
     FJJMgt.reset();
     WriteTrace(true, true);
     if (End == TEnd::OutputFailed)

@@ -66,6 +66,14 @@ public:
     // UI thread, between runs: see the header comment.
     void SetUiDelay(std::chrono::milliseconds ADelay) noexcept { FUiDelay = ADelay; }
     std::chrono::milliseconds UiDelay() const noexcept { return FUiDelay; }
+    // UI thread, when the host stops (a close, a signal): the lines still
+    // handed over while the workers are joined are taken at once, so a stop
+    // waits for at most the line being shown, not for every queued report.
+    void StopDelaying() noexcept { FUiDelay = {}; }
+    // What a stop may take, besides the what-if time of the line being shown
+    // when it comes: noticing it (a sleep slice), the workers' reports in
+    // flight taken at once, and the joins. docs/usage.md states it.
+    static constexpr std::chrono::milliseconds CStopBound{400};
     // UI thread, from the host's line callback: the number the host gave the
     // line it has just shown, for the observer to tie to the worker's span.
     void NoteLine(std::int64_t ALine) noexcept;

@@ -387,6 +387,47 @@ TEST(Console, SignalsStopAndJoinWithTheirExitCodes)
     }
 }
 
+#ifndef _WIN32
+// A stop ends within the bound docs/usage.md states: the what-if time of the
+// line being shown plus TJJFrontEnd::CStopBound, however many workers are
+// queued at the lock and however long the run would still take. Before the
+// bound held, these took 28 s, 62 s and minutes.
+struct TStopBoundCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    int UiMs;
+};
+// The sanitizer builds and a machine running the suite in parallel add to
+// every step; a stop that waits for queued reports takes seconds more.
+constexpr auto CStopSlack = 1500ms;
+
+TEST(Console, StopEndsWithinItsBoundWhateverIsQueued)
+{
+    const TStopBoundCase Cases[] = {
+        {"slow UI", {"--ui-ms", "1000", "--runs", "100"}, 1000},
+        {"slow UI, 20 workers", {"--ui-ms", "1000", "--workers", "20", "--runs", "100"}, 1000},
+        {"256 workers, no pause", {"--workers", "256", "--units", "100000", "--pause-ms", "0", "--ui-ms", "1"}, 1},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TChild C(CConsole, Case.Args);
+        for (int I = 0; I < 2; ++I)
+            ASSERT_TRUE(C.ReadLine(Deadline())) << "line " << I;
+        ASSERT_TRUE(C.Signal(SIGTERM));
+        const auto Signalled = TClock::now();
+        std::vector<std::string> Out;
+        EXPECT_TRUE(C.ReadAllLines(Out, Deadline()));
+        const auto Status = C.Wait(Deadline());
+        const auto Took = ElapsedMs(Signalled);
+        ASSERT_TRUE(Status) << "no exit after SIGTERM";
+        ASSERT_TRUE(ExitedNormally(*Status)) << "killed by signal " << KilledBy(*Status);
+        EXPECT_EQ(ExitCode(*Status), 143);
+        EXPECT_LE(Took, TJJFrontEnd::CStopBound + std::chrono::milliseconds(Case.UiMs) + CStopSlack)
+            << "the stop took " << Took.count() << " ms";
+    }
+}
+#endif
+
 TEST(Console, ClosedStdoutEndsItCleanly)
 {
     TChild C(CConsole, {"--runs", "5"});

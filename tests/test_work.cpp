@@ -8,6 +8,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RunCheck.h"
@@ -446,6 +447,35 @@ TEST(JJMgt, FreeingMidRunStopsAndJoinsPromptly)
     std::vector<std::string> Partial;
     runcheck::SplitRuns(H.Lines, &Partial);
     EXPECT_EQ(Partial.size(), H.Lines.size());
+}
+
+// A stop hands out no new unit: every worker finishes at most the report it
+// is in. Twenty workers and a sink that takes 5 ms a line keep a queue at the
+// lock; workers still waiting for their join must not take units meanwhile.
+TEST(JJMgt, FreeingMidRunHandsOutNoNewUnit)
+{
+    const TJJMgtParams Params{20, 1000, 18, 0, 0};
+    TRunHarness H(true, Params);
+    H.BeforeLine = [](const std::string&) { std::this_thread::sleep_for(5ms); };
+    H.Mgt->StartWork();
+    ASSERT_TRUE(WaitUntil([&] { return H.Lines.size() >= 60; })) << "waiting for the run's first lines";
+    const auto Finished = [&H] {
+        int N = 0;
+        for (const auto& L : H.Lines) {
+            runcheck::TDetail D;
+            N += runcheck::ParseDetail(L, D) && D.State == "已处理";
+        }
+        return N;
+    };
+    const int Before = Finished();
+    {
+        TWatchdog Guard("freeing the coordinator with twenty workers queued at the lock");
+        H.Mgt.reset();
+    }
+    EXPECT_LE(Finished() - Before, Params.Workers)
+        << "units were handed out after the stop: " << Finished() - Before << " finished during the joins";
+    EXPECT_EQ(H.DoneLines(), 0);
+    EXPECT_TRUE(H.Errors.empty()) << "a stop is no failure, yet the run ended with: " << H.Errors.front();
 }
 
 // The work step's what-if time is spent blocked, as a job that waits for a

@@ -154,6 +154,7 @@ void TForm1::FormCreate()
 
 void TForm1::FormDestroy()
 {
+    FFrontEnd.StopDelaying();
     FJJMgt.reset();
 }
 

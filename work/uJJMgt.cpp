@@ -89,7 +89,12 @@ TJJMgt::~TJJMgt()
 void TJJMgt::BeforeDestruction()
 {
     // The workers call back into this object: they are stopped and joined
-    // while it is still whole, from the last created to the first.
+    // while it is still whole, from the last created to the first. Every
+    // flag is set before the first join, so that workers waiting for their
+    // turn take no new unit and sit in no pause meanwhile.
+    FStopping.store(true, std::memory_order_release);
+    for (std::int32_t I = FJJThreadList->Count() - 1; I >= 0; --I)
+        FJJThreadList->Items(I)->StopThread();
     FJJThreadList.reset();
     TSimpleBase::BeforeDestruction();
 }
@@ -197,10 +202,7 @@ void TJJMgt::HandleStatus(TJJThread* Sender, TJJStatus AStatus)
         FRequestRun[Sender] = FRunID;   // may allocate: before a unit is taken
         ++FWorkTimes;
         Sender->ForceErr = FParams.FailEvery > 0 && FWorkTimes % FParams.FailEvery == 0;
-        TJJApple* Apple = FJJAppleList->GetUnSelectApple();
-        if (Apple != nullptr)
-            Apple->Selected = true;
-        Sender->JJApple = Apple;
+        Sender->JJApple = HandOutUnit();
         break;
     }
     case TJJStatus::jsNoData:
@@ -246,6 +248,16 @@ void TJJMgt::HandleStatus(TJJThread* Sender, TJJStatus AStatus)
     }
 }
 
+TJJApple* TJJMgt::HandOutUnit()
+{
+    if (FStopping.load(std::memory_order_acquire))
+        return nullptr;
+    TJJApple* Apple = FJJAppleList->GetUnSelectApple();
+    if (Apple != nullptr)
+        Apple->Selected = true;
+    return Apple;
+}
+
 void TJJMgt::ShowFinished(const TJJApple* AApple)
 {
     DispMsg(AApple->ToDetail());
@@ -270,7 +282,8 @@ void TJJMgt::HandlerFailed(TJJThread* Sender, TJJStatus AStatus)
 
 void TJJMgt::WorkerLeft(const TJJThread* Sender, const std::string& ACause)
 {
-    if (FCycling.erase(Sender) == 0 || !FCycling.empty())
+    // Workers leave a run that is being stopped on purpose: that ends no run.
+    if (FCycling.erase(Sender) == 0 || !FCycling.empty() || FStopping.load(std::memory_order_acquire))
         return;
     const std::int32_t Unfinished = FJJAppleList->Count() - FWorkOKCount;
     if (Unfinished <= 0)

@@ -18,6 +18,11 @@
 // ErrorReason() saying why. Misuse: StartWork during a run throws
 // std::logic_error. Create with plat::New, free with plat::Free: freeing stops
 // and joins every worker before anything else goes away.
+//
+// Stopping: once freeing begins, no request gets a unit and every worker's
+// stop flag is set (last to first) before the joins (last to first), so a
+// worker finishes at most the report it is in and leaves its pause or work
+// within one sleep slice; a stop is no failure and raises nothing.
 #pragma once
 
 #include <atomic>
@@ -119,6 +124,8 @@ private:
     TJJRunStats CurrentStats() const noexcept { return {FWorkTimes, FWorkOKCount, FFailures}; }
     void HandlerFailed(TJJThread* Sender, TJJStatus AStatus);
     void WorkerLeft(const TJJThread* Sender, const std::string& ACause);
+    // No unit while stopping; otherwise the first free one, now selected.
+    TJJApple* HandOutUnit();
     void EndRun(const TJJThread* Sender, TMgtStatus AStatus, const std::string& AReason);
     // Runs AAction (a line or the end signal going to OnMsg's or
     // OnMgtStatus's receiver), announced to the observer as a hand-over when
@@ -140,6 +147,7 @@ private:
     std::unique_ptr<TJJThreadList> FJJThreadList;
     std::unique_ptr<TJJAppleList> FJJAppleList;
     std::atomic<bool> FRunActive{false};   // from StartWork until mtOK or mtErr
+    std::atomic<bool> FStopping{false};    // set once, when freeing begins
     // Set before the first run, then only read (by the workers too).
     std::shared_ptr<TJJObserver> FObserver;
 };
