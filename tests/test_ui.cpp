@@ -567,6 +567,32 @@ TEST_F(TForm1Test, ClosingInTheMiddleOfARunJoinsLastFirstAndKeepsTheirLines)
     RecordProperty("LinesSentWhileClosing", static_cast<int>(Sent.size() - SentBeforeClosing));
 }
 
+// Closing during a slow run ends within the bound docs/usage.md states (the
+// line being shown plus TJJFrontEnd::CStopBound), however many workers wait
+// at the lock with a report: before it held, this close took about a minute.
+TEST_F(TForm1Test, ClosingASlowRunWithTwentyWorkersEndsWithinTheStopBound)
+{
+    constexpr int CUiMs = 1000;
+    // The sanitizer builds and a loaded machine add to every step.
+    constexpr auto CStopSlack = 1500ms;
+    TJJMgtParams Params;
+    Params.Workers = 20;
+    SetKnobs(Params, CUiMs);
+    const int Before = Memo().document()->blockCount();
+    Button().click();
+    ASSERT_TRUE(PumpUntil([&] { return Memo().document()->blockCount() >= Before + 2; }))
+        << "waiting for the run's first lines";
+    const auto Start = std::chrono::steady_clock::now();
+    {
+        testutil::TWatchdog Guard("closing a slow run with twenty workers");
+        Form().hide();
+        FormDestroy();
+    }
+    const auto Took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start);
+    EXPECT_LE(Took, TJJFrontEnd::CStopBound + std::chrono::milliseconds(CUiMs) + CStopSlack)
+        << "closing took " << Took.count() << " ms";
+}
+
 TEST_F(TForm1Test, RunEndingWithAnErrorShowsTheReasonAndEnablesTheButton)
 {
     auto Sink = [this](const std::string& ALine) {
