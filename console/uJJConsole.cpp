@@ -75,7 +75,10 @@ TJJConsole::TEnd TJJConsole::Run(std::int32_t ARuns)
             // that reported it still holds the unit list's lock until the
             // hand-over returns.
             FRunEnded = false;
-            WriteStats(++Done);
+            if (!WriteStats(++Done)) {
+                End = TEnd::OutputFailed;
+                break;
+            }
             if (Done < ARuns)
                 StartRun(true);
             continue;
@@ -88,7 +91,8 @@ TJJConsole::TEnd TJJConsole::Run(std::int32_t ARuns)
     FJJMgt.reset();
     WriteTrace(true, true);
     if (End == TEnd::OutputFailed)
-        WriteError("cannot write standard output: " + FOutputError);
+        WriteError(FStatsError.empty() ? "cannot write standard output: " + FOutputError
+                                       : "cannot write standard error: " + FStatsError);
     return End;
 }
 
@@ -218,15 +222,21 @@ TJJConsole::TWrite TJJConsole::WriteBounded(std::FILE* AFile, const std::string&
 #endif
 }
 
-void TJJConsole::WriteStats(std::int32_t ARun)
+bool TJJConsole::WriteStats(std::int32_t ARun)
 {
     if (!FStats)
-        return;
+        return true;
     const double Seconds = FRunEnd.Seconds;
     const TJJRunStats& Stats = FRunEnd.Stats;
     char Line[160];
     std::snprintf(Line, sizeof Line,
                   "run %" PRId32 ": %.3f s, %" PRId32 " requests, %" PRId32 " failures, %.1f units/s\n", ARun,
                   Seconds, Stats.Requests, Stats.Failures, Seconds > 0 ? Stats.Finished / Seconds : 0.0);
-    WriteBounded(FErr, Line);
+    switch (WriteBounded(FErr, Line)) {
+    case TWrite::Written: return true;
+    case TWrite::Dropped: FStatsError = "nobody reads it"; break;
+    case TWrite::Closed: FStatsError = std::strerror(EPIPE); break;
+    case TWrite::Failed: FStatsError = std::strerror(errno); break;
+    }
+    return false;
 }

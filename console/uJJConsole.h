@@ -39,8 +39,8 @@ std::string ConsoleUsage(const std::string& AProgram);
 class TJJConsole {
 public:
     // OutputClosed: stdout's reader went away (EPIPE); OutputFailed: any
-    // other write error on stdout (EBADF for a closed one, ENOSPC, EIO),
-    // reported in one line on the error stream.
+    // other write error on stdout (EBADF for a closed one, ENOSPC, EIO), or
+    // any on the statistics' error stream, reported in one line there.
     enum class TEnd { Completed, Stopped, OutputClosed, OutputFailed, RunFailed };
 
     // While output is stalled, how often the main thread looks for a stop.
@@ -87,7 +87,8 @@ private:
     void WriteLine(const std::string& AMsg);   // UI thread only
     void RunEnded(const TJJRunEnd& AEnd);      // UI thread only
     void StartRun(bool AAfterRun);             // UI thread only
-    void WriteStats(std::int32_t ARun);        // UI thread only
+    // False when the line could not be written: the statistics are output.
+    bool WriteStats(std::int32_t ARun);        // UI thread only
     // The spans so far into the trace's working file; with APublish, to the
     // path too when that is due, with AFinal the last time. UI thread only.
     void WriteTrace(bool APublish, bool AFinal = false);
@@ -111,6 +112,7 @@ private:
     std::int64_t FLinesWritten = 0;   // lines on stdout so far, numbered from 1
     bool FOutputStalled = false;   // a line was dropped after a stop: drop the rest
     std::string FOutputError;      // stdout's write error other than a closed pipe
+    std::string FStatsError;       // why a statistics line could not be written
     bool FTraceFailed = false;
     std::chrono::steady_clock::time_point FLastDrain, FLastPublishEnd;
     std::chrono::steady_clock::duration FLastPublishCost{};

@@ -350,7 +350,8 @@ struct TStop {
 // TChild::Signal); close, logoff and shutdown (143) come from the system.
 const TStop CStops[] = {{SIGINT, 130}};
 #else
-const TStop CStops[] = {{SIGINT, 130}, {SIGTERM, 143}};
+// A hang-up (the terminal closed) stops like a termination, with its own status.
+const TStop CStops[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
 #endif
 
 // A child that took the stop ends within a pause and a hand-over; one that
@@ -632,6 +633,142 @@ TEST(ConsoleEdges, ClosedStdoutIsAWriteErrorAndNeverTheTraceFile)
     EXPECT_NE(C.Stderr().find("standard output"), std::string::npos) << C.Stderr();
     EXPECT_TRUE(edges::ReadJson(Path)) << edges::ReadText(Path).substr(0, 200);
     EXPECT_EQ(edges::ReadText(Path).find("总工作量"), std::string::npos) << "progress lines in the trace";
+}
+
+// No signal from outside can take the stops away: SIGUSR1 once ended the
+// thread that waits for them, and SIGTERM then stayed blocked for good.
+TEST(ConsoleEdges, OutsideSignalsCannotSwitchTheStopsOff)
+{
+    for (const auto& Stop : CStops) {
+        SCOPED_TRACE(Stop.Signal);
+        TChild C(CConsole, {"--runs", "1000000", "--pause-ms", "0"});
+        ASSERT_TRUE(C.ReadLine(Deadline()));
+        ASSERT_TRUE(C.Signal(SIGUSR1));
+        for (int I = 0; I < 20; ++I)
+            ASSERT_TRUE(C.ReadLine(Deadline())) << "SIGUSR1 ended the program; line " << I;
+        ASSERT_TRUE(C.Signal(Stop.Signal));
+        std::vector<std::string> Out;
+        EXPECT_TRUE(C.ReadAllLines(Out, TClock::now() + CHangGuard));
+        const auto Status = C.Wait(TClock::now() + CHangGuard);
+        ASSERT_TRUE(Status) << "signal " << Stop.Signal << " ignored after SIGUSR1";
+        ASSERT_TRUE(ExitedNormally(*Status)) << "killed by signal " << KilledBy(*Status);
+        EXPECT_EQ(ExitCode(*Status), Stop.Status);
+    }
+}
+
+// The trace's working file has no name in its directory: whatever ends the
+// program, a stop or a kill, the directory holds the trace file alone, whole.
+TEST(ConsoleEdges, AnyEndLeavesTheLastWholeTraceAndNothingBeside)
+{
+    struct TEnd {
+        int Signal;
+        std::optional<int> Status;   // nothing: the signal kills
+    };
+    const TEnd Ends[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGKILL, std::nullopt}};
+    for (const auto& End : Ends) {
+        SCOPED_TRACE(End.Signal);
+        const edges::TScratch Dir("trace-end");
+        const std::string Path = Dir / "run.json";
+        TChild C(CConsole, {"--runs", "1000", "--pause-ms", "0", "--trace", Path});
+        for (int I = 0; I < 300; ++I)
+            ASSERT_TRUE(C.ReadLine(Deadline())) << "line " << I;
+        EXPECT_EQ(Dir.Names(), std::vector<std::string>{"run.json"}) << "a working file is visible mid-run";
+        ASSERT_TRUE(C.Signal(End.Signal));
+        std::vector<std::string> Out;
+        EXPECT_TRUE(C.ReadAllLines(Out, Deadline()));
+        const auto Status = C.Wait(Deadline());
+        ASSERT_TRUE(Status);
+        if (End.Status) {
+            ASSERT_TRUE(ExitedNormally(*Status)) << "killed by signal " << KilledBy(*Status);
+            EXPECT_EQ(ExitCode(*Status), *End.Status);
+        } else {
+            EXPECT_EQ(KilledBy(*Status), End.Signal);
+        }
+        EXPECT_EQ(Dir.Names(), std::vector<std::string>{"run.json"}) << "a working file was left behind";
+        EXPECT_TRUE(edges::ReadJson(Path)) << "the trace is not whole";
+    }
+}
+
+// The trace's directory moved or removed mid-run: a moved one gets the
+// trace under its new name; a removed one ends the trace (status 3, one
+// line) and nothing is made again at the old path.
+TEST(ConsoleEdges, TraceDirectoryMovedOrRemovedMidRun)
+{
+    const edges::TScratch Dir("trace-dir");
+    const std::string Moved = Dir / "moved";
+    for (const bool Remove : {false, true}) {
+        SCOPED_TRACE(Remove ? "removed" : "moved");
+        fs::remove_all(Moved);
+        const std::string Sub = Dir / "traces";
+        fs::create_directory(Sub);
+        TChild C(CConsole, {"--runs", "3", "--pause-ms", "5", "--trace", Sub + "/run.json"});
+        for (int I = 0; I < 30; ++I)
+            ASSERT_TRUE(C.ReadLine(Deadline())) << "line " << I;
+        if (Remove)
+            fs::remove_all(Sub);
+        else
+            fs::rename(Sub, Moved);
+        std::vector<std::string> Out;
+        EXPECT_TRUE(C.ReadAllLines(Out, Deadline()));
+        const auto Status = C.Wait(Deadline());
+        ASSERT_TRUE(Status);
+        ASSERT_TRUE(ExitedNormally(*Status)) << "killed by signal " << KilledBy(*Status);
+        EXPECT_FALSE(fs::exists(Sub)) << "something was made again at the old path";
+        if (Remove) {
+            EXPECT_EQ(ExitCode(*Status), 3) << C.Stderr();
+            EXPECT_EQ(edges::Count(C.Stderr(), '\n'), 1u) << C.Stderr();
+            EXPECT_EQ(Dir.Names(), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(ExitCode(*Status), 0) << C.Stderr();
+            EXPECT_EQ(Dir.Names(), std::vector<std::string>{"moved"});
+            std::vector<std::string> Names;
+            for (const auto& E : fs::directory_iterator(Moved))
+                Names.push_back(E.path().filename().string());
+            EXPECT_EQ(Names, std::vector<std::string>{"run.json"}) << "a working file was left behind";
+            const auto Doc = edges::ReadJson(Moved + "/run.json");
+            ASSERT_TRUE(Doc) << "the trace is not whole";
+            EXPECT_EQ(runcheck::SplitRuns(Out).size(), 3u);
+        }
+    }
+}
+
+// Any name the system allows takes a trace (the working file's name never
+// grows from it); a message names the path on one line, whatever it holds.
+TEST(ConsoleEdges, LongAndStrangeTraceNames)
+{
+    const edges::TScratch Dir("trace-names");
+    for (const std::size_t Length : {std::size_t{244}, std::size_t{255}}) {
+        const std::string Leaf = std::string(Length - 5, 'n') + ".json";
+        TChild C(CConsole, {"--units", "5", "--pause-ms", "0", "--trace", Dir / Leaf});
+        std::vector<std::string> Out;
+        EXPECT_TRUE(C.ReadAllLines(Out, Deadline()));
+        const auto Status = C.Wait(Deadline());
+        ASSERT_TRUE(Status);
+        EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 0) << Length << ": " << C.Stderr();
+        EXPECT_TRUE(edges::ReadJson(Dir / Leaf)) << Length;
+        fs::remove(Dir / Leaf);
+    }
+    TChild C(CConsole, {"--trace", Dir / "no\nsuch/dir\n/run.json"});
+    const auto Status = C.Wait(Deadline());
+    ASSERT_TRUE(Status);
+    EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 2) << ExitCode(*Status);
+    EXPECT_EQ(edges::Count(C.Stderr(), '\n'), 1u) << C.Stderr();
+    EXPECT_NE(C.Stderr().find("no\\nsuch/dir\\n/run.json'"), std::string::npos) << C.Stderr();
+}
+
+// --stats writes output too: an error stream that takes nothing is a failed
+// write, status 3, like a failed standard output.
+TEST(ConsoleEdges, StatsThatCannotBeWrittenExitThree)
+{
+    for (const char* Redirect : {"2>/dev/full", "2>&-"}) {
+        SCOPED_TRACE(Redirect);
+        TChild C("/bin/sh", {"-c", std::string("exec \"$0\" --runs 2 --pause-ms 0 --stats ") + Redirect, CConsole});
+        std::vector<std::string> Out;
+        EXPECT_TRUE(C.ReadAllLines(Out, Deadline()));
+        const auto Status = C.Wait(Deadline());
+        ASSERT_TRUE(Status);
+        EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 3) << ExitCode(*Status);
+    }
 }
 #endif
 

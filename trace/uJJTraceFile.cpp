@@ -1,20 +1,10 @@
 #include "trace/uJJTraceFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <random>
+#include <optional>
 #include <stdexcept>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -39,104 +29,9 @@ std::string TJJTraceFile::EventLines(const TJJTrace& ATrace)
     return Text;
 }
 
-namespace {
-
-namespace fs = std::filesystem;
-
-// A new file beside APath, under a hidden name nobody else has: created with
-// O_EXCL, so an existing name (a planted link) fails instead of being
-// followed. Its mode is what a plain fopen would give (0666 less the umask).
-std::FILE* CreateBeside(const std::string& APath, std::string& AName)
-{
-    const fs::path Path(APath);
-    const fs::path Dir = Path.parent_path();
-    static std::random_device Seed;
-    std::mt19937_64 Random(Seed());
-    for (int Try = 0; Try < 100; ++Try) {
-        char Suffix[24];
-        std::snprintf(Suffix, sizeof Suffix, ".%016llx", static_cast<unsigned long long>(Random()));
-        std::string Leaf(".");
-        Leaf.append(Path.filename().string()).append(Suffix);
-        const fs::path Name = Dir / Leaf;
-#ifdef _WIN32
-        const int Fd = _open(Name.string().c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-#else
-        const int Fd = open(Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-#endif
-        if (Fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return nullptr;
-        }
-        std::FILE* File = fdopen(Fd, "w+b");
-        if (File == nullptr) {
-            const int Error = errno;
-#ifdef _WIN32
-            _close(Fd);
-#else
-            close(Fd);
-#endif
-            std::remove(Name.string().c_str());
-            errno = Error;
-            return nullptr;
-        }
-        AName = Name.string();
-        return File;
-    }
-    errno = EEXIST;
-    return nullptr;
-}
-
-// Flushed to the disk, so that a rename never publishes a file whose blocks
-// are not there yet.
-bool Sync(std::FILE* AFile)
-{
-    if (std::fflush(AFile) != 0)
-        return false;
-#ifdef _WIN32
-    return _commit(_fileno(AFile)) == 0;
-#else
-    return fsync(fileno(AFile)) == 0;
-#endif
-}
-
-// Why APath cannot take a trace file, or empty when it can: it is missing, a
-// regular file, or a link to one (or to nothing), which is replaced.
-std::string Unsuitable(const std::string& APath)
-{
-    std::error_code Error;
-    const fs::file_status Own = fs::symlink_status(APath, Error);
-    if (Error || !fs::exists(Own))
-        return {};
-    fs::file_status Status = Own;
-    if (fs::is_symlink(Own)) {
-        Status = fs::status(APath, Error);
-        if (Error || !fs::exists(Status))
-            return {};
-    }
-    const char* Kind = nullptr;
-    switch (Status.type()) {
-    case fs::file_type::regular: return {};
-    case fs::file_type::directory: Kind = "a directory"; break;
-    case fs::file_type::fifo: Kind = "a FIFO"; break;
-    case fs::file_type::character: Kind = "a character device"; break;
-    case fs::file_type::block: Kind = "a block device"; break;
-    case fs::file_type::socket: Kind = "a socket"; break;
-    default: Kind = "not a file"; break;
-    }
-    return std::string(fs::is_symlink(Own) ? "it links to " : "it is ") + Kind + ", not a regular file";
-}
-
-}  // namespace
-
 TJJTraceFile::TJJTraceFile(const std::string& APath, std::int32_t AWorkers, bool APublish)
-    : FPath(APath), FEvents(AWorkers)
+    : FPath(APath), FWork(std::make_unique<plat::TWholeFile>(APath)), FEvents(AWorkers)
 {
-    if (const std::string Why = Unsuitable(APath); !Why.empty())
-        throw std::runtime_error("cannot write " + APath + ": " + Why);
-    FWork = CreateBeside(APath, FWorkPath);
-    if (FWork == nullptr)
-        Fail("cannot write");
     // Only "traceEvents" at the top: a viewer that reads the optional
     // "displayTimeUnit" as the unit of ts draws a run a thousand times long.
     std::string Head = "{\"traceEvents\":[\n";
@@ -145,30 +40,18 @@ TJJTraceFile::TJJTraceFile(const std::string& APath, std::int32_t AWorkers, bool
         Head += FirstEvent ? Line : ",\n" + Line;
         FirstEvent = false;
     }
-    try {
-        Write(FWork, Head);
-        FPending = true;
-        if (APublish)
-            Publish();
-    } catch (...) {
-        std::fclose(FWork);
-        std::remove(FWorkPath.c_str());
-        throw;
-    }
+    Write(FWork->Stream(), Head);
+    FPending = true;
+    if (APublish)
+        Publish();
 }
 
-TJJTraceFile::~TJJTraceFile()
-{
-    if (FWork != nullptr) {
-        std::fclose(FWork);
-        std::remove(FWorkPath.c_str());
-    }
-}
+TJJTraceFile::~TJJTraceFile() = default;
 
 void TJJTraceFile::Fail(const std::string& AWhat)
 {
     FFailed = true;
-    throw std::runtime_error(AWhat + " " + FPath + ": " + std::strerror(errno));
+    throw std::runtime_error(AWhat + " " + plat::TWholeFile::Quoted(FPath) + ": " + std::strerror(errno));
 }
 
 void TJJTraceFile::Usable(const char* AWhat) const
@@ -193,9 +76,19 @@ void TJJTraceFile::Add(const TJJTrace& ATrace)
 void TJJTraceFile::WriteEvent(const std::string& ALine)
 {
     // The metadata events always come first, so a comma is always due.
-    Write(FWork, ",\n");
-    Write(FWork, ALine);
+    Write(FWork->Stream(), ",\n");
+    Write(FWork->Stream(), ALine);
     FPending = true;
+}
+
+void TJJTraceFile::Commit(plat::TWholeFile& AFile)
+{
+    try {
+        AFile.Commit();
+    } catch (...) {
+        FFailed = true;
+        throw;
+    }
 }
 
 void TJJTraceFile::Publish()
@@ -203,40 +96,31 @@ void TJJTraceFile::Publish()
     Usable("Publish");
     if (!FPending)
         return;
-    if (std::fflush(FWork) != 0)
+    std::FILE* const Work = FWork->Stream();
+    if (std::fflush(Work) != 0)
         Fail("cannot write");
-    std::string CopyPath;
-    std::FILE* Copy = CreateBeside(FPath, CopyPath);
-    if (Copy == nullptr)
-        Fail("cannot write");
-    bool Done = false;
-    struct TCleanUp {
-        std::FILE*& File;
-        const std::string& Name;
-        const bool& Done;
-        ~TCleanUp()
-        {
-            if (File != nullptr)
-                std::fclose(File);
-            if (!Done)
-                std::remove(Name.c_str());
-        }
-    } CleanUp{Copy, CopyPath, Done};
+    std::optional<plat::TWholeFile> Copy;
+    try {
+        Copy.emplace(FWork->Another());
+    } catch (...) {
+        FFailed = true;
+        throw;
+    }
     // Read back through the same stream, then return to its end for the
     // next event.
-    if (std::fseek(FWork, 0, SEEK_SET) != 0)
+    if (std::fseek(Work, 0, SEEK_SET) != 0)
         Fail("cannot read back");
     std::vector<char> Buffer(64 * 1024);
     for (;;) {
-        const std::size_t N = std::fread(Buffer.data(), 1, Buffer.size(), FWork);
-        if (N > 0 && std::fwrite(Buffer.data(), 1, N, Copy) != N)
+        const std::size_t N = std::fread(Buffer.data(), 1, Buffer.size(), Work);
+        if (N > 0 && std::fwrite(Buffer.data(), 1, N, Copy->Stream()) != N)
             Fail("cannot write");
         if (N < Buffer.size())
             break;
     }
-    if (std::ferror(FWork))
+    if (std::ferror(Work))
         Fail("cannot read back");
-    if (std::fseek(FWork, 0, SEEK_END) != 0)
+    if (std::fseek(Work, 0, SEEK_END) != 0)
         Fail("cannot read back");
     // What is still held back, as Close would write it, so that the copy
     // tells the whole story so far; the working file keeps waiting for it
@@ -244,24 +128,12 @@ void TJJTraceFile::Publish()
     TJJEventStream Rest = FEvents;
     Rest.Finish(
         [&](const std::string& ALine) {
-            Write(Copy, ",\n");
-            Write(Copy, ALine);
+            Write(Copy->Stream(), ",\n");
+            Write(Copy->Stream(), ALine);
         },
         true);
-    Write(Copy, CTail);
-    if (!Sync(Copy))
-        Fail("cannot write");
-    const int Closed = std::fclose(Copy);
-    Copy = nullptr;
-    if (Closed != 0)
-        Fail("cannot write");
-    std::error_code Error;
-    fs::rename(CopyPath, FPath, Error);
-    if (Error) {
-        FFailed = true;
-        throw std::runtime_error("cannot replace " + FPath + ": " + Error.message());
-    }
-    Done = true;
+    Write(Copy->Stream(), CTail);
+    Commit(*Copy);
     FPending = false;
 }
 
@@ -277,22 +149,7 @@ void TJJTraceFile::Close()
         return;
     Usable("Close");
     FEvents.Finish([this](const std::string& ALine) { WriteEvent(ALine); });
-    Write(FWork, CTail);
-    if (!Sync(FWork))
-        Fail("cannot write");
-    const int Closed = std::fclose(FWork);
-    FWork = nullptr;
-    if (Closed != 0) {
-        const int Errno = errno;
-        std::remove(FWorkPath.c_str());
-        errno = Errno;
-        Fail("cannot write");
-    }
-    std::error_code Error;
-    fs::rename(FWorkPath, FPath, Error);
-    if (Error) {
-        FFailed = true;
-        std::remove(FWorkPath.c_str());
-        throw std::runtime_error("cannot replace " + FPath + ": " + Error.message());
-    }
+    Write(FWork->Stream(), CTail);
+    Commit(*FWork);
+    FWork.reset();
 }

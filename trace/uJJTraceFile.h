@@ -3,22 +3,22 @@
 // lock, the queue and the links: docs/timeline.md). The events are
 // TJJEventStream's, each written once nothing recorded later can change it;
 // Append and Close write whatever is still held back. The path is only ever
-// replaced whole: events go into a hidden working file beside it, and
-// Publish or Close renames a complete copy over the path. A link at the path
-// is replaced, not followed; a path that names anything but a regular file
-// is refused.
+// replaced whole, by the rules of plat::TWholeFile: events go into a working
+// file beside it, and Publish or Close puts a complete copy at the path.
 //
 // One thread at a time. The object owns its working files: destroying it
-// without Close removes them and leaves the path as last published. Failures
-// throw std::runtime_error naming the path and the reason; after one, only
-// destruction is useful (the rest throws std::logic_error).
+// without Close discards them and leaves the path as last published.
+// Failures throw std::runtime_error naming the path and the reason; after
+// one, only destruction is useful (the rest throws std::logic_error).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "platform/WholeFile.h"
 #include "trace/uJJEventStream.h"
 #include "trace/uJJTrace.h"
 
@@ -52,12 +52,12 @@ public:
 private:
     void WriteEvent(const std::string& ALine);
     void Write(std::FILE* AFile, const std::string& AText);
+    void Commit(plat::TWholeFile& AFile);   // Commit, and a failure is this object's
     [[noreturn]] void Fail(const std::string& AWhat);
     void Usable(const char* AWhat) const;   // std::logic_error once closed or failed
 
     std::string FPath;
-    std::string FWorkPath;              // the working file beside FPath
-    std::FILE* FWork = nullptr;         // open until Close
+    std::unique_ptr<plat::TWholeFile> FWork;   // the working file, until Close
     bool FPending = false;              // added to since the last Publish
     bool FFailed = false;               // a write failed: nothing more is published
     TJJEventStream FEvents;             // what is held back until it settles
