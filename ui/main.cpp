@@ -17,6 +17,7 @@
 #include "ui/QtSync.h"
 #include "ui/Unit1.h"
 #include "ui/uSaveTimeline.h"
+#include "ui/uWindowGone.h"
 #include "version/Version.h"
 
 int main(int argc, char* argv[])
@@ -64,6 +65,7 @@ int main(int argc, char* argv[])
     TQtSyncHook SyncHook;
 
     TForm1 Form1(nullptr, Options->Params, std::chrono::milliseconds(Options->UiMs));
+    TWindowGoneWatch GoneWatch(Form1);
     Form1.show();
     TTimelineSaver* Saver = nullptr;
     if (!Options->SaveTimeline.empty())
