@@ -21,6 +21,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,49 @@ TEST(WindowCli, NoDisplayIsOneLineAndStatusTwo)
     EXPECT_TRUE(R.Out.empty());
     EXPECT_EQ(Lines(R.Err), 1u) << R.Err;
     EXPECT_EQ(R.Err.rfind("jjdemo: no display", 0), 0u) << R.Err;
+}
+
+// An X display number nobody serves here: no socket and no lock file (a
+// server, Xvfb included, makes both). High enough to stay clear of the
+// numbers xvfb-run -a hands out from 99 up.
+std::string UnservedDisplay()
+{
+    for (int N = 613;; ++N) {
+        const std::string Number = std::to_string(N);
+        if (!fs::exists("/tmp/.X11-unix/X" + Number) && !fs::exists("/tmp/.X" + Number + "-lock"))
+            return ":" + Number;
+    }
+}
+
+// A display or platform plugin that Qt cannot bring up: Qt would abort with
+// its own advice over several lines; the program says why in one line and
+// exits with 2 instead, as it does without any display.
+TEST(WindowCli, WindowThatCannotBeShownIsOneLineAndStatusTwo)
+{
+    const std::string Display = UnservedDisplay();
+    struct TCase {
+        std::string Name;
+        std::vector<std::string> Args;
+        std::optional<std::string> Platform;   // QT_QPA_PLATFORM; nothing: unset
+        std::string Names;                     // what the line must name
+    };
+    const TCase Cases[] = {
+        {"an X display nobody serves", {}, std::nullopt, Display},
+        {"the same, xcb asked for", {}, "xcb", Display},
+        {"-platform names no plugin", {"-platform", "bogus"}, std::nullopt, "\"bogus\""},
+        {"QT_QPA_PLATFORM names no plugin", {}, "bogus", "\"bogus\""},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TChildSetup Setup;
+        Setup.Env = {{"DISPLAY", Display}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", C.Platform}};
+        const auto R = RunWindow(C.Args, Setup);
+        EXPECT_EQ(R.Status, 2);
+        EXPECT_TRUE(R.Out.empty());
+        EXPECT_EQ(Lines(R.Err), 1u) << R.Err;
+        EXPECT_EQ(R.Err.rfind("jjdemo: cannot show the window: ", 0), 0u) << R.Err;
+        EXPECT_NE(R.Err.find(C.Names), std::string::npos) << R.Err;
+    }
 }
 
 // Refused before any window opens: one line in our words, status 2, about

@@ -15,6 +15,7 @@
 #include "front/uJJStdStreams.h"
 #include "ui/AppSetup.h"
 #include "ui/QtSync.h"
+#include "ui/uPlatformGuard.h"
 #include "ui/Unit1.h"
 #include "ui/uSaveTimeline.h"
 #include "ui/uWindowGone.h"
@@ -55,7 +56,11 @@ int main(int argc, char* argv[])
     QtArgv.push_back(nullptr);
     int QtArgc = static_cast<int>(QtArgs.size());
 
+    // Qt aborts, too, when the display it was given cannot be opened or its
+    // platform plugin cannot be loaded; the guard says why in one line.
+    TPlatformGuard Guard("jjdemo", CExitUsage);
     QApplication App(QtArgc, QtArgv.data());
+    Guard.Release();
     SetUpApplication(App);
     // Closing the window ends exec(); the window itself is destroyed below.
     QApplication::setQuitOnLastWindowClosed(true);
