@@ -10,3 +10,4 @@
 jj_third_party("nlohmann/" trace)   # JSON: the trace files
 jj_third_party("CLI/" front)        # the command-line parser
 jj_third_party("Q" ui)              # Qt: <QWidget>, <QtCore/QObject>
+jj_third_party("xcb/" ui)           # X11 events as Qt's xcb platform passes them on

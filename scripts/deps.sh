@@ -17,14 +17,14 @@ JJ_PACKAGES=(
   qt6-tools-dev qt6-l10n-tools # the window's translations: Qt6LinguistTools' CMake package, lupdate and lrelease
   fonts-wqy-microhei          # a CJK font, so the Chinese texts show as glyphs
   xvfb xauth x11-utils        # a virtual display (xvfb-run) and xprop/xwininfo for the window test
+  xdotool                     # the window test destroys the window as the window system would
   dpkg-dev desktop-file-utils # the package: dpkg-shlibdeps for its dependencies, the desktop entry check
   lintian appstream           # the package's checks: lintian, appstreamcli validate-tree
   python3                     # scripts/bench's driver
 )
 
-# Only scripts/screenshot needs these.
+# Only scripts/screenshot needs these (and xdotool, above, which clicks the button).
 JJ_SCREENSHOT_PACKAGES=(
-  xdotool                     # clicks the button
   imagemagick                 # import takes the picture, convert reads pixels
 )
 

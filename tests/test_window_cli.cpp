@@ -1,11 +1,13 @@
 // The window program's command line and its saves: jjdemo as a child process
-// (help, version, a missing display, bad arguments, --save-timeline that
-// works or says why), and in this process the saves the panel's buttons make
-// and a window closed before --save-timeline could save.
+// (help, version, a missing display or one that cannot be opened, bad
+// arguments, --save-timeline that works or says why), and in this process the
+// saves the panel's buttons make, a window closed before --save-timeline could
+// save, and which window-system events close a window as destroyed.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -13,14 +15,19 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +39,7 @@
 #include "ui/Unit1.h"
 #include "ui/uRunView.h"
 #include "ui/uSaveTimeline.h"
+#include "ui/uWindowGone.h"
 #include "version/Version.h"
 
 using namespace testutil;
@@ -130,6 +138,49 @@ TEST(WindowCli, NoDisplayIsOneLineAndStatusTwo)
     EXPECT_TRUE(R.Out.empty());
     EXPECT_EQ(Lines(R.Err), 1u) << R.Err;
     EXPECT_EQ(R.Err.rfind("jjdemo: no display", 0), 0u) << R.Err;
+}
+
+// An X display number nobody serves here: no socket and no lock file (a
+// server, Xvfb included, makes both). High enough to stay clear of the
+// numbers xvfb-run -a hands out from 99 up.
+std::string UnservedDisplay()
+{
+    for (int N = 613;; ++N) {
+        const std::string Number = std::to_string(N);
+        if (!fs::exists("/tmp/.X11-unix/X" + Number) && !fs::exists("/tmp/.X" + Number + "-lock"))
+            return ":" + Number;
+    }
+}
+
+// A display or platform plugin that Qt cannot bring up: Qt would abort with
+// its own advice over several lines; the program says why in one line and
+// exits with 2 instead, as it does without any display.
+TEST(WindowCli, WindowThatCannotBeShownIsOneLineAndStatusTwo)
+{
+    const std::string Display = UnservedDisplay();
+    struct TCase {
+        std::string Name;
+        std::vector<std::string> Args;
+        std::optional<std::string> Platform;   // QT_QPA_PLATFORM; nothing: unset
+        std::string Names;                     // what the line must name
+    };
+    const TCase Cases[] = {
+        {"an X display nobody serves", {}, std::nullopt, Display},
+        {"the same, xcb asked for", {}, "xcb", Display},
+        {"-platform names no plugin", {"-platform", "bogus"}, std::nullopt, "\"bogus\""},
+        {"QT_QPA_PLATFORM names no plugin", {}, "bogus", "\"bogus\""},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TChildSetup Setup;
+        Setup.Env = {{"DISPLAY", Display}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", C.Platform}};
+        const auto R = RunWindow(C.Args, Setup);
+        EXPECT_EQ(R.Status, 2);
+        EXPECT_TRUE(R.Out.empty());
+        EXPECT_EQ(Lines(R.Err), 1u) << R.Err;
+        EXPECT_EQ(R.Err.rfind("jjdemo: cannot show the window: ", 0), 0u) << R.Err;
+        EXPECT_NE(R.Err.find(C.Names), std::string::npos) << R.Err;
+    }
 }
 
 // Refused before any window opens: one line in our words, status 2, about
@@ -335,6 +386,44 @@ TEST(WindowSaves, ClosingTheWindowBeforeTheRunEndsSavesNothingAndSaysSo)
 }
 
 }  // namespace
+
+// The window system's events as Qt's xcb platform hands them to the native
+// event filters; only a DestroyNotify of the watched window itself closes it.
+// Its UnmapNotify, which also comes when it is iconified, does not, nor does
+// another window's DestroyNotify.
+TEST(WindowGone, OnlyTheWindowsOwnDestroyNotifyClosesIt)
+{
+    struct TCase {
+        const char* Name;
+        std::uint8_t Type;
+        bool OtherWindow;
+        bool Closes;
+    };
+    const TCase Cases[] = {
+        {"its DestroyNotify", XCB_DESTROY_NOTIFY, false, true},
+        {"its DestroyNotify, sent by another client", XCB_DESTROY_NOTIFY | 0x80, false, true},
+        {"its UnmapNotify", XCB_UNMAP_NOTIFY, false, false},
+        {"another window's DestroyNotify", XCB_DESTROY_NOTIFY, true, false},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QWidget Window;
+        Window.show();
+        TWindowGoneWatch Watch(Window);
+        // Both events put the window in the same place in their layout.
+        xcb_destroy_notify_event_t Event{};
+        Event.response_type = C.Type;
+        Event.event = Event.window = static_cast<xcb_window_t>(Window.winId()) + (C.OtherWindow ? 1 : 0);
+        static_assert(offsetof(xcb_destroy_notify_event_t, window) == offsetof(xcb_unmap_notify_event_t, window));
+        qintptr Result = 0;
+        EXPECT_FALSE(QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &Event, &Result))
+            << "Qt must see the event too";
+        // The close is posted; two rounds of the queue leave time for it.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Window.isVisible(), !C.Closes);
+    }
+}
 
 int main(int argc, char** argv)
 {

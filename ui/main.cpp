@@ -15,8 +15,10 @@
 #include "front/uJJStdStreams.h"
 #include "ui/AppSetup.h"
 #include "ui/QtSync.h"
+#include "ui/uPlatformGuard.h"
 #include "ui/Unit1.h"
 #include "ui/uSaveTimeline.h"
+#include "ui/uWindowGone.h"
 #include "version/Version.h"
 
 int main(int argc, char* argv[])
@@ -54,7 +56,11 @@ int main(int argc, char* argv[])
     QtArgv.push_back(nullptr);
     int QtArgc = static_cast<int>(QtArgs.size());
 
+    // Qt aborts, too, when the display it was given cannot be opened or its
+    // platform plugin cannot be loaded; the guard says why in one line.
+    TPlatformGuard Guard("jjdemo", CExitUsage);
     QApplication App(QtArgc, QtArgv.data());
+    Guard.Release();
     SetUpApplication(App);
     // Closing the window ends exec(); the window itself is destroyed below.
     QApplication::setQuitOnLastWindowClosed(true);
@@ -64,6 +70,7 @@ int main(int argc, char* argv[])
     TQtSyncHook SyncHook;
 
     TForm1 Form1(nullptr, Options->Params, std::chrono::milliseconds(Options->UiMs));
+    TWindowGoneWatch GoneWatch(Form1);
     Form1.show();
     TTimelineSaver* Saver = nullptr;
     if (!Options->SaveTimeline.empty())
