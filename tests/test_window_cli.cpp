@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -250,6 +255,87 @@ TEST(WindowCli, SaveTimelineSavesOrSaysWhy)
     }
 }
 
+// What the save path may already name. A link is replaced, never written
+// through; a FIFO, a device, a socket or a directory is refused before any
+// run, with one line and status 2, and left as it was.
+enum class TAtPath { LinkToAFile, DanglingLink, Fifo, CharDevice, Socket, Directory };
+
+struct TAtPathCase {
+    const char* Name;
+    TAtPath Kind;
+    int Status;
+};
+
+// Makes AKind at APath (a scratch path); false when this process may not
+// (a device node needs root).
+bool MakeAtPath(TAtPath AKind, const std::string& APath, const std::string& AOther)
+{
+    switch (AKind) {
+    case TAtPath::LinkToAFile:
+        std::ofstream(AOther) << "keep me\n";
+        fs::create_symlink(AOther, APath);
+        return true;
+    case TAtPath::DanglingLink: fs::create_symlink(AOther, APath); return true;
+    case TAtPath::Fifo: return mkfifo(APath.c_str(), 0600) == 0;
+    case TAtPath::CharDevice: return geteuid() == 0 && mknod(APath.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    case TAtPath::Socket: {
+        const int Fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un Address{};
+        Address.sun_family = AF_UNIX;
+        if (Fd < 0 || APath.size() >= sizeof Address.sun_path)
+            return false;
+        std::snprintf(Address.sun_path, sizeof Address.sun_path, "%s", APath.c_str());
+        const bool Bound = bind(Fd, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) == 0;
+        close(Fd);
+        return Bound;
+    }
+    case TAtPath::Directory: return fs::create_directory(APath);
+    }
+    return false;
+}
+
+const TAtPathCase CAtPathCases[] = {
+    {"a link to a user's file", TAtPath::LinkToAFile, 0},
+    {"a dangling link", TAtPath::DanglingLink, 0},
+    {"a FIFO", TAtPath::Fifo, 2},
+    {"a character device", TAtPath::CharDevice, 2},
+    {"a socket", TAtPath::Socket, 2},
+    {"a directory", TAtPath::Directory, 2},
+};
+
+TEST(WindowCli, SaveTimelineReplacesThePathAndNeverWritesThroughIt)
+{
+    for (const auto& Case : CAtPathCases) {
+        SCOPED_TRACE(Case.Name);
+        const TScratch Dir("save-at-path");
+        const std::string Path = Dir / "t.png", Other = Dir / "other.png";
+        if (!MakeAtPath(Case.Kind, Path, Other)) {
+            std::printf("skipped: this process cannot make %s\n", Case.Name);
+            continue;
+        }
+        const auto Before = fs::symlink_status(Path).type();
+        const auto R = RunWindow({"--units", "5", "--pause-ms", "0", "--save-timeline", Path}, Offscreen());
+        EXPECT_EQ(R.Status, Case.Status) << R.Err;
+        switch (Case.Kind) {
+        case TAtPath::LinkToAFile:
+            EXPECT_TRUE(ReadText(Other) == "keep me\n") << "written through the link";
+            [[fallthrough]];
+        case TAtPath::DanglingLink:
+            EXPECT_FALSE(fs::is_symlink(Path)) << "the link was kept";
+            EXPECT_EQ(QImage(QString::fromStdString(Path)).size(), TRunView::CExportSize);
+            if (Case.Kind == TAtPath::DanglingLink) {
+                EXPECT_FALSE(fs::exists(Other)) << "created through the link";
+            }
+            break;
+        default:
+            EXPECT_EQ(OwnLines(R.Err), 1u) << R.Err;
+            EXPECT_NE(R.Err.find(Path), std::string::npos) << R.Err;
+            EXPECT_EQ(fs::symlink_status(Path).type(), Before) << "what was at the path was replaced";
+            break;
+        }
+    }
+}
+
 // The window's what-if numbers and a range to save, from the command line:
 // the picture shows the workers asked for and, with a range, says which part
 // of the run it shows.
@@ -358,6 +444,39 @@ TEST(WindowSaves, AFailedSaveSaysWhyAndLeavesTheOldFile)
         // And without the limit the same save goes through.
         EXPECT_TRUE((View->*Case.Save)(QString::fromStdString(Path), Error)) << Error.toStdString();
         EXPECT_NE(ReadText(Path), "the old file\n");
+    }
+}
+
+// The panel's buttons save by the same rules as --save-timeline: through
+// no link, into no FIFO, device, socket or directory.
+TEST(WindowSaves, PanelSavesReplaceThePathAndNeverWriteThroughIt)
+{
+    TForm1 Form(nullptr, TJJMgtParams{2, 20, 0, 0});
+    Form.show();
+    auto* View = Form.findChild<TRunView*>(QStringLiteral("RunView"));
+    Form.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+    ASSERT_TRUE(PumpUntil([&] { return !View->Live(); }));
+    for (const auto Save : {&TRunView::SavePng, &TRunView::SaveSvg}) {
+        for (const auto& Case : CAtPathCases) {
+            SCOPED_TRACE(Case.Name);
+            const TScratch Dir("panel-at-path");
+            const std::string Path = Dir / "t.pic", Other = Dir / "other.pic";
+            if (!MakeAtPath(Case.Kind, Path, Other))
+                continue;
+            const auto Before = fs::symlink_status(Path).type();
+            QString Error;
+            const bool Saved = (View->*Save)(QString::fromStdString(Path), Error);
+            EXPECT_EQ(Saved, Case.Status == 0) << Error.toStdString();
+            if (Case.Kind == TAtPath::LinkToAFile) {
+                EXPECT_TRUE(ReadText(Other) == "keep me\n") << "written through the link";
+            }
+            if (Saved) {
+                EXPECT_FALSE(fs::is_symlink(Path)) << "the link was kept";
+            } else {
+                EXPECT_TRUE(Error.contains(QString::fromStdString(Path))) << Error.toStdString();
+                EXPECT_EQ(fs::symlink_status(Path).type(), Before) << "what was at the path was replaced";
+            }
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include "ui/QtSync.h"
 #include "ui/uPlatformGuard.h"
 #include "ui/Unit1.h"
+#include "platform/WholeFile.h"
 #include "ui/uSaveTimeline.h"
 #include "ui/uWindowGone.h"
 #include "version/Version.h"
@@ -38,6 +39,16 @@ int main(int argc, char* argv[])
     if (Options->Version) {
         std::printf("jjdemo %s\n", jjversion::CVersion);
         return std::fflush(stdout) == 0 ? CExitOK : CExitWriteFailed;
+    }
+    // A picture is put at its path whole, by the trace file's rules: a path
+    // that names a FIFO, a device, a socket or a directory is refused before
+    // any run.
+    if (!Options->SaveTimeline.empty()) {
+        if (const std::string Why = plat::TWholeFile::Unsuitable(Options->SaveTimeline); !Why.empty()) {
+            std::fprintf(stderr, "jjdemo: cannot write %s: %s\n",
+                         plat::TWholeFile::Quoted(Options->SaveTimeline).c_str(), Why.c_str());
+            return CExitUsage;
+        }
     }
     // Qt aborts the program when it can open no display; say why instead.
     if (!HasDisplay(Options->ToolkitArgs)) {

@@ -14,18 +14,21 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "platform/WholeFile.h"
 #include "trace/uJJTraceFile.h"
 #include "ui/uRowsAccessible.h"
 
@@ -645,40 +648,28 @@ bool TRunView::Save(const QString& APath, QString& AError, const std::function<b
     if (AWrite())
         return true;
     if (AError.isEmpty())
-        AError = tr("cannot write %1").arg(APath);
+        AError = tr("cannot write %1").arg(QString::fromStdString(plat::TWholeFile::Quoted(APath.toStdString())));
     return false;
 }
 
 namespace {
 
-// ABytes to APath whole or not at all: written beside the path and renamed
-// over it once every byte is in (QSaveFile). The picture is made in memory
-// first, since an encoder writing straight to the file may miss a short
-// write (QSvgGenerator does).
+// ABytes to APath whole or not at all, by the rules of plat::TWholeFile (a
+// link at the path is replaced, not followed; a FIFO, device, socket or
+// directory is refused). The picture is made in memory first, since an
+// encoder writing straight to a file may miss a short write (QSvgGenerator
+// does).
 bool WriteWhole(const QString& APath, const QByteArray& ABytes, QString& AError)
 {
-    QSaveFile File(APath);
-    // Unbuffered, so that a failed write reports its own error.
-    if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        AError = QStringLiteral("cannot write %1: %2").arg(APath, File.errorString());
-        return false;
-    }
-    // A short write says nothing; the next one fails with the reason.
-    qint64 Done = 0;
-    while (Done < ABytes.size()) {
-        const qint64 N = File.write(ABytes.constData() + Done, ABytes.size() - Done);
-        if (N <= 0)
-            break;
-        Done += N;
-    }
-    if (Done != ABytes.size() || !File.flush()) {
-        AError = QStringLiteral("cannot write %1: %2").arg(APath, File.errorString());
-        File.cancelWriting();
-        File.commit();   // removes the file beside the path
-        return false;
-    }
-    if (!File.commit()) {
-        AError = QStringLiteral("cannot write %1: %2").arg(APath, File.errorString());
+    try {
+        plat::TWholeFile File(APath.toStdString());
+        const auto Size = static_cast<std::size_t>(ABytes.size());
+        if (std::fwrite(ABytes.constData(), 1, Size, File.Stream()) != Size)
+            throw std::runtime_error("cannot write " + plat::TWholeFile::Quoted(File.Path()) + ": " +
+                                     std::strerror(errno));
+        File.Commit();
+    } catch (const std::exception& E) {
+        AError = QString::fromStdString(E.what());
         return false;
     }
     return true;
@@ -700,7 +691,8 @@ bool TRunView::SavePng(const QString& APath, QString& AError) const
         QBuffer Buffer(&Bytes);
         Buffer.open(QIODevice::WriteOnly);
         if (!Image.save(&Buffer, "PNG")) {
-            AError = QStringLiteral("cannot write %1: the PNG could not be encoded").arg(APath);
+            AError = QStringLiteral("cannot write %1: the PNG could not be encoded")
+                         .arg(QString::fromStdString(plat::TWholeFile::Quoted(APath.toStdString())));
             return false;
         }
         return WriteWhole(APath, Bytes, AError);
@@ -721,14 +713,16 @@ bool TRunView::SaveSvg(const QString& APath, QString& AError) const
         Svg.setDescription(FTimeline.Summary());
         QPainter P;
         if (!P.begin(&Svg)) {
-            AError = QStringLiteral("cannot write %1: the SVG could not be drawn").arg(APath);
+            AError = QStringLiteral("cannot write %1: the SVG could not be drawn")
+                         .arg(QString::fromStdString(plat::TWholeFile::Quoted(APath.toStdString())));
             return false;
         }
         P.setFont(font());
         PaintTimeline(P, QRectF(QPointF(0, 0), QSizeF(CExportSize)), FTimeline, FView);
         // The generator writes its closing tags at end().
         if (!P.end()) {
-            AError = QStringLiteral("cannot write %1: the SVG could not be drawn").arg(APath);
+            AError = QStringLiteral("cannot write %1: the SVG could not be drawn")
+                         .arg(QString::fromStdString(plat::TWholeFile::Quoted(APath.toStdString())));
             return false;
         }
         return WriteWhole(APath, Bytes, AError);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "front/uJJOptions.h"
+#include "platform/WholeFile.h"
 #include "ui/Unit1.h"
 #include "ui/uRunView.h"
 
@@ -61,7 +62,7 @@ int TTimelineSaver::Finish(std::FILE* AErr) const
 {
     if (!FFinished) {
         std::fprintf(AErr, "jjdemo: the window was closed before the run ended; no timeline saved to %s\n",
-                     qPrintable(FPath));
+                     plat::TWholeFile::Quoted(FPath.toStdString()).c_str());
         return CExitRunFailed;
     }
     if (!FMessage.isEmpty())
