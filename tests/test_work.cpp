@@ -407,22 +407,33 @@ TEST(JJMgt, RunsBackToBackEachCompleteRestartedAtOnce)
     constexpr int CRuns = 3;
     for (int Run = 1; Run <= CRuns; ++Run) {
         // Restart the moment the end arrives, inside the previous run's
-        // wind-down, as a user who clicks at once would.
-        H.Mgt->StartWork();
-        EXPECT_THROW(H.Mgt->StartWork(), std::logic_error) << "a second start during a run";
-        ASSERT_TRUE(WaitUntil([&] { return H.Ends == Run; }, 30s)) << "run " << Run;
+        // wind-down, as a user who clicks at once would. StartWork runs on
+        // this (the UI) thread, so a start that blocks is caught by a
+        // watchdog, which names it and aborts.
+        const std::string Starting = "StartWork of run " + std::to_string(Run) + " (and the refused second start)";
+        {
+            TWatchdog Guard(Starting.c_str());
+            H.Mgt->StartWork();
+            EXPECT_THROW(H.Mgt->StartWork(), std::logic_error) << "a second start during a run";
+        }
+        ASSERT_TRUE(WaitUntil([&] { return H.Ends == Run; }, 30s)) << "waiting for the end of run " << Run;
         EXPECT_FALSE(H.Mgt->RunActive());
     }
     const auto Runs = runcheck::SplitRuns(H.Lines);
     ASSERT_EQ(Runs.size(), std::size_t{CRuns});
     for (const auto& R : Runs)
         EXPECT_TRUE(runcheck::CheckRun(R));
-    H.Mgt->JJAppleList().Lock();
+    {
+        TWatchdog Guard("locking the units after the last run");
+        H.Mgt->JJAppleList().Lock();
+    }
     for (const TJJApple* A : H.Mgt->JJAppleList()) {
         EXPECT_TRUE(A->Worked && A->Selected);
         EXPECT_EQ(A->Sum, A->Param * (A->Param + 1) / 2);
     }
     H.Mgt->JJAppleList().Unlock();
+    TWatchdog Guard("freeing the coordinator after the last run");
+    H.Mgt.reset();
 }
 
 TEST(JJMgt, RunFinishesWithoutAnEndHandler)
