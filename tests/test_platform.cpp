@@ -159,9 +159,11 @@ TEST(Monitor, InnerExitOfANestedEnterKeepsOtherThreadsOut)
         plat::TMonitor Monitor;
         for (int I = 0; I < Depth; ++I)
             Monitor.Enter();
-        for (int I = 1; I < Depth; ++I)
+        // Only a holder may exit: a monitor released too early would throw.
+        for (int I = 1; I < Depth && Monitor.HeldByCurrentThread(); ++I) {
             Monitor.Exit();
-        EXPECT_TRUE(Monitor.HeldByCurrentThread()) << "the inner Exit released the monitor";
+            EXPECT_TRUE(Monitor.HeldByCurrentThread()) << "Exit " << I << " of " << Depth << " released the monitor";
+        }
 
         std::atomic<bool> OtherGotIt{false};
         plat::TEvent OtherEntering;
@@ -187,8 +189,6 @@ TEST(Monitor, InnerExitOfANestedEnterKeepsOtherThreadsOut)
         const bool Entered = WaitUntil([&] { return OtherGotIt.load(); }, CWindow);
         EXPECT_FALSE(Entered) << "another thread entered " << ElapsedMs(Start).count() << " ms after the inner Exit of "
                               << Depth << " nested Enters, while the outer Enter still holds the monitor";
-        // Only the holder may take its last Exit; a monitor released early
-        // is not held here any more, and Exit would throw.
         if (Monitor.HeldByCurrentThread())
             Monitor.Exit();
         EXPECT_TRUE(WaitUntil([&] { return OtherGotIt.load(); })) << "the outermost Exit did not release the monitor";
