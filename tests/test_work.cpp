@@ -444,7 +444,7 @@ TEST(JJMgt, RunsBackToBackEachCompleteRestartedAtOnce)
 // is in progress.
 class TRequestCounter final : public TJJObserver {
 public:
-    explicit TRequestCounter(std::int32_t AWorkers) : FAsking(static_cast<std::size_t>(AWorkers), false) {}
+    explicit TRequestCounter(std::int32_t AWorkers) : FAsking(static_cast<std::size_t>(AWorkers), 0) {}
 
     // Exact under the coordinator's lock, or once no callback is in progress.
     int Requests() const noexcept { return FRequests.load(); }
@@ -453,11 +453,11 @@ public:
     void StatusBegin(std::int32_t AWorker, TJJStatus AStatus) noexcept override
     {
         ++FInCallbacks;
-        FAsking[static_cast<std::size_t>(AWorker)] = AStatus == TJJStatus::jsGetData;
+        FAsking[static_cast<std::size_t>(AWorker)] = AStatus == TJJStatus::jsGetData ? 1 : 0;
     }
     void Locked(std::int32_t AWorker, std::uint32_t) noexcept override
     {
-        if (FAsking[static_cast<std::size_t>(AWorker)])
+        if (FAsking[static_cast<std::size_t>(AWorker)] != 0)
             ++FRequests;
     }
     void StatusEnd(std::int32_t) noexcept override { --FInCallbacks; }
@@ -472,8 +472,9 @@ public:
     void UiEnd() noexcept override {}
 
 private:
-    // Each worker's slot is touched by that worker's thread only.
-    std::vector<bool> FAsking;
+    // Each worker's slot is touched by that worker's thread only: a byte
+    // each, since the bits of a std::vector<bool> share words.
+    std::vector<char> FAsking;
     std::atomic<int> FRequests{0};   // written under the coordinator's lock
     std::atomic<int> FInCallbacks{0};
 };
