@@ -10,9 +10,11 @@
 #include <functional>
 #include <optional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -280,6 +282,81 @@ TEST(Console, KnobsShapeTheRunAndStatsGoToStderr)
     EXPECT_EQ(Err.rfind("run 1: ", 0), 0u) << Err;
     EXPECT_NE(Err.find("\nrun 2: "), std::string::npos) << Err;
     EXPECT_NE(Err.find(" units/s\n"), std::string::npos) << Err;
+}
+
+// --stats and each run's last count line give the requests the run had made
+// when it ended, whether they found a unit or not. The trace counts them on
+// its own: a request is a "request" span on a worker's track, and its time
+// under the lock a "hold lock" span inside it, tagged with the run current
+// when it took the lock; the holds never overlap, so those of a run that
+// begin before its end instant are the requests counted by then. With slow
+// work, requests that find no unit come before the end.
+TEST(Console, StatsAndCountLinesCountEveryRequest)
+{
+    const std::string Path = testing::TempDir() + "jjdemo-request-counts.json";
+    std::remove(Path.c_str());
+    TChild C(CConsole, {"--work-ms", "30", "--units", "12", "--stats", "--runs", "2", "--trace", Path});
+    std::vector<std::string> Out;
+    ASSERT_TRUE(C.ReadAllLines(Out, Deadline()));
+    const auto Status = C.Wait(Deadline());
+    ASSERT_TRUE(Status);
+    ASSERT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 0) << C.Stderr();
+    const auto Runs = runcheck::SplitRuns(Out);
+    ASSERT_EQ(Runs.size(), 2u);
+
+    std::map<int, int> StatsRequests;   // run -> what --stats says
+    std::istringstream Err(C.Stderr());
+    for (std::string Line; std::getline(Err, Line);) {
+        int Run = 0, Requests = 0;
+        double Seconds = 0;
+        ASSERT_EQ(std::sscanf(Line.c_str(), "run %d: %lf s, %d requests", &Run, &Seconds, &Requests), 3) << Line;
+        StatsRequests[Run] = Requests;
+    }
+
+    std::ifstream File(Path);
+    const auto Doc = nlohmann::json::parse(File, nullptr, false);
+    ASSERT_FALSE(Doc.is_discarded()) << "not JSON: " << Path;
+    struct TSlice {
+        double Begin, End;
+        int Run;
+    };
+    std::map<int, std::vector<TSlice>> Requests, Holds;   // worker track -> slices
+    std::map<int, double> RunEnd;                         // run -> its end instant
+    for (const auto& E : Doc["traceEvents"]) {
+        const std::string Name = E.value("name", ""), Ph = E.value("ph", "");
+        if (Ph == "i" && Name == "end of run")
+            RunEnd[E["args"]["run"].get<int>()] = E["ts"].get<double>();
+        if (Ph != "X" || (Name != "request" && Name != "hold lock"))
+            continue;
+        const double Ts = E["ts"];
+        (Name == "request" ? Requests : Holds)[E["tid"].get<int>()].push_back(
+            {Ts, Ts + E["dur"].get<double>(), E["args"]["run"].get<int>()});
+    }
+    ASSERT_EQ(RunEnd.size(), 2u);
+    std::map<int, int> Counted;   // run -> requests that took the lock before its end
+    for (const auto& [Track, TrackHolds] : Holds)
+        for (const TSlice& H : TrackHolds) {
+            const auto& Calls = Requests[Track];
+            const bool InRequest = std::any_of(Calls.begin(), Calls.end(), [&](const TSlice& R) {
+                return R.Begin <= H.Begin + tracecheck::CRoundingUs && H.End <= R.End + tracecheck::CRoundingUs;
+            });
+            if (InRequest && RunEnd.count(H.Run) > 0 && H.Begin < RunEnd[H.Run])
+                ++Counted[H.Run];
+        }
+    for (int Run = 1; Run <= 2; ++Run) {
+        SCOPED_TRACE("run " + std::to_string(Run));
+        runcheck::TCount Last;
+        for (const auto& L : Runs[static_cast<std::size_t>(Run - 1)])
+            runcheck::ParseCount(L, Last);
+        EXPECT_EQ(StatsRequests[Run], Counted[Run])
+            << "--stats counts " << StatsRequests[Run] << " requests; the trace has " << Counted[Run]
+            << " that took the lock before the run ended, served or not";
+        EXPECT_EQ(Last.Requests, Counted[Run])
+            << "the last count line has " << Last.Requests << " requests; the trace has " << Counted[Run]
+            << " that took the lock before the run ended, served or not";
+    }
+    if (!HasFailure())
+        std::remove(Path.c_str());
 }
 
 // --trace writes a file a JSON parser reads and whose spans agree with the

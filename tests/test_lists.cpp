@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -302,6 +303,39 @@ TEST_F(SimpleListTest, GetRandomItemPicksAMemberAndReseeds)
     // Same seed, same single draw: only a reseed from the clock can change
     // what comes next (a false alarm needs a 1 in 2^30 coincidence).
     EXPECT_NE(plat::Random(1 << 30), WithoutReseed);
+}
+
+// Every item can come up, the first and the last ones included. Each pick
+// reseeds from the clock, so the picks wait for the clock to move on: two
+// picks in one tick would draw from one seed and repeat each other. With
+// independent uniform picks, a given item of n is missed by all CPicks with
+// odds ((n - 1) / n)^CPicks: 2^-200 (about 1e-60) for two items, (2/3)^200
+// (about 2e-35) for three, so a false failure is out of the question.
+TEST_F(SimpleListTest, GetRandomItemReachesEveryItem)
+{
+    constexpr int CPicks = 200;
+    const std::string Cases[] = {"AB", "ABC"};
+    for (const std::string& Items : Cases) {
+        SCOPED_TRACE(Items);
+        TTestList List;
+        Fill(List, Items);
+        std::string Seen;
+        auto Tick = std::chrono::high_resolution_clock::now();
+        for (int I = 0; I < CPicks && Seen.size() < Items.size(); ++I) {
+            while (std::chrono::high_resolution_clock::now() == Tick) {
+            }
+            Tick = std::chrono::high_resolution_clock::now();
+            const char Name = NameOf(List.GetRandomItem());
+            ASSERT_NE(Items.find(Name), std::string::npos) << "picked '" << Name << "', not an item";
+            if (Seen.find(Name) == std::string::npos)
+                Seen += Name;
+        }
+        for (const char Name : Items)
+            EXPECT_NE(Seen.find(Name), std::string::npos)
+                << "item " << Name << " at position " << Items.find(Name) << " of " << Items.size()
+                << " never picked in " << CPicks << " picks";
+        EXPECT_EQ(Names(List), Items) << "picking changed the list";
+    }
 }
 
 TEST_F(SimpleListTest, AddItemWithoutExistGoesByIdentity)

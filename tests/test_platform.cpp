@@ -148,6 +148,53 @@ TEST(Monitor, EnterOnTheUiThreadServesHandOversAndIsWokenByExit)
     Worker.join();
 }
 
+// After the inner Exit of a nested Enter the holder still holds the monitor:
+// another thread's Enter stays blocked until the outermost Exit. A thread
+// blocked in Enter signals nothing, so it gets CWindow to show a wrong entry.
+TEST(Monitor, InnerExitOfANestedEnterKeepsOtherThreadsOut)
+{
+    constexpr auto CWindow = 50ms;
+    for (const int Depth : {2, 3}) {
+        SCOPED_TRACE("entered " + std::to_string(Depth) + " times");
+        plat::TMonitor Monitor;
+        for (int I = 0; I < Depth; ++I)
+            Monitor.Enter();
+        // Only a holder may exit: a monitor released too early would throw.
+        for (int I = 1; I < Depth && Monitor.HeldByCurrentThread(); ++I) {
+            Monitor.Exit();
+            EXPECT_TRUE(Monitor.HeldByCurrentThread()) << "Exit " << I << " of " << Depth << " released the monitor";
+        }
+
+        std::atomic<bool> OtherGotIt{false};
+        plat::TEvent OtherEntering;
+        plat::TEvent OtherMayLeave;
+        std::thread Other([&] {
+            OtherEntering.SetEvent();
+            Monitor.Enter();
+            OtherGotIt = true;
+            OtherMayLeave.WaitFor(CHangGuardMs);
+            Monitor.Exit();
+        });
+        // Whatever the checks find, the monitor is released and the other
+        // thread let go and joined.
+        auto Join = plat::Finally([&] {
+            while (Monitor.HeldByCurrentThread())
+                Monitor.Exit();
+            OtherMayLeave.SetEvent();
+            TWatchdog Guard("joining the thread that entered");
+            Other.join();
+        });
+        ASSERT_EQ(OtherEntering.WaitFor(CHangGuardMs), plat::TWaitResult::wrSignaled);
+        const auto Start = TClock::now();
+        const bool Entered = WaitUntil([&] { return OtherGotIt.load(); }, CWindow);
+        EXPECT_FALSE(Entered) << "another thread entered " << ElapsedMs(Start).count() << " ms after the inner Exit of "
+                              << Depth << " nested Enters, while the outer Enter still holds the monitor";
+        if (Monitor.HeldByCurrentThread())
+            Monitor.Exit();
+        EXPECT_TRUE(WaitUntil([&] { return OtherGotIt.load(); })) << "the outermost Exit did not release the monitor";
+    }
+}
+
 // ---- Random and clock ----------------------------------------------------
 
 TEST(Random, StaysInRangeAndCoversIt)
@@ -393,6 +440,40 @@ TEST(Synchronize, RunsOnUiThreadAndBlocksTheCaller)
         ASSERT_EQ(I, Next[W]) << "worker " << W << " out of order";
         ++Next[W];
     }
+}
+
+// What the closure wrote is there the moment Synchronize returns: the caller
+// waits until the closure has run, not merely until the UI thread has taken
+// it from the queue. Each closure takes CClosureHold before its write, so a
+// caller let go when its closure leaves the queue reads the value before.
+TEST(Synchronize, ReturnsOnlyOnceTheClosureHasRun)
+{
+    static constexpr auto CClosureHold = 30ms;
+    constexpr int CCalls = 3;
+    int Written = 0;   // by the closures, on the UI thread
+    // Kept here, so that they outlive the calls whatever Synchronize does.
+    std::vector<plat::TThread::TSyncProc> Closures;
+    for (int I = 1; I <= CCalls; ++I)
+        Closures.emplace_back([&Written, I] {
+            std::this_thread::sleep_for(CClosureHold);
+            Written = I;
+        });
+    std::vector<int> ReadBack;   // by the caller, right after each return
+    std::atomic<bool> Done{false};
+    std::thread Caller([&] {
+        for (const auto& Closure : Closures) {
+            plat::TThread::Synchronize(Closure);
+            ReadBack.push_back(Written);
+        }
+        Done = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return Done.load(); }));
+    {
+        TWatchdog Guard("joining the caller");
+        Caller.join();
+    }
+    EXPECT_EQ(ReadBack, (std::vector<int>{1, 2, 3}))
+        << "Synchronize returned before its closure had run: the caller read what the earlier closure wrote";
 }
 
 TEST(Synchronize, ExceptionFromTheClosureIsRaisedInTheCaller)

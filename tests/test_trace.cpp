@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -208,6 +210,69 @@ TEST(JJRecorder, RecordedRunsWriteATraceThatMatchesTheirLines)
     EXPECT_TRUE(tracecheck::CheckTrace(Doc, runcheck::SplitRuns(H.Lines), Params.Workers));
     if (!HasFailure())
         std::remove(Path.c_str());
+}
+
+const char* KindName(TJJSpanKind AKind)
+{
+    switch (AKind) {
+    case TJJSpanKind::skRequest: return "request";
+    case TJJSpanKind::skWork: return "work";
+    case TJJSpanKind::skReport: return "report";
+    case TJJSpanKind::skLockWait: return "lock wait";
+    case TJJSpanKind::skLockHeld: return "lock hold";
+    case TJJSpanKind::skUiWait: return "UI wait";
+    case TJJSpanKind::skPause: return "pause";
+    case TJJSpanKind::skFailure: return "failure";
+    case TJJSpanKind::skRunEnd: return "run end";
+    case TJJSpanKind::skRunStart: return "run start";
+    case TJJSpanKind::skUiRun: return "UI closure";
+    }
+    return "?";
+}
+
+// Two runs apart, as a user clicks them: every worker has stopped after the
+// first and more than a pause passes before the second starts. Then nothing
+// of the first run is left to happen, so none of its spans may reach past
+// the second run's start (a stopped worker's pause would stretch across the
+// whole gap), and none of the second run's begins before it.
+TEST(JJRecorder, EachRunsSpansEndBeforeTheNextRunStarts)
+{
+    constexpr std::uint32_t CPauseMs = 20;
+    const TJJMgtParams Params{3, 12, 5, CPauseMs};
+    constexpr auto CGap = std::chrono::milliseconds(5 * CPauseMs);
+    TRecordedRun H(Params);
+    const auto AllStopped = [&] {
+        for (std::int32_t W = 0; W < Params.Workers; ++W)
+            if (H.Recorder->Now(W).State != TJJLaneState::lsStopped)
+                return false;
+        return true;
+    };
+    for (int Run = 1; Run <= 2; ++Run) {
+        if (Run > 1)
+            std::this_thread::sleep_for(CGap);   // the user's time between two clicks
+        H.Mgt->StartWork();
+        ASSERT_TRUE(WaitUntil([&] { return H.Ends == Run; })) << "waiting for the end of run " << Run;
+        ASSERT_TRUE(WaitUntil(AllStopped)) << "waiting for every worker to stop after run " << Run;
+    }
+    const TJJTrace Trace = H.Recorder->Take();
+    const auto Starts = OfKind(Trace, TJJSpanKind::skRunStart);
+    ASSERT_EQ(Starts.size(), 2u);
+    ASSERT_EQ(Starts[1].Run, 2u);
+    const std::int64_t NextStart = Starts[1].Begin;
+    int Pauses = 0;
+    for (const TJJSpan& S : Trace.Spans) {
+        if (S.Kind == TJJSpanKind::skRunStart)
+            continue;
+        Pauses += S.Kind == TJJSpanKind::skPause && S.Run == 1;
+        if (S.Run == 1)
+            EXPECT_LE(S.End, NextStart) << "run 1's " << KindName(S.Kind) << " on worker " << S.Lane - 1 << " lasts "
+                                        << (S.End - S.Begin) / 1000 << " us and ends "
+                                        << (S.End - NextStart) / 1000 << " us after run 2 started";
+        else
+            EXPECT_GE(S.Begin, NextStart) << "run " << S.Run << "'s " << KindName(S.Kind) << " on worker "
+                                          << S.Lane - 1 << " begins before run 2 started";
+    }
+    EXPECT_GT(Pauses, 0) << "run 1 recorded no pause";
 }
 
 TEST(JJRecorder, TheObserverIsSetBeforeTheFirstRunOnly)

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -408,22 +409,135 @@ TEST(JJMgt, RunsBackToBackEachCompleteRestartedAtOnce)
     constexpr int CRuns = 3;
     for (int Run = 1; Run <= CRuns; ++Run) {
         // Restart the moment the end arrives, inside the previous run's
-        // wind-down, as a user who clicks at once would.
-        H.Mgt->StartWork();
-        EXPECT_THROW(H.Mgt->StartWork(), std::logic_error) << "a second start during a run";
-        ASSERT_TRUE(WaitUntil([&] { return H.Ends == Run; }, 30s)) << "run " << Run;
+        // wind-down, as a user who clicks at once would. StartWork runs on
+        // this (the UI) thread, so a start that blocks is caught by a
+        // watchdog, which names it and aborts.
+        const std::string Starting = "StartWork of run " + std::to_string(Run) + " (and the refused second start)";
+        {
+            TWatchdog Guard(Starting.c_str());
+            H.Mgt->StartWork();
+            EXPECT_THROW(H.Mgt->StartWork(), std::logic_error) << "a second start during a run";
+        }
+        ASSERT_TRUE(WaitUntil([&] { return H.Ends == Run; }, 30s)) << "waiting for the end of run " << Run;
         EXPECT_FALSE(H.Mgt->RunActive());
     }
     const auto Runs = runcheck::SplitRuns(H.Lines);
     ASSERT_EQ(Runs.size(), std::size_t{CRuns});
     for (const auto& R : Runs)
         EXPECT_TRUE(runcheck::CheckRun(R));
-    H.Mgt->JJAppleList().Lock();
+    {
+        TWatchdog Guard("locking the units after the last run");
+        H.Mgt->JJAppleList().Lock();
+    }
     for (const TJJApple* A : H.Mgt->JJAppleList()) {
         EXPECT_TRUE(A->Worked && A->Selected);
         EXPECT_EQ(A->Sum, A->Param * (A->Param + 1) / 2);
     }
     H.Mgt->JJAppleList().Unlock();
+    TWatchdog Guard("freeing the coordinator after the last run");
+    H.Mgt.reset();
+}
+
+// Counts the coordinator's unit requests on its own: every jsGetData that
+// has taken the coordinator's lock since the current run started, served or
+// not (a late request that takes the lock after StartWork counts for the new
+// run, as the coordinator counts it). Also knows whether a status callback
+// is in progress.
+class TRequestCounter final : public TJJObserver {
+public:
+    explicit TRequestCounter(std::int32_t AWorkers) : FAsking(static_cast<std::size_t>(AWorkers), 0) {}
+
+    // Exact under the coordinator's lock, or once no callback is in progress.
+    int Requests() const noexcept { return FRequests.load(); }
+    int InCallbacks() const noexcept { return FInCallbacks.load(); }
+
+    void StatusBegin(std::int32_t AWorker, TJJStatus AStatus) noexcept override
+    {
+        ++FInCallbacks;
+        FAsking[static_cast<std::size_t>(AWorker)] = AStatus == TJJStatus::jsGetData ? 1 : 0;
+    }
+    void Locked(std::int32_t AWorker, std::uint32_t) noexcept override
+    {
+        if (FAsking[static_cast<std::size_t>(AWorker)] != 0)
+            ++FRequests;
+    }
+    void StatusEnd(std::int32_t) noexcept override { --FInCallbacks; }
+    void RunStarted(std::uint32_t, const TJJAppleList&) noexcept override { FRequests = 0; }
+    void UnitFailed(std::int32_t, const TJJApple&) noexcept override {}
+    void HandOverBegin(std::int32_t) noexcept override {}
+    void HandOverEnd(std::int32_t) noexcept override {}
+    void RunEnded(std::int32_t, std::uint32_t, TMgtStatus, const TJJRunStats&) noexcept override {}
+    void Unlocking(std::int32_t, const TJJApple*, bool, const TJJRunStats&) noexcept override {}
+    void UiBegin() noexcept override {}
+    void UiLine(std::int64_t) noexcept override {}
+    void UiEnd() noexcept override {}
+
+private:
+    // Each worker's slot is touched by that worker's thread only: a byte
+    // each, since the bits of a std::vector<bool> share words.
+    std::vector<char> FAsking;
+    std::atomic<int> FRequests{0};   // written under the coordinator's lock
+    std::atomic<int> FInCallbacks{0};
+};
+
+// 总执行次数 and the statistics count every request, whether it found a unit
+// or not: each count line has exactly the requests that had taken the lock
+// when it was written, and once every worker has stopped Stats() has all of
+// them, each worker's last one (which found nothing) included.
+TEST(JJMgt, RequestCountsAreExact)
+{
+    struct TCase {
+        const char* Name;
+        TJJMgtParams Params;
+    };
+    const TCase Cases[] = {
+        {"designed", {}},
+        // The last units' work outlasts the others' pauses, so requests that
+        // find no unit come before the last count line.
+        {"slow work", {5, 12, 4, 0, 20}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TRunHarness H(true, C.Params);
+        const auto Counter = std::make_shared<TRequestCounter>(C.Params.Workers);
+        H.Mgt->SetObserver(Counter);
+        // Appended on the worker under the coordinator's lock, before the
+        // line is handed over, so it runs in step with H.Lines.
+        std::vector<int> CountedAtLine;
+        H.BeforeLine = [&](const std::string&) { CountedAtLine.push_back(Counter->Requests()); };
+        {
+            TWatchdog Guard("StartWork");
+            H.Mgt->StartWork();
+        }
+        ASSERT_TRUE(WaitUntil([&] { return H.Ends == 1; }, 30s)) << "waiting for the end of the run";
+        ASSERT_EQ(CountedAtLine.size(), H.Lines.size());
+        int CountLines = 0;
+        for (std::size_t I = 0; I < H.Lines.size(); ++I) {
+            runcheck::TCount N;
+            if (!runcheck::ParseCount(H.Lines[I], N))
+                continue;
+            ++CountLines;
+            EXPECT_EQ(N.Requests, CountedAtLine[I])
+                << "line " << I + 1 << " '" << H.Lines[I] << "' counts " << N.Requests
+                << " requests, but the coordinator had taken " << CountedAtLine[I]
+                << " under its lock by then, served or not";
+        }
+        EXPECT_EQ(CountLines, C.Params.Units);
+        // The wind-down: every worker asks once more, finds nothing and stops.
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const TJJThread* W : H.Mgt->JJThreadList())
+                if (!W->WaitStop())
+                    return false;
+            return Counter->InCallbacks() == 0;
+        })) << "waiting for every worker to stop after the run";
+        const TJJRunStats Stats = H.Mgt->Stats();
+        EXPECT_EQ(Stats.Requests, Counter->Requests())
+            << "Stats() counts " << Stats.Requests << " requests, but the coordinator had taken "
+            << Counter->Requests() << " under its lock, each worker's last one finding no unit";
+        EXPECT_EQ(Stats.Finished, C.Params.Units);
+        TWatchdog Guard("freeing the coordinator");
+        H.Mgt.reset();
+    }
 }
 
 TEST(JJMgt, RunFinishesWithoutAnEndHandler)
