@@ -34,14 +34,6 @@ std::optional<std::string> TJJMgtParams::Problem() const
 
 namespace {
 
-// The status callback running on this thread, so that the hand-overs it makes
-// can be announced with its worker. Set only while an observer listens.
-struct TReporting {
-    const TJJMgt* Mgt = nullptr;
-    std::int32_t Worker = -1;
-};
-thread_local TReporting tReporting;
-
 const TJJMgtParams& Checked(const TJJMgtParams& AParams)
 {
     if (const auto Problem = AParams.Problem())
@@ -163,27 +155,10 @@ void TJJMgt::SetObserver(std::shared_ptr<TJJObserver> AObserver)
 void TJJMgt::OnJJStatusTing(TJJThread* Sender, TJJStatus AStatus)
 {
     TJJObserver* const Observer = FObserver.get();
-    const std::int32_t Worker = Sender->Index;
-    if (Observer != nullptr)
-        Observer->StatusBegin(Worker, AStatus);
-    // Declared before the lock is taken, so it runs after the release.
-    auto Ended = plat::Finally([&] {
-        if (Observer != nullptr)
-            Observer->StatusEnd(Worker);
-    });
-    FJJAppleList->Lock();
-    auto Unlock = plat::Finally([this] { FJJAppleList->Unlock(); });
-    TReporting Outer;
-    if (Observer != nullptr) {
-        Outer = tReporting;
-        Observer->Locked(Worker, FRunID);
-        tReporting = {this, Worker};
-    }
-    auto Held = plat::Finally([&] {
-        if (Observer != nullptr) {
-            tReporting = Outer;
-            Observer->Unlocking(Worker, Sender->JJApple, Sender->WaitStop(), CurrentStats());
-        }
+    const TJJStatusScope Announced(Observer, Sender->Index, AStatus);
+    std::lock_guard Lock(*FJJAppleList);
+    const TJJHoldScope Held(Observer, this, Sender->Index, FRunID, [&] {
+        return TJJUnlocking{Sender->JJApple, Sender->WaitStop(), CurrentStats()};
     });
     try {
         HandleStatus(Sender, AStatus);
@@ -307,22 +282,10 @@ void TJJMgt::EndRun(const TJJThread* Sender, TMgtStatus AStatus, const std::stri
     DoOnMgtStatus(AStatus);
 }
 
-template <class TAction>
-void TJJMgt::HandOver(TAction AAction)
-{
-    if (!FObserver || tReporting.Mgt != this) {
-        AAction();
-        return;
-    }
-    const std::int32_t Worker = tReporting.Worker;
-    FObserver->HandOverBegin(Worker);
-    auto Done = plat::Finally([&] { FObserver->HandOverEnd(Worker); });
-    AAction();
-}
-
 void TJJMgt::DoOnMsg(const std::string& AMsg)
 {
-    HandOver([&] { TSimpleBase::DoOnMsg(AMsg); });
+    const TJJHandOverScope Announced(FObserver.get(), this);
+    TSimpleBase::DoOnMsg(AMsg);
 }
 
 void TJJMgt::DispSpliteLine()
@@ -332,8 +295,7 @@ void TJJMgt::DispSpliteLine()
 
 void TJJMgt::DoOnMgtStatus(TMgtStatus AStatus)
 {
-    HandOver([&] {
-        if (OnMgtStatus)
-            OnMgtStatus(this, AStatus);
-    });
+    const TJJHandOverScope Announced(FObserver.get(), this);
+    if (OnMgtStatus)
+        OnMgtStatus(this, AStatus);
 }

@@ -114,7 +114,8 @@ public:
 
 protected:
     void DoOnMgtStatus(TMgtStatus AStatus);
-    // Every line is a hand-over to the UI thread, announced to the observer.
+    // Every line goes to OnMsg's receiver, announced to the observer as the
+    // holding worker's hand-over.
     void DoOnMsg(const std::string& AMsg) override;
 
 private:
@@ -127,11 +128,6 @@ private:
     // No unit while stopping; otherwise the first free one, now selected.
     TJJApple* HandOutUnit();
     void EndRun(const TJJThread* Sender, TMgtStatus AStatus, const std::string& AReason);
-    // Runs AAction (a line or the end signal going to OnMsg's or
-    // OnMgtStatus's receiver), announced to the observer as a hand-over when
-    // a status callback of this coordinator runs on this thread.
-    template <class TAction>
-    void HandOver(TAction AAction);
 
     const TJJMgtParams FParams;
     // Guarded by FJJAppleList's lock.

@@ -13,9 +13,15 @@
 // never blocks on what a worker may hold, never throws.
 // Lifetime: shared with the coordinator (SetObserver, before the first run),
 // so it may outlive it.
+//
+// The scopes below make each announcement one line at the place it
+// describes, as a trace macro does: the begin on construction, the end on
+// destruction, on every way out, and nothing but a null check without an
+// observer.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "work/uJJThread.h"
 
@@ -58,4 +64,104 @@ public:
     // closure.
     virtual void UiLine(std::int64_t ALine) noexcept = 0;
     virtual void UiEnd() noexcept = 0;
+};
+
+// A status callback of AWorker: StatusBegin now, StatusEnd when it ends.
+// Made before the lock is waited for, so it ends after the release.
+class TJJStatusScope {
+public:
+    TJJStatusScope(TJJObserver* AObserver, std::int32_t AWorker, TJJStatus AStatus) noexcept
+        : FObserver(AObserver), FWorker(AWorker)
+    {
+        if (FObserver != nullptr)
+            FObserver->StatusBegin(FWorker, AStatus);
+    }
+    ~TJJStatusScope()
+    {
+        if (FObserver != nullptr)
+            FObserver->StatusEnd(FWorker);
+    }
+    TJJStatusScope(const TJJStatusScope&) = delete;
+    TJJStatusScope& operator=(const TJJStatusScope&) = delete;
+
+private:
+    TJJObserver* const FObserver;
+    const std::int32_t FWorker;
+};
+
+// What a worker leaves the lock with, for TJJObserver::Unlocking.
+struct TJJUnlocking {
+    const TJJApple* Unit = nullptr;
+    bool Stopped = false;
+    TJJRunStats Stats;
+};
+
+// Which coordinator holds its lock for which worker on this thread, so that
+// the hand-overs it makes meanwhile are announced as that worker's. Set only
+// while an observer listens; read only by the scopes.
+struct TJJHolder {
+    const void* Owner = nullptr;
+    std::int32_t Worker = -1;
+};
+inline thread_local TJJHolder tJJHolder;
+
+// AWorker holds AOwner's lock: Locked now; Unlocking, with what AState()
+// gives at that moment, when the scope ends, which must be before the lock
+// is released. Hand-overs AOwner makes meanwhile on this thread are
+// AWorker's (TJJHandOverScope).
+template <class TState>
+class TJJHoldScope {
+public:
+    TJJHoldScope(TJJObserver* AObserver, const void* AOwner, std::int32_t AWorker, std::uint32_t ARun,
+                 TState AState) noexcept
+        : FObserver(AObserver), FWorker(AWorker), FState(std::move(AState))
+    {
+        if (FObserver == nullptr)
+            return;
+        FOuter = tJJHolder;
+        FObserver->Locked(FWorker, ARun);
+        tJJHolder = {AOwner, FWorker};
+    }
+    ~TJJHoldScope()
+    {
+        if (FObserver == nullptr)
+            return;
+        tJJHolder = FOuter;
+        const TJJUnlocking State = FState();
+        FObserver->Unlocking(FWorker, State.Unit, State.Stopped, State.Stats);
+    }
+    TJJHoldScope(const TJJHoldScope&) = delete;
+    TJJHoldScope& operator=(const TJJHoldScope&) = delete;
+
+private:
+    TJJObserver* const FObserver;
+    const std::int32_t FWorker;
+    TState FState;
+    TJJHolder FOuter;
+};
+
+// A line or an end signal that AOwner hands to its receiver: announced as
+// the holding worker's hand-over when AOwner holds its lock on this thread
+// (TJJHoldScope); otherwise nothing. It only reports: the receiver does the
+// handing over (front/uJJFrontEnd).
+class TJJHandOverScope {
+public:
+    TJJHandOverScope(TJJObserver* AObserver, const void* AOwner) noexcept
+        : FObserver(AObserver != nullptr && tJJHolder.Owner == AOwner ? AObserver : nullptr),
+          FWorker(tJJHolder.Worker)
+    {
+        if (FObserver != nullptr)
+            FObserver->HandOverBegin(FWorker);
+    }
+    ~TJJHandOverScope()
+    {
+        if (FObserver != nullptr)
+            FObserver->HandOverEnd(FWorker);
+    }
+    TJJHandOverScope(const TJJHandOverScope&) = delete;
+    TJJHandOverScope& operator=(const TJJHandOverScope&) = delete;
+
+private:
+    TJJObserver* const FObserver;
+    const std::int32_t FWorker;
 };
