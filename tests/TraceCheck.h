@@ -25,6 +25,20 @@ struct TSpan {
     double Begin = 0, End = 0;
 };
 
+// The lane a track's name stands for: 0 for "UI thread", W for "worker W",
+// AWorkers + 1 for "lock"; -1 for any other name.
+inline int LaneOf(const std::string& AName, int AWorkers)
+{
+    if (AName == "UI thread")
+        return 0;
+    if (AName == "lock")
+        return AWorkers + 1;
+    for (int W = 1; W <= AWorkers; ++W)
+        if (AName == "worker " + std::to_string(W))
+            return W;
+    return -1;
+}
+
 // What is checked: nothing at the top but "traceEvents" (a viewer may take
 // an optional key such as "displayTimeUnit" for the unit of the times); the
 // track names, the lock's among them; one start and one end marker per run;
@@ -40,7 +54,7 @@ struct TSpan {
 // workers' holds, each named after its holder; the queue counter stays
 // within the workers (all of them queue while StartWork holds the lock on
 // the UI thread); each failure has a re-take flow to the later
-// work that finished its unit; each hand-off flow leads from a hold to the
+// work that finished its unit (or to the report right after that work); each hand-off flow leads from a hold to the
 // next hold, taken by a worker already queued.
 inline ::testing::AssertionResult CheckTrace(const nlohmann::json& ADoc,
                                              const std::vector<std::vector<std::string>>& ARuns,
@@ -65,7 +79,8 @@ inline ::testing::AssertionResult CheckTrace(const nlohmann::json& ADoc,
     };
     std::vector<TLined> LinedWaits, LinedClosures;
     std::vector<std::pair<const nlohmann::json*, TSpan>> LockSlices;
-    std::map<int, std::vector<std::pair<TSpan, int>>> FinishedWork;   // tid -> (span, unit)
+    std::map<int, std::vector<std::pair<TSpan, int>>> FinishedWork;       // tid -> (span, unit)
+    std::map<int, std::vector<std::pair<TSpan, int>>> FinishingReports;   // tid -> (span, unit)
     std::map<int, std::string> Names;
     std::map<int, std::map<std::string, std::vector<TSpan>>> Tracks;   // tid -> name -> spans
     std::vector<std::pair<double, int>> Starts, Ends;                  // ts, run
@@ -77,11 +92,22 @@ inline ::testing::AssertionResult CheckTrace(const nlohmann::json& ADoc,
         if (!E.contains("name") || !E.contains("ph") || !E.contains("pid") || (!Counter && !E.contains("tid")))
             return Fail() << "event without name, ph, pid or tid: " << E.dump();
         const std::string Name = E["name"], Ph = E["ph"];
-        const int Tid = Counter ? -1 : E["tid"].get<int>();
         if (Ph == "M") {
             if (Name == "thread_name")
-                Names[Tid] = E["args"]["name"];
+                Names[E["tid"].get<int>()] = E["args"]["name"];
             continue;
+        }
+        // From here on a track is known by its lane: 0 for the UI thread,
+        // W for worker W, LockTid for the lock (the file's tids order them
+        // for the viewers, see CheckViewerReading).
+        int Tid = -1;
+        if (!Counter) {
+            const auto Named = Names.find(E["tid"].get<int>());
+            if (Named == Names.end())
+                return Fail() << "event on a track the file does not name before it: " << E.dump();
+            Tid = LaneOf(Named->second, AWorkers);
+            if (Tid < 0)
+                return Fail() << "event on an unknown track '" << Named->second << "': " << E.dump();
         }
         const double Ts = E["ts"];
         if (Ph == "s" || Ph == "f") {
@@ -125,6 +151,8 @@ inline ::testing::AssertionResult CheckTrace(const nlohmann::json& ADoc,
             Work[Run].push_back(&E);
         if (Name == "work")
             FinishedWork[Tid].emplace_back(S, E["args"]["unit"].get<int>());
+        if (Name == "report" && E["args"].value("status", "") == "finished")
+            FinishingReports[Tid].emplace_back(S, E["args"]["unit"].get<int>());
         const auto& Args = E["args"];
         if ((Name == "wait for UI thread" || Name == "UI closure") && Args.contains("line")) {
             const TLined L{Tid, Args["line"].get<int>(), Args.value("unit", -1), Args.value("worker", 0)};
@@ -132,15 +160,14 @@ inline ::testing::AssertionResult CheckTrace(const nlohmann::json& ADoc,
         }
     }
 
-    if (Names[0] != "UI thread")
-        return Fail() << "track 0 is named '" << Names[0] << "'";
-    for (int W = 1; W <= AWorkers; ++W)
-        if (Names[W] != "worker " + std::to_string(W))
-            return Fail() << "track " << W << " is named '" << Names[W] << "'";
-    if (Names[LockTid] != "lock")
-        return Fail() << "track " << LockTid << " is named '" << Names[LockTid] << "'";
-    if (Names.size() != static_cast<std::size_t>(AWorkers) + 2)
-        return Fail() << Names.size() << " named tracks";
+    std::set<int> Lanes;
+    for (const auto& [Tid, Name] : Names)
+        if (!Lanes.insert(LaneOf(Name, AWorkers)).second)
+            return Fail() << "two tracks named '" << Name << "'";
+    if (Lanes.size() != static_cast<std::size_t>(AWorkers) + 2 || *Lanes.begin() != 0 ||
+        *Lanes.rbegin() != LockTid)
+        return Fail() << Names.size() << " named tracks, not the UI thread, the lock and " << AWorkers
+                      << " workers";
 
     std::sort(Starts.begin(), Starts.end());
     std::sort(Ends.begin(), Ends.end());
@@ -289,11 +316,20 @@ inline ::testing::AssertionResult CheckTrace(const nlohmann::json& ADoc,
             const auto F = FailureUnits[From.Tid].find(From.Ts);
             if (F == FailureUnits[From.Tid].end())
                 return Fail() << "re-take flow " << Id << " starts at no failure";
+            // In the work that finished the unit, or in the report right
+            // after it (a work too short for a viewer to find).
             bool Found = false;
-            for (const auto& [S, Unit] : FinishedWork[To.Tid])
-                Found = Found || (S.Begin <= To.Ts && To.Ts <= S.End && Unit == F->second);
+            for (const auto& [S, Unit] : FinishedWork[To.Tid]) {
+                if (Unit != F->second)
+                    continue;
+                Found = Found || (S.Begin <= To.Ts && To.Ts <= S.End);
+                for (const auto& [R, ReportUnit] : FinishingReports[To.Tid])
+                    Found = Found || (ReportUnit == Unit && std::abs(R.Begin - S.End) <= CRoundingUs &&
+                                      R.Begin <= To.Ts && To.Ts <= R.End);
+            }
             if (!Found)
-                return Fail() << "re-take flow " << Id << " of unit " << F->second << " ends in no work on it";
+                return Fail() << "re-take flow " << Id << " of unit " << F->second
+                              << " ends in no work on it, nor in the report that finished it";
             ++Retakes;
         } else if (From.Name == "lock hand-off") {
             const TSpan* A = HoldAround(From.Tid, From.Ts);
@@ -318,6 +354,230 @@ inline ::testing::AssertionResult CheckTrace(const nlohmann::json& ADoc,
         AllFailures += static_cast<std::size_t>(Count);
     if (Retakes != AllFailures)
         return Fail() << Retakes << " re-take flows for " << AllFailures << " failures";
+    return ::testing::AssertionSuccess();
+}
+
+// A file read the way the two viewers build their tracks, with the faults
+// each of them shows (wrong nesting, arrows dropped, tracks out of order).
+//
+// Both sort a track's slices (complete events, and thread instants as
+// slices of no length) by start, ties in file order, and nest each under
+// the last one still open before it.
+//   Perfetto nests by exact time (the file's nanoseconds): a slice that
+//   overlaps the open one only in part is misplaced, and one that starts
+//   with a shorter slice written before it goes under that shorter one.
+//   Its flows bind to the deepest slice open at their time ("s", "t", "f"
+//   with "bp":"e"), or to the next slice to begin ("f" without it), and
+//   match by cat, name and id. It orders a process's threads by tid and
+//   draws "s":"g" and "s":"p" instants on a track of no thread's name.
+//   The legacy viewer (chrome://tracing) nests by times rounded to the
+//   microsecond (its default unit is the millisecond, to three places), so
+//   a slice that ends in the same microsecond as the sibling before it goes
+//   under that sibling, outside its interval. A flow binds by a search down
+//   from the top-level slices for the one whose half-open interval holds
+//   its time, so a slice folded that way is out of its reach: the flow is
+//   dropped ("does not end at an actual slice"). It matches flows by id and
+//   orders threads by thread_sort_index.
+// Expected order of tracks in both: lock, UI thread, worker 1 … AWorkers.
+inline ::testing::AssertionResult CheckViewerReading(const nlohmann::json& ADoc, int AWorkers)
+{
+    auto Fail = [] { return ::testing::AssertionFailure(); };
+    struct TSlice {
+        std::int64_t Begin = 0, End = 0;   // ns
+        double MsBegin = 0, MsEnd = 0;     // the legacy viewer's times
+        std::size_t Index = 0;             // in the file
+        std::string Name;
+        std::vector<const TSlice*> Children;   // the legacy viewer's nesting
+    };
+    struct TFlow {
+        int Tid = 0;
+        std::int64_t Ts = 0;
+        double Ms = 0;
+        std::size_t Index = 0;
+        std::string Ph, Name, Cat;
+        bool Enclosing = true;
+        std::uint64_t Id = 0;
+    };
+    const auto Ns = [](double AUs) { return static_cast<std::int64_t>(std::llround(AUs * 1000.0)); };
+    std::map<int, std::vector<TSlice>> Tracks;
+    std::vector<TFlow> Flows;
+    std::map<int, std::string> Names;
+    std::map<int, long> SortIndex;
+    std::string Unplaced;   // the first instant on no thread's track
+    const auto& Events = ADoc.at("traceEvents");
+    for (std::size_t I = 0; I < Events.size(); ++I) {
+        const auto& E = Events[I];
+        const std::string Ph = E.value("ph", "");
+        if (Ph == "M") {
+            if (E.value("name", "") == "thread_name")
+                Names[E["tid"].get<int>()] = E["args"]["name"];
+            if (E.value("name", "") == "thread_sort_index")
+                SortIndex[E["tid"].get<int>()] = E["args"]["sort_index"].get<long>();
+            continue;
+        }
+        if (Ph == "C")
+            continue;
+        const int Tid = E.at("tid").get<int>();
+        const double Ts = E.at("ts").get<double>();
+        if (Ph == "X" || Ph == "i" || Ph == "I") {
+            if (Ph != "X" && E.value("s", "t") != "t" && Unplaced.empty())
+                Unplaced = E.dump();
+            const double Dur = Ph == "X" ? E.at("dur").get<double>() : 0.0;
+            TSlice S;
+            S.Begin = Ns(Ts);
+            S.End = S.Begin + Ns(Dur);
+            S.MsBegin = Ts / 1000.0;
+            S.MsEnd = S.MsBegin + Dur / 1000.0;
+            S.Index = I;
+            S.Name = E.value("name", "");
+            Tracks[Tid].push_back(std::move(S));
+        } else if (Ph == "s" || Ph == "t" || Ph == "f") {
+            TFlow F{Tid, Ns(Ts), Ts / 1000.0, I, Ph, E.value("name", ""), E.value("cat", ""),
+                    Ph != "f" || E.value("bp", "") == "e", E.at("id").get<std::uint64_t>()};
+            Flows.push_back(std::move(F));
+        }
+    }
+
+    // Perfetto's nesting, and the legacy viewer's.
+    const auto RoundUs = [](double AMs) { return std::floor(AMs * 1000.0 + 0.5); };
+    std::map<int, std::vector<const TSlice*>> TopLevel;
+    for (auto& [Tid, Slices] : Tracks) {
+        std::stable_sort(Slices.begin(), Slices.end(),
+                         [](const TSlice& A, const TSlice& B) { return A.Begin < B.Begin; });
+        std::vector<const TSlice*> Open;
+        for (std::size_t I = 0; I < Slices.size(); ++I) {
+            const TSlice& S = Slices[I];
+            if (I > 0 && Slices[I - 1].Begin == S.Begin && Slices[I - 1].End < S.End)
+                return Fail() << Names[Tid] << ": '" << S.Name << "' at " << S.Begin
+                              << " ns starts with the shorter '" << Slices[I - 1].Name
+                              << "' written before it, and goes under it";
+            while (!Open.empty() && Open.back()->End <= S.Begin)
+                Open.pop_back();
+            if (!Open.empty() && S.End > Open.back()->End)
+                return Fail() << Names[Tid] << ": '" << S.Name << "' [" << S.Begin << ", " << S.End
+                              << "] ns overlaps '" << Open.back()->Name << "' [" << Open.back()->Begin << ", "
+                              << Open.back()->End << "] in part";
+            Open.push_back(&S);
+        }
+        // The legacy viewer sorts by its own times (the same order here).
+        std::map<const TSlice*, TSlice*> ParentOf;
+        TSlice* Root = nullptr;
+        for (TSlice& S : Slices) {
+            while (Root != nullptr && !(RoundUs(S.MsBegin) >= RoundUs(Root->MsBegin) &&
+                                        RoundUs(Root->MsEnd) >= RoundUs(S.MsEnd)))
+                Root = ParentOf[Root];
+            ParentOf[&S] = Root;
+            if (Root == nullptr)
+                TopLevel[Tid].push_back(&S);
+            else
+                Root->Children.push_back(&S);
+            Root = &S;
+        }
+    }
+    // The legacy viewer's search for the slice at a time: the interval
+    // [start, end) that holds it among the neighbours of where it would go.
+    const auto Holding = [](const std::vector<const TSlice*>& AList, double AMs) -> const TSlice* {
+        const auto Holds = [&](const TSlice* S) { return S->MsBegin <= AMs && AMs < S->MsEnd; };
+        const auto First = std::lower_bound(AList.begin(), AList.end(), AMs,
+                                            [](const TSlice* S, double T) { return S->MsBegin < T; });
+        if (First != AList.end() && Holds(*First))
+            return *First;
+        if (First != AList.begin() && Holds(*std::prev(First)))
+            return *std::prev(First);
+        return nullptr;
+    };
+    const auto LegacySliceAt = [&](int ATid, double AMs) -> const TSlice* {
+        const TSlice* Found = Holding(TopLevel[ATid], AMs);
+        for (const TSlice* Deeper = Found; Deeper != nullptr; Deeper = Holding(Deeper->Children, AMs))
+            Found = Deeper;
+        return Found;
+    };
+    const auto PerfettoBinds = [&](const TFlow& F) {
+        for (const TSlice& S : Tracks[F.Tid]) {
+            const bool Begun = S.Begin < F.Ts || (S.Begin == F.Ts && S.Index < F.Index);
+            if (F.Enclosing ? Begun && F.Ts < S.End : !Begun && S.Begin >= F.Ts)
+                return true;
+        }
+        return false;
+    };
+    const auto LegacyBinds = [&](const TFlow& F) {
+        if (F.Enclosing)
+            return LegacySliceAt(F.Tid, F.Ms) != nullptr;
+        for (const TSlice& S : Tracks[F.Tid])
+            if (S.MsBegin >= F.Ms)
+                return true;
+        return false;
+    };
+
+    std::map<std::uint64_t, const TFlow*> Started;
+    for (const TFlow& F : Flows) {
+        if (!PerfettoBinds(F))
+            return Fail() << "Perfetto binds flow '" << F.Name << "' " << F.Id << " (" << F.Ph << ") at " << F.Ts
+                          << " ns on " << Names[F.Tid] << " to no slice";
+        if (!LegacyBinds(F))
+            return Fail() << "the legacy viewer binds flow '" << F.Name << "' " << F.Id << " (" << F.Ph << ") at "
+                          << F.Ts << " ns on " << Names[F.Tid] << " to no slice";
+        if (F.Ph == "s") {
+            if (!Started.emplace(F.Id, &F).second)
+                return Fail() << "flow id " << F.Id << " started twice";
+            continue;
+        }
+        const auto Start = Started.find(F.Id);
+        if (Start == Started.end() || Start->second->Name != F.Name || Start->second->Cat != F.Cat ||
+            Start->second->Ts > F.Ts)
+            return Fail() << "flow '" << F.Name << "' " << F.Id << " (" << F.Ph
+                          << ") follows no start of the same id, cat and name";
+    }
+    // Last, the tracks' order: Perfetto's by tid, the legacy viewer's by sort index.
+    std::vector<std::string> Expected{"lock", "UI thread"};
+    for (int W = 1; W <= AWorkers; ++W)
+        Expected.push_back("worker " + std::to_string(W));
+    std::vector<std::string> ByTid;
+    std::vector<std::pair<std::pair<long, int>, std::string>> BySort;
+    for (const auto& [Tid, Name] : Names) {
+        if (Tid <= 0)
+            return Fail() << "track '" << Name << "' has tid " << Tid << ", which Perfetto keeps for the idle task";
+        ByTid.push_back(Name);
+        const auto Sort = SortIndex.find(Tid);
+        if (Sort == SortIndex.end())
+            return Fail() << "track '" << Name << "' has no sort index";
+        BySort.push_back({{Sort->second, Tid}, Name});
+    }
+    std::sort(BySort.begin(), BySort.end());
+    std::vector<std::string> BySortNames;
+    for (const auto& [Key, Name] : BySort)
+        BySortNames.push_back(Name);
+    const auto Join = [](const std::vector<std::string>& AList) {
+        std::string Text;
+        for (const auto& N : AList)
+            Text += (Text.empty() ? "" : ", ") + N;
+        return Text;
+    };
+    if (ByTid != Expected)
+        return Fail() << "tracks by tid (Perfetto): " << Join(ByTid);
+    if (BySortNames != Expected)
+        return Fail() << "tracks by sort index (legacy viewer): " << Join(BySortNames);
+    for (const auto& [Tid, Slices] : Tracks)
+        if (Names.count(Tid) == 0)
+            return Fail() << "events on tid " << Tid << ", a track with no name";
+    if (!Unplaced.empty())
+        return Fail() << "instant on no thread's track (Perfetto draws it on an unnamed one): " << Unplaced;
+    // The lock's holders told apart by colour in the legacy viewer: one
+    // named colour per holder, a different one for each of the first eight.
+    std::map<int, std::string> HolderColour;
+    std::set<std::string> Colours;
+    for (const auto& E : Events) {
+        if (E.value("ph", "") != "X" || E.value("cat", "") != "lock")
+            continue;
+        const int Holder = E["args"]["worker"];
+        const std::string Colour = E.value("cname", "");
+        if (Colour.empty() || HolderColour.emplace(Holder, Colour).first->second != Colour)
+            return Fail() << "lock slice without its holder's colour: " << E.dump();
+        Colours.insert(Colour);
+    }
+    if (Colours.size() < std::min<std::size_t>(HolderColour.size(), 8))
+        return Fail() << HolderColour.size() << " holders of the lock in " << Colours.size() << " colours";
+
     return ::testing::AssertionSuccess();
 }
 

@@ -391,7 +391,9 @@ TEST_P(ConsoleTrace, FileMatchesTheLines)
     const auto Doc = nlohmann::json::parse(File, nullptr, false);
     ASSERT_FALSE(Doc.is_discarded()) << "not JSON: " << Path;
     EXPECT_TRUE(tracecheck::CheckTrace(Doc, Runs, GetParam().Workers));
-    std::remove(Path.c_str());
+    EXPECT_TRUE(tracecheck::CheckViewerReading(Doc, GetParam().Workers));
+    if (!HasFailure())
+        std::remove(Path.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -401,7 +403,9 @@ INSTANTIATE_TEST_SUITE_P(
                                              "--pause-ms", "0"}, 3},
                     // A slow window: the holder waits 5 ms per line, the others queue.
                     TTraceCase{"SlowWindow", {"--ui-ms", "5"}, 5},
-                    TTraceCase{"SlowWork", {"--work-ms", "3", "--units", "40"}, 5}),
+                    TTraceCase{"SlowWork", {"--work-ms", "3", "--units", "40"}, 5},
+                    TTraceCase{"SlowWindowAndWork", {"--ui-ms", "5", "--work-ms", "3", "--units", "40"}, 5},
+                    TTraceCase{"TwentyWorkers", {"--workers", "20", "--units", "60"}, 20}),
     [](const testing::TestParamInfo<TTraceCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(Console, UnwritableTraceFileIsOneLineAndExitTwo)

@@ -208,6 +208,7 @@ TEST(JJRecorder, RecordedRunsWriteATraceThatMatchesTheirLines)
     const auto Doc = nlohmann::json::parse(In, nullptr, false);
     ASSERT_FALSE(Doc.is_discarded());
     EXPECT_TRUE(tracecheck::CheckTrace(Doc, runcheck::SplitRuns(H.Lines), Params.Workers));
+    EXPECT_TRUE(tracecheck::CheckViewerReading(Doc, Params.Workers));
     if (!HasFailure())
         std::remove(Path.c_str());
 }
@@ -352,10 +353,10 @@ TEST(JJStory, HandOffsStayWithinARun)
         SCOPED_TRACE(C.Name);
         TJJTrace T;
         T.Workers = 2;
-        T.Spans = {{0, 100, 1, -1, 1, TJJSpanKind::skLockWait},
-                   {100, 200, 1, -1, 1, TJJSpanKind::skLockHeld},
-                   {50, 300, 2, -1, C.NextRun, TJJSpanKind::skLockWait},
-                   {300, 400, 2, -1, C.NextRun, TJJSpanKind::skLockHeld}};
+        T.Spans = {{0, 10'000, 1, -1, 1, TJJSpanKind::skLockWait},
+                   {10'000, 20'000, 1, -1, 1, TJJSpanKind::skLockHeld},
+                   {5'000, 30'000, 2, -1, C.NextRun, TJJSpanKind::skLockWait},
+                   {30'000, 40'000, 2, -1, C.NextRun, TJJSpanKind::skLockHeld}};
         const TJJStory Story = TJJStory::Of(T.Spans);
         ASSERT_EQ(Story.Holds.size(), 2u);
         EXPECT_EQ(Story.HandOffs.size(), C.HandOffs);
@@ -383,11 +384,14 @@ TEST(JJStory, HandOffsKeepToTimeWhenAHoldComesLate)
         T.Spans = std::move(ASpans);
         return T;
     };
-    const TJJTrace First = Batch({{0, 10, 2, -1, 1, TJJSpanKind::skLockWait}, {10, 20, 2, -1, 1, TJJSpanKind::skLockHeld}});
-    const TJJTrace Late = Batch({{0, 5, 1, -1, 1, TJJSpanKind::skLockWait},
-                                 {5, 8, 1, -1, 1, TJJSpanKind::skLockHeld},
-                                 {2, 25, 3, -1, 1, TJJSpanKind::skLockWait},
-                                 {25, 30, 3, -1, 1, TJJSpanKind::skLockHeld}});
+    // In microseconds: calls shorter than 2 µs get no arrow (a viewer
+    // could lose them).
+    const TJJTrace First = Batch({{0, 10'000, 2, -1, 1, TJJSpanKind::skLockWait},
+                                  {10'000, 20'000, 2, -1, 1, TJJSpanKind::skLockHeld}});
+    const TJJTrace Late = Batch({{0, 5'000, 1, -1, 1, TJJSpanKind::skLockWait},
+                                 {5'000, 8'000, 1, -1, 1, TJJSpanKind::skLockHeld},
+                                 {2'000, 25'000, 3, -1, 1, TJJSpanKind::skLockWait},
+                                 {25'000, 30'000, 3, -1, 1, TJJSpanKind::skLockHeld}});
     std::map<std::uint64_t, std::pair<int, int>> HandOffs;   // by id: the lanes it joins
     std::size_t Slices = 0;
     const auto Keep = [&](const std::string& ALine) {
@@ -408,7 +412,8 @@ TEST(JJStory, HandOffsKeepToTimeWhenAHoldComesLate)
     Stream.Finish(Keep);
     EXPECT_EQ(Slices, 3u);
     ASSERT_EQ(HandOffs.size(), 1u);
-    EXPECT_EQ(HandOffs.begin()->second, (std::pair{2, 3})) << "from worker 2's hold, the one just before";
+    EXPECT_EQ(HandOffs.begin()->second, (std::pair{TJJEventStream::Tid(2), TJJEventStream::Tid(3)}))
+        << "from worker 2's hold, the one just before";
 }
 
 // A slow window, played: the UI thread spends the what-if time on every
@@ -457,6 +462,99 @@ TEST(JJTraceFile, NoTopLevelKeyAViewerCouldMisread)
         Keys.push_back(Key);
     EXPECT_EQ(Keys, std::vector<std::string>{"traceEvents"});
     std::remove(Path.c_str());
+}
+
+// What a stream writes for spans taken in ABatches, as a whole document.
+nlohmann::json StreamDocument(std::int32_t AWorkers, const std::vector<std::vector<TJJSpan>>& ABatches)
+{
+    auto Events = nlohmann::json::array();
+    for (const std::string& Line : TJJEventStream::Head(AWorkers))
+        Events.push_back(nlohmann::json::parse(Line));
+    const auto Keep = [&](const std::string& ALine) { Events.push_back(nlohmann::json::parse(ALine)); };
+    TJJEventStream Stream(AWorkers);
+    for (const auto& Spans : ABatches) {
+        TJJTrace T;
+        T.Workers = AWorkers;
+        T.Spans = Spans;
+        Stream.Add(T, Keep);
+    }
+    Stream.Finish(Keep);
+    return {{"traceEvents", std::move(Events)}};
+}
+
+// A report's lock wait can settle a batch before the report itself: the
+// report ends where the worker's known time ends. Written first, it would
+// take the report under it in a viewer, which keeps file order for slices
+// that start together; the order holds across batches.
+TEST(JJEventStream, SpansThatStartTogetherComeParentFirstAcrossBatches)
+{
+    using K = TJJSpanKind;
+    const std::vector<TJJSpan> First{
+        {0, 100, 1, -1, 1, K::skLockWait},          {100, 1'000, 1, 4, 1, K::skLockHeld},
+        {0, 1'000, 1, 4, 1, K::skRequest},          {1'000, 1'500, 1, 4, 1, K::skWork},
+        {1'500, 1'600, 1, 4, 1, K::skLockWait, TJJStatus::jsFinished},
+        {1'600, 9'000, 1, 4, 1, K::skLockHeld, TJJStatus::jsFinished},
+        {2'000, 8'000, 1, 4, 1, K::skUiWait, TJJStatus::jsFinished},
+        {1'500, 9'500, 1, 4, 1, K::skReport, TJJStatus::jsFinished}};
+    const std::vector<TJJSpan> Second{{9'500, 90'000, 1, -1, 1, K::skPause}};
+    const auto Doc = StreamDocument(1, {First, Second});
+    EXPECT_TRUE(tracecheck::CheckViewerReading(Doc, 1));
+    std::vector<std::string> AtReportStart;
+    for (const auto& E : Doc["traceEvents"])
+        if (E["ph"] == "X" && E.contains("tid") && E["ts"] == 1.5 && E["cat"] == "worker")
+            AtReportStart.push_back(E["name"]);
+    EXPECT_EQ(AtReportStart, (std::vector<std::string>{"report", "wait for lock"}));
+}
+
+// A unit finished after a failure: the re-take arrow reaches a slice both
+// viewers find. Work of a few hundred nanoseconds right after its request
+// ends in the request's microsecond, and the legacy viewer folds it into
+// the request, where no search for a time reaches it.
+TEST(JJEventStream, ReTakeArrowsEndWhereBothViewersFindASlice)
+{
+    using K = TJJSpanKind;
+    using S = TJJStatus;
+    struct TCase {
+        const char* Name;
+        std::int64_t WorkNs;
+    };
+    for (const TCase C : {TCase{"short work", 300}, TCase{"long work", 2'000'000}}) {
+        SCOPED_TRACE(C.Name);
+        const std::int64_t W = 25'000 + C.WorkNs;   // the finishing report's start
+        const std::vector<TJJSpan> Spans{
+            // Worker 1 fails unit 7 and puts it back.
+            {0, 100, 1, -1, 1, K::skLockWait},
+            {100, 1'000, 1, 7, 1, K::skLockHeld},
+            {0, 1'000, 1, 7, 1, K::skRequest},
+            {1'000, 1'200, 1, 7, 1, K::skWork, S::jsGetData, true},
+            {1'200, 1'300, 1, 7, 1, K::skLockWait, S::jsErr},
+            {1'300, 19'000, 1, 7, 1, K::skLockHeld, S::jsErr},
+            {1'500, 1'500, 1, 7, 1, K::skFailure, S::jsErr},
+            {2'000, 18'000, 1, 7, 1, K::skUiWait, S::jsErr},
+            {1'200, 20'000, 1, 7, 1, K::skReport, S::jsErr},
+            {20'000, 100'000'000, 1, -1, 1, K::skPause},
+            // Worker 2 takes it again and finishes it.
+            {0, 19'000, 2, -1, 1, K::skLockWait},
+            {19'000, 24'900, 2, 7, 1, K::skLockHeld},
+            {0, 25'000, 2, 7, 1, K::skRequest},
+            {25'000, W, 2, 7, 1, K::skWork},
+            {W, W + 100, 2, 7, 1, K::skLockWait, S::jsFinished},
+            {W + 100, W + 34'000, 2, 7, 1, K::skLockHeld, S::jsFinished},
+            {W + 700, W + 33'000, 2, 7, 1, K::skUiWait, S::jsFinished},
+            {W, W + 35'000, 2, 7, 1, K::skReport, S::jsFinished},
+            {W + 35'000, 100'000'000, 2, -1, 1, K::skPause}};
+        const auto Doc = StreamDocument(2, {Spans});
+        EXPECT_TRUE(tracecheck::CheckViewerReading(Doc, 2));
+        std::size_t Retakes = 0;
+        for (const auto& E : Doc["traceEvents"])
+            if (E["ph"] == "f" && E["name"] == "re-take") {
+                ++Retakes;
+                const double Ts = E["ts"];
+                EXPECT_GE(Ts, 25.0) << "after the unit was taken again";
+                EXPECT_LT(Ts, static_cast<double>(W + 35'000) / 1000.0) << "within the work or the report that finished the unit";
+            }
+        EXPECT_EQ(Retakes, 1u);
+    }
 }
 
 // The story read off recorded runs, checked against what the lines and the

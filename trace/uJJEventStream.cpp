@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 #include <utility>
 
 #include "trace/uJJStory.h"
@@ -18,6 +19,16 @@ constexpr char CRetakeFlow[] = "re-take";
 constexpr char CHandOffFlow[] = "lock hand-off";
 constexpr std::int64_t CNever = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t CAlways = std::numeric_limits<std::int64_t>::max();
+// The legacy viewer (chrome://tracing) nests by times rounded to the
+// microsecond: a slice shorter than this may end in the same microsecond as
+// the one before it and be folded into that one, where no flow can reach
+// it. Longer ones never are.
+constexpr std::int64_t CFindableNs = 2000;
+// The legacy viewer's named colours ("cname") for the lock's holders, by
+// worker; Perfetto ignores them and colours a slice by its name.
+constexpr const char* CHolderColours[] = {"thread_state_running", "rail_response", "thread_state_iowait",
+                                          "rail_animation",      "olive",         "thread_state_uninterruptible",
+                                          "yellow",              "rail_load"};
 
 const char* SpanName(const TJJSpan& ASpan)
 {
@@ -80,6 +91,11 @@ json ThreadMeta(const char* AName, std::int32_t ATid, const json& AValue)
     return {{"name", AName}, {"ph", "M"}, {"pid", CPid}, {"tid", ATid}, {"args", AValue}};
 }
 
+std::int32_t Tid(std::int32_t ALane)
+{
+    return TJJEventStream::Tid(ALane);
+}
+
 // The host lines a span produced: "line", and "last line" when several.
 void AddLines(json& AArgs, const TJJLineRange& ALines)
 {
@@ -102,19 +118,17 @@ void AddUnit(json& AArgs, const TJJSpan& ASpan, const TJJTrace& AParams)
 
 json Event(const TJJSpan& ASpan, const TJJTrace& AParams, const TJJStory& AStory, std::size_t AIndex)
 {
-    json E = {{"name", SpanName(ASpan)}, {"pid", CPid}, {"tid", ASpan.Lane}, {"ts", Micro(ASpan.Begin)}};
+    json E = {{"name", SpanName(ASpan)}, {"pid", CPid}, {"tid", Tid(ASpan.Lane)}, {"ts", Micro(ASpan.Begin)}};
     json Args = {{"run", ASpan.Run}};
     AddUnit(Args, ASpan, AParams);
     switch (ASpan.Kind) {
     case TJJSpanKind::skFailure:
-        E["ph"] = "i";
-        E["s"] = "t";
-        break;
     case TJJSpanKind::skRunStart:
     case TJJSpanKind::skRunEnd:
-        // Global instants: viewers draw them across every track.
+        // On the thread's own track: Perfetto draws a global or process
+        // instant on a track of no thread's name.
         E["ph"] = "i";
-        E["s"] = "g";
+        E["s"] = "t";
         break;
     default:
         E["ph"] = "X";
@@ -141,9 +155,17 @@ json HoldEvent(const TJJHold& AHold, const TJJSpan& ASpan, const TJJTrace& APara
     AddUnit(Args, ASpan, AParams);
     Args["status"] = StatusName(ASpan.Status);
     AddLines(Args, AStory.Lines[static_cast<std::size_t>(AHold.Span)]);
-    return {{"name", LaneName(AHold.Lane)},          {"cat", "lock"},   {"ph", "X"},
-            {"pid", CPid},                            {"tid", ALockTid}, {"ts", Micro(AHold.Begin)},
-            {"dur", Micro(AHold.End - AHold.Begin)}, {"args", std::move(Args)}};
+    constexpr auto Colours = static_cast<std::int32_t>(std::size(CHolderColours));
+    const char* Colour = CHolderColours[static_cast<std::size_t>(((AHold.Lane - 1) % Colours + Colours) % Colours)];
+    return {{"name", LaneName(AHold.Lane)},
+            {"cat", "lock"},
+            {"ph", "X"},
+            {"pid", CPid},
+            {"tid", ALockTid},
+            {"ts", Micro(AHold.Begin)},
+            {"dur", Micro(AHold.End - AHold.Begin)},
+            {"cname", Colour},
+            {"args", std::move(Args)}};
 }
 
 // A flow's two ends, each inside the slice it binds to: viewers tie a flow
@@ -156,7 +178,7 @@ void Flow(const char* AName, const char* ACat, std::uint64_t AId, std::int32_t A
                   {"ph", "s"},
                   {"id", AId},
                   {"pid", CPid},
-                  {"tid", AFromTid},
+                  {"tid", Tid(AFromTid)},
                   {"ts", Micro(AFrom)}}
                  .dump());
     AOnEvent(json{{"name", AName},
@@ -165,7 +187,7 @@ void Flow(const char* AName, const char* ACat, std::uint64_t AId, std::int32_t A
                   {"bp", "e"},
                   {"id", AId},
                   {"pid", CPid},
-                  {"tid", AToTid},
+                  {"tid", Tid(AToTid)},
                   {"ts", Micro(ATo)}}
                  .dump());
 }
@@ -186,14 +208,15 @@ std::vector<std::string> TJJEventStream::Head(std::int32_t AWorkers)
 {
     std::vector<std::string> Lines;
     Lines.push_back(ThreadMeta("process_name", 0, {{"name", "jjdemo"}}).dump());
+    // The lock's track on top, then the UI thread's and the workers': the
+    // tids give that order (Perfetto) and so do the sort indexes (the
+    // legacy viewer).
+    Lines.push_back(ThreadMeta("thread_name", CLockTid, {{"name", CLockTrackName}}).dump());
+    Lines.push_back(ThreadMeta("thread_sort_index", CLockTid, {{"sort_index", CLockTid}}).dump());
     for (std::int32_t L = 0; L <= AWorkers; ++L) {
-        Lines.push_back(ThreadMeta("thread_name", L, {{"name", LaneName(L)}}).dump());
-        Lines.push_back(ThreadMeta("thread_sort_index", L, {{"sort_index", L}}).dump());
+        Lines.push_back(ThreadMeta("thread_name", Tid(L), {{"name", LaneName(L)}}).dump());
+        Lines.push_back(ThreadMeta("thread_sort_index", Tid(L), {{"sort_index", Tid(L)}}).dump());
     }
-    // The lock's track goes on top, above the UI thread's.
-    const std::int32_t Lock = LockTrack(AWorkers);
-    Lines.push_back(ThreadMeta("thread_name", Lock, {{"name", CLockTrackName}}).dump());
-    Lines.push_back(ThreadMeta("thread_sort_index", Lock, {{"sort_index", -1}}).dump());
     return Lines;
 }
 
@@ -230,6 +253,7 @@ void TJJEventStream::Finish(const TOnEvent& AOnEvent, bool AMoreMayCome)
     // The last hold stays: a hold of the same run that was still in its
     // worker's lane comes later, and the hand-offs go on from the last one.
     FOpenFailures.clear();
+    FShortWork.clear();
 }
 
 void TJJEventStream::Settle(std::int64_t ABefore, std::int64_t AKnown, const TOnEvent& AOnEvent)
@@ -242,7 +266,17 @@ void TJJEventStream::Settle(std::int64_t ABefore, std::int64_t AKnown, const TOn
     const TJJStory Story = TJJStory::Of(All);
     TJJTrace Params;
     Params.Params = FParams;
-    const auto Settled = [&](std::size_t I) { return All[I].End < ABefore; };
+    // A span that ended before ABefore still waits while a span of its lane
+    // that starts with it does not: the viewers keep file order for slices
+    // that start together, so the longer one, the parent, must be written
+    // first, in whichever batch it settles.
+    std::set<std::pair<std::int32_t, std::int64_t>> OpenStarts;
+    for (std::size_t I = First; I < All.size(); ++I)
+        if (All[I].End >= ABefore)
+            OpenStarts.emplace(All[I].Lane, All[I].Begin);
+    const auto Settled = [&](std::size_t I) {
+        return All[I].End < ABefore && OpenStarts.count({All[I].Lane, All[I].Begin}) == 0;
+    };
 
     // The spans, parents before children.
     std::vector<std::size_t> Now;
@@ -260,23 +294,27 @@ void TJJEventStream::Settle(std::int64_t ABefore, std::int64_t AKnown, const TOn
     // The lock's track, and the hand-offs between its holds (IsHandOff). A
     // hold still open ends after every settled one begins (holds never
     // overlap), so the settled ones come in order.
-    const std::int32_t Lock = LockTrack(FWorkers);
     for (const TJJHold& H : Story.Holds) {
         const auto Span = static_cast<std::size_t>(H.Span);
         if (Span < First || !Settled(Span))
             continue;
-        AOnEvent(HoldEvent(H, All[Span], Params, Story, Lock).dump());
+        AOnEvent(HoldEvent(H, All[Span], Params, Story, CLockTid).dump());
         // A hold that began before the last one written reached its batch
         // late: Finish had written what it had while this one was still in
         // its worker's lane. It gets its slice; the chain of hand-offs stays
         // in time order.
         if (FHasHold && All[Span].Begin < FLastHold.Begin)
             continue;
-        if (FHasHold && H.Wait >= 0 && H.Begin < AKnown &&
-            IsHandOff(FLastHold, All[Span], All[static_cast<std::size_t>(H.Wait)]))
+        // Only between calls (request or report) that both viewers find:
+        // a shorter one may vanish into the slice before it in the legacy
+        // viewer, which then drops the arrow. A call begins with its wait.
+        const std::int64_t Call = H.Wait >= 0 ? All[static_cast<std::size_t>(H.Wait)].Begin : H.Begin;
+        if (FHasHold && H.Wait >= 0 && H.Begin < AKnown && FLastHold.End - FLastHoldCall >= CFindableNs &&
+            H.End - Call >= CFindableNs && IsHandOff(FLastHold, All[Span], All[static_cast<std::size_t>(H.Wait)]))
             Flow(CHandOffFlow, "lock", FNextFlowId++, FLastHold.Lane, std::max(FLastHold.Begin, FLastHold.End - 1),
                  H.Lane, Middle(All[Span]), AOnEvent);
         FLastHold = All[Span];
+        FLastHoldCall = Call;
         FHasHold = true;
     }
 
@@ -298,27 +336,46 @@ void TJJEventStream::Settle(std::int64_t ABefore, std::int64_t AKnown, const TOn
         FQueueTo = std::max(FQueueTo, ABefore);
 
     // Re-takes: each failure to the first later work that finished its unit,
-    // however many batches later.
+    // however many batches later. The arrow ends in the work, or, when the
+    // work is too short for the legacy viewer to find, in the report that
+    // follows it and shows the unit finished (settled no sooner).
     for (const std::size_t I : Now) {
         const TJJSpan& S = All[I];
         if (S.Kind == TJJSpanKind::skFailure && S.Unit >= 0)
             FOpenFailures[{S.Run, S.Unit}].emplace_back(S.Lane, S.Begin);
-        if (S.Kind != TJJSpanKind::skWork || S.Failed || S.Unit < 0)
-            continue;
-        const auto Open = FOpenFailures.find({S.Run, S.Unit});
-        if (Open == FOpenFailures.end())
-            continue;
-        auto& Failures = Open->second;
-        for (auto It = Failures.begin(); It != Failures.end();) {
-            if (It->second >= S.Begin) {
-                ++It;
+        const TJJSpan* Work = nullptr;
+        if (S.Kind == TJJSpanKind::skWork && !S.Failed && S.Unit >= 0) {
+            if (S.End - S.Begin < CFindableNs) {
+                FShortWork[S.Lane] = S;
                 continue;
             }
-            Flow(CRetakeFlow, "unit", FNextFlowId++, It->first, It->second, S.Lane, Middle(S), AOnEvent);
-            It = Failures.erase(It);
+            Work = &S;
+        } else if (S.Kind == TJJSpanKind::skReport && S.Status == TJJStatus::jsFinished) {
+            const auto Short = FShortWork.find(S.Lane);
+            if (Short == FShortWork.end())
+                continue;
+            const TJJSpan& W = Short->second;
+            if (W.End == S.Begin && W.Unit == S.Unit && W.Run == S.Run)
+                Work = &W;
         }
-        if (Failures.empty())
-            FOpenFailures.erase(Open);
+        if (Work == nullptr)
+            continue;
+        const auto Open = FOpenFailures.find({Work->Run, Work->Unit});
+        if (Open != FOpenFailures.end()) {
+            auto& Failures = Open->second;
+            for (auto It = Failures.begin(); It != Failures.end();) {
+                if (It->second >= Work->Begin) {
+                    ++It;
+                    continue;
+                }
+                Flow(CRetakeFlow, "unit", FNextFlowId++, It->first, It->second, S.Lane, Middle(S), AOnEvent);
+                It = Failures.erase(It);
+            }
+            if (Failures.empty())
+                FOpenFailures.erase(Open);
+        }
+        if (Work != &S)
+            FShortWork.erase(S.Lane);
     }
 
     // What stays: the unsettled spans, and the settled ones they (or the

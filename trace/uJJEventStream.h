@@ -30,8 +30,11 @@ public:
 
     // The metadata events that name and order the tracks.
     static std::vector<std::string> Head(std::int32_t AWorkers);
-    // The lock's track for AWorkers workers, and its name.
-    static constexpr std::int32_t LockTrack(std::int32_t AWorkers) noexcept { return AWorkers + 1; }
+    // The tracks' tids, in the order they are shown: the lock's, then the
+    // UI thread's (lane 0), then worker W's (lane W). Perfetto orders a
+    // process's threads by tid, and keeps tid 0 for the idle task.
+    static constexpr std::int32_t CLockTid = 1;
+    static constexpr std::int32_t Tid(std::int32_t ALane) noexcept { return ALane + 2; }
     static constexpr const char* CLockTrackName = "lock";
 
     // The events ATrace settles, to AOnEvent.
@@ -63,8 +66,12 @@ private:
     // The last hold written, for the hand-off to the next.
     bool FHasHold = false;
     TJJSpan FLastHold;
+    std::int64_t FLastHoldCall = 0;   // where the call it was taken in began
     // Failures written whose unit no finished work has followed yet, by run
     // and unit: their lane and time.
     std::map<std::tuple<std::uint32_t, std::int32_t>, std::vector<std::pair<std::int32_t, std::int64_t>>> FOpenFailures;
     std::uint64_t FNextFlowId = 1;
+    // Per lane: the last finishing work too short for a viewer to find,
+    // whose re-takes end in the report that follows it.
+    std::map<std::int32_t, TJJSpan> FShortWork;
 };
