@@ -78,7 +78,8 @@ public:
     bool TraceFailed() const noexcept { return FTraceFailed; }
 
 protected:
-    // For tests that plug a failing sink in between.
+    // For a subclass that puts its own sink between the coordinator and the
+    // front end (a line that fails, a slow one); Run keeps the wiring it finds.
     TJJMgt& Mgt() noexcept { return *FJJMgt; }
     TJJFrontEnd& FrontEnd() noexcept { return FFrontEnd; }
 

@@ -115,8 +115,9 @@ public:
 
     TOnMgtStatus OnMgtStatus;
 
-    // For inspection between runs. Lock the unit list to read it while
-    // workers may still be winding down.
+    // The pools, for a front end that plugs into each worker (TJJFrontEnd
+    // watches their fault reports) and for inspection between runs; lock the
+    // unit list to read it while workers may still be winding down.
     TJJAppleList& JJAppleList() noexcept { return *FJJAppleList; }
     TJJThreadList& JJThreadList() noexcept { return *FJJThreadList; }
 
