@@ -186,6 +186,12 @@ protected:
     TRunView& RunView() { return *Child<TRunView>("RunView"); }
     void DispMsg(const std::string& AMsg) { FForm->DispMsg(AMsg); }
     void CloseForm() { FForm.reset(); }
+    // A new window in place of the one open, as a user starting the program again.
+    void Reopen()
+    {
+        FForm.reset();
+        SetUp();
+    }
     void ThreadDispMsg(const std::string& AMsg) { FForm->ThreadDispMsg(AMsg); }
     TJJMgt& Mgt() { return *FForm->JJMgt(); }
     // The second half of closing the window, leaving the log to look at.
@@ -1237,6 +1243,73 @@ TEST_F(TForm1Test, RunShowsLiveThenTheTimelineWhichSaves)
     EXPECT_TRUE(RunView().Live());
     ASSERT_TRUE(PumpUntil([&] { return !RunView().Live(); }));
     EXPECT_EQ(RunView().Timeline().Run, 2u);
+}
+
+// Runs are numbered as the log counts them, whether a click ran the same
+// coordinator again or the knobs made a new one (whose own count starts
+// again at 1): in the panel's summary, the saved picture and the trace.
+TEST_F(TForm1Test, RunsAreNumberedAsTheLogCountsThem)
+{
+    const TJJMgtParams A{3, 12, 5, 0}, B{2, 10, 4, 0};
+    struct TClick {
+        TJJMgtParams Knobs;
+        bool InWindDown;   // clicked as soon as the button is back, the workers still winding down
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<TClick> Clicks;
+    };
+    const TCase Cases[] = {
+        {"the same numbers twice", {{A, false}, {A, false}}},
+        {"other numbers on the second click", {{A, false}, {B, false}}},
+        {"other numbers on each of three clicks", {{A, false}, {B, false}, {A, false}}},
+        {"other numbers clicked during the wind-down", {{A, false}, {B, true}}},
+        {"new numbers, then the same again", {{B, false}, {A, false}, {A, false}}},
+    };
+    const QString Dir = QString::fromStdString(testing::TempDir());
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Reopen();
+        for (std::size_t I = 0; I < C.Clicks.size(); ++I) {
+            const auto Wanted = static_cast<std::uint32_t>(I + 1);
+            SCOPED_TRACE("click " + std::to_string(Wanted));
+            SetKnobs(C.Clicks[I].Knobs);
+            if (C.Clicks[I].InWindDown) {
+                ASSERT_TRUE(PumpUntil([&] { return Button().isEnabled(); }));
+                Button().click();
+                ASSERT_TRUE(PumpUntil([&] { return !RunView().Live() && Button().isEnabled(); }));
+            } else {
+                if (I > 0) {
+                    ASSERT_TRUE(PumpUntil([&] { return !RunView().Live() && Button().isEnabled(); }));
+                }
+                if (I + 1 < C.Clicks.size() && C.Clicks[I + 1].InWindDown) {
+                    Button().click();   // the next click comes inside this run's wind-down
+                    continue;
+                }
+                ASSERT_TRUE(RunToTimeline());
+            }
+            const auto Runs = runcheck::SplitRuns(RunLines(Memo()));
+            ASSERT_EQ(Runs.size(), I + 1) << "runs in the log";
+            const TTimeline& T = RunView().Timeline();
+            EXPECT_EQ(T.Run, Wanted);
+            ASSERT_FALSE(NumbersIn(T.Summary()).empty());
+            EXPECT_EQ(NumbersIn(T.Summary()).front(), static_cast<int>(Wanted)) << T.Summary().toStdString();
+            QString Error;
+            const QString Svg = Dir + QStringLiteral("jjdemo-run-number.svg");
+            ASSERT_TRUE(RunView().SaveSvg(Svg, Error)) << Error.toStdString();
+            QFile File(Svg);
+            ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(File.readAll().contains(T.Summary().toUtf8())) << "the picture's header";
+            const QString Trace = Dir + QStringLiteral("jjdemo-run-number.json");
+            ASSERT_TRUE(RunView().SaveTrace(Trace, Error)) << Error.toStdString();
+            QFile TraceFile(Trace);
+            ASSERT_TRUE(TraceFile.open(QIODevice::ReadOnly));
+            const QByteArray Json = TraceFile.readAll();
+            EXPECT_TRUE(Json.contains(QStringLiteral("\"run\":%1").arg(Wanted).toUtf8()) ||
+                        Json.contains(QStringLiteral("\"run\": %1").arg(Wanted).toUtf8()))
+                << "the trace's run";
+        }
+    }
 }
 
 // The summary's counts are the coordinator's, as it ended the latest run,

@@ -486,6 +486,7 @@ TTimelineLayout TRunView::Layout() const
 void TRunView::SetRecorder(std::shared_ptr<TJJRecorder> ARecorder, std::int32_t AUnits)
 {
     FRecorder = std::move(ARecorder);
+    FRunsBefore = FRunsStarted;
     FTaken = {};
     FTrail.Reset(FRecorder ? FRecorder->Workers() : 0);
     FProgress->setRange(0, AUnits);
@@ -501,6 +502,7 @@ void TRunView::BeforeRun()
 
 void TRunView::RunStarted()
 {
+    ++FRunsStarted;
     FLive = true;
     FEnded = false;
     FMarks = {};
@@ -558,6 +560,12 @@ void TRunView::TakeSpans()
     TJJTrace T = FRecorder->Take();
     FTaken.Workers = T.Workers;
     FTaken.Params = T.Params;
+    // The recorder counts its coordinator's runs; the window counts its own.
+    for (TJJSpan& S : T.Spans)
+        if (S.Run != 0)
+            S.Run += FRunsBefore;
+    for (TJJRunRecord& R : T.Runs)
+        R.Run += FRunsBefore;
     for (const TJJSpan& S : T.Spans)
         FTrail.Add(S);
     FTaken.Spans.insert(FTaken.Spans.end(), T.Spans.begin(), T.Spans.end());

@@ -38,7 +38,10 @@ class TRunView : public QWidget {
 public:
     explicit TRunView(QWidget* AParent = nullptr);
 
-    // Forgets the spans taken so far: they were another recorder's.
+    // Forgets the spans taken so far: they were another recorder's. The
+    // runs are numbered as the window's log counts them, one per run
+    // started here: a new recorder's (a new coordinator's) run 1 follows the
+    // runs the ones before it recorded.
     void SetRecorder(std::shared_ptr<TJJRecorder> ARecorder, std::int32_t AUnits);
     // Kept past the coordinator: a window that closes mid-run still shows
     // (and records) lines while the coordinator is being freed.
@@ -114,6 +117,8 @@ private:
     bool Save(const QString& APath, QString& AError, const std::function<bool()>& AWrite) const;
 
     std::shared_ptr<TJJRecorder> FRecorder;
+    std::uint32_t FRunsStarted = 0;   // RunStarted calls, over every recorder
+    std::uint32_t FRunsBefore = 0;    // of them, the runs before FRecorder's first
     bool FLive = false;      // from RunStarted until the timeline is shown
     bool FEnded = false;     // the coordinator's end has arrived
     QElapsedTimer FSinceEnd;
