@@ -284,6 +284,42 @@ TEST_F(TForm1Test, ControlsSitAtTheirDesignedPlaces)
     EXPECT_EQ(Form().layout(), nullptr);
 }
 
+// A bigger window (maximised on 1920×1200, say) gives its room to the run
+// panel alone: the designed controls keep their places and sizes, the panel
+// its top left corner and its margins to the window's right and bottom
+// edges; back at the designed size, or smaller, it is as designed again.
+TEST_F(TForm1Test, TheRunPanelAloneTakesTheRoomAWindowGains)
+{
+    const QRect Designed = RunView().geometry();
+    ASSERT_EQ(Designed, QRect(620, 150, 350, 730));
+    std::vector<std::pair<const char*, QRect>> Fixed;
+    for (const char* Name : {"memMsg", "Button1", "Knobs"})
+        Fixed.emplace_back(Name, Control(Name).geometry());
+    struct TCase {
+        const char* Name;
+        QSize Window;
+        QSize Panel;
+    };
+    const TCase Cases[] = {
+        {"maximised on 1920×1200", {1920, 1160}, {350 + 1920 - 991, 730 + 1160 - 905}},
+        {"only wider", {1400, 905}, {350 + 1400 - 991, 730}},
+        {"only taller", {991, 1100}, {350, 730 + 1100 - 905}},
+        {"back to the designed size", {991, 905}, {350, 730}},
+        {"smaller than designed", {800, 700}, {350, 730}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Form().resize(C.Window);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(Form().size(), C.Window);
+        for (const auto& [Name, Geometry] : Fixed)
+            EXPECT_EQ(Control(Name).geometry(), Geometry) << Name;
+        EXPECT_EQ(RunView().geometry(), QRect(Designed.topLeft(), C.Panel));
+        // The timeline takes the panel's room too.
+        EXPECT_GE(RunView().Canvas()->width(), C.Panel.width() - 2);
+    }
+}
+
 // Run once as is and once more at QT_SCALE_FACTOR=2 (the "scale2:" tests):
 // the designed places are device-independent pixels, so at twice the
 // density every control covers twice the physical pixels at twice the offset.
