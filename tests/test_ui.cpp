@@ -1073,6 +1073,42 @@ TEST_F(TForm1LanguageTest, ScreenReadersReadEachRowLiveAndAfterTheRun)
     ASSERT_TRUE(PumpUntil([&] { return !RunView().Live() && Button().isEnabled(); }));
 }
 
+// During a run the panel says what its trails show: a legend below the
+// rows, a worker's three stripes first, whole inside the canvas and apart,
+// in English and in Chinese; after the run the timeline has its own.
+TEST_F(TForm1LanguageTest, LiveViewExplainsItsStripes)
+{
+    SetKnobs({3, 30, 5, 50});
+    EXPECT_TRUE(RunView().LiveLegend().isEmpty()) << "no legend before a run";
+    Button().click();
+    ASSERT_TRUE(RunView().Live());
+    for (const char* Locale : {"C", "zh_CN"}) {
+        SCOPED_TRACE(Locale);
+        SwitchTo(Locale);
+        const QRectF Legend = RunView().LiveLegend();
+        ASSERT_FALSE(Legend.isEmpty());
+        const QWidget& Canvas = *RunView().Canvas();
+        EXPECT_TRUE(QRectF(Canvas.rect()).contains(Legend));
+        const auto Items = TLegend::Items(QFontMetricsF(Canvas.font(), &Canvas), Legend, TLegendKind::lkLive);
+        ASSERT_GE(Items.size(), 6u) << "a title, three stripes, the pause and the queue";
+        for (std::size_t I = 0; I < Items.size(); ++I) {
+            SCOPED_TRACE(Items[I].Label.Text.toStdString());
+            EXPECT_FALSE(Items[I].Label.Text.isEmpty());
+            EXPECT_EQ(HasChinese(Items[I].Label.Text), std::string(Locale) == "zh_CN");
+            EXPECT_TRUE(Legend.adjusted(-0.01, -0.01, 0.01, 0.01).contains(Items[I].Label.Rect)) << "cut";
+            for (std::size_t J = I + 1; J < Items.size(); ++J)
+                EXPECT_FALSE(Items[I].Label.Rect.intersects(Items[J].Label.Rect)) << "overlaps "
+                                                                                  << Items[J].Label.Text.toStdString();
+        }
+        // The three stripes, top to bottom, one under the other.
+        EXPECT_LT(Items[1].Swatch.bottom(), Items[2].Swatch.top());
+        EXPECT_LT(Items[2].Swatch.bottom(), Items[3].Swatch.top());
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !RunView().Live() && Button().isEnabled(); }));
+    EXPECT_TRUE(RunView().LiveLegend().isEmpty());
+    SwitchTo("C");
+}
+
 struct TLocaleCase {
     const char* Name;
     const char* Before;    // the language the open window had

@@ -57,7 +57,7 @@ const TKeyText CLaneKeys[] = {
     {kLaneTitle, QT_TRANSLATE_NOOP("TLegend", "Each worker's trail has three stripes:")},
     {kLaneTop, QT_TRANSLATE_NOOP("TLegend", "top: waits for the lock")},
     {kLaneMiddle, QT_TRANSLATE_NOOP("TLegend", "middle: holds the lock (dotted: waits for UI)")},
-    {kLaneBottom, QT_TRANSLATE_NOOP("TLegend", "bottom: works (red cross-hatch: failed)")},
+    {kLaneBottom, QT_TRANSLATE_NOOP("TLegend", "bottom: works (red: failed)")},
 };
 const TKeyText CLiveKeys[] = {
     {kPause, QT_TRANSLATE_NOOP("TLegend", "pause")},
