@@ -895,8 +895,11 @@ void PaintAxis(QPainter& APainter, const TTimelineLayout& AL)
         PaintText(APainter, T.Label);
 }
 
-void Label(QPainter& APainter, const QRectF& ABlock, const QString& AText, const QColor& AFill)
+// AText centred on the part of ABlock inside APlot, where it fits.
+void Label(QPainter& APainter, const QRectF& APlot, const QRectF& AWhole, const QString& AText, const QColor& AFill)
 {
+    const QRectF ABlock(QPointF(std::max(AWhole.left(), APlot.left()), AWhole.top()),
+                        QPointF(std::min(AWhole.right(), APlot.right()), AWhole.bottom()));
     // Measuring the text costs more than the block: most are far too narrow.
     if (ABlock.width() < CMinLabelPx)
         return;
@@ -988,7 +991,7 @@ void PaintWorkerRows(QPainter& APainter, const TTimelineLayout& AL, const TTimel
             }
         }
         for (const auto& [Block, Text] : Labels)
-            Label(APainter, Block, Text, Base);
+            Label(APainter, AL.Plot, Block, Text, Base);
         for (const std::int32_t I : Spans) {
             const TJJSpan& S = AT.Spans[static_cast<std::size_t>(I)];
             if (S.Kind != TJJSpanKind::skFailure)
@@ -1061,7 +1064,7 @@ void PaintUiRow(QPainter& APainter, const TTimelineLayout& AL, const TTimeline& 
         Covered = B.right();
         APainter.fillRect(B, Base);
         if (S.Line() >= 0)
-            Label(APainter, B, TTimeline::tr("line %1").arg(S.Line()), Base);
+            Label(APainter, AL.Plot, B, TTimeline::tr("line %1").arg(S.Line()), Base);
     }
 }
 
