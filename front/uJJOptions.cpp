@@ -120,7 +120,7 @@ std::optional<TJJTimeRange> Range(const std::string& AText)
     const auto To = Number(AText.substr(Colon + 1));
     if (!From || !To || *To - *From < CMinRangeMs - 1e-9 || *To > CMaxRangeMs)
         return std::nullopt;
-    return TJJTimeRange{*From, *To};
+    return TJJTimeRange{*From, *To, AText};
 }
 
 // A problem and where in the arguments it is, so that the first one typed
@@ -344,7 +344,8 @@ std::string Usage(TJJProgram AProgram, const std::string& AProgramName)
                 "                  press the button once, save the run's timeline to FILE (SVG when\n"
                 "                  it ends in .svg, PNG otherwise) and exit\n"
                 "  --range FROM:TO only the part of the run from FROM to TO milliseconds after its\n"
-                "                  start (decimals allowed, at least 0.01 wide), such as 0:2.5\n";
+                "                  start (decimals allowed, at least 0.01 wide), such as 0:2.5; drawn\n"
+                "                  up to the run's end, refused (status 2) when it holds none of it\n";
     }
     Text += "  --workers N     worker threads, 1 to " + std::to_string(TJJMgtParams::CMaxWorkers) +
             " (default " + std::to_string(D.Workers) + ")\n"

@@ -29,6 +29,7 @@ inline constexpr int CExitWriteFailed = 3;    // a file or standard output could
 // A part of a run: milliseconds after its start.
 struct TJJTimeRange {
     double FromMs = 0, ToMs = 0;
+    std::string Text;   // as typed, "FROM:TO", for messages
 };
 
 struct TJJOptions {

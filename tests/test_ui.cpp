@@ -63,6 +63,7 @@
 #include "ui/QtSync.h"
 #include "ui/Unit1.h"
 #include "ui/uKnobs.h"
+#include "ui/uLegend.h"
 #include "ui/uLiveTrail.h"
 #include "ui/uLogMemo.h"
 #include "ui/uRunView.h"
@@ -186,6 +187,12 @@ protected:
     TRunView& RunView() { return *Child<TRunView>("RunView"); }
     void DispMsg(const std::string& AMsg) { FForm->DispMsg(AMsg); }
     void CloseForm() { FForm.reset(); }
+    // A new window in place of the one open, as a user starting the program again.
+    void Reopen()
+    {
+        FForm.reset();
+        SetUp();
+    }
     void ThreadDispMsg(const std::string& AMsg) { FForm->ThreadDispMsg(AMsg); }
     TJJMgt& Mgt() { return *FForm->JJMgt(); }
     // The second half of closing the window, leaving the log to look at.
@@ -276,6 +283,42 @@ TEST_F(TForm1Test, ControlsSitAtTheirDesignedPlaces)
     }
     EXPECT_EQ(Form().size(), QSize(991, 905));
     EXPECT_EQ(Form().layout(), nullptr);
+}
+
+// A bigger window (maximised on 1920×1200, say) gives its room to the run
+// panel alone: the designed controls keep their places and sizes, the panel
+// its top left corner and its margins to the window's right and bottom
+// edges; back at the designed size, or smaller, it is as designed again.
+TEST_F(TForm1Test, TheRunPanelAloneTakesTheRoomAWindowGains)
+{
+    const QRect Designed = RunView().geometry();
+    ASSERT_EQ(Designed, QRect(620, 150, 350, 730));
+    std::vector<std::pair<const char*, QRect>> Fixed;
+    for (const char* Name : {"memMsg", "Button1", "Knobs"})
+        Fixed.emplace_back(Name, Control(Name).geometry());
+    struct TCase {
+        const char* Name;
+        QSize Window;
+        QSize Panel;
+    };
+    const TCase Cases[] = {
+        {"maximised on 1920×1200", {1920, 1160}, {350 + 1920 - 991, 730 + 1160 - 905}},
+        {"only wider", {1400, 905}, {350 + 1400 - 991, 730}},
+        {"only taller", {991, 1100}, {350, 730 + 1100 - 905}},
+        {"back to the designed size", {991, 905}, {350, 730}},
+        {"smaller than designed", {800, 700}, {350, 730}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Form().resize(C.Window);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(Form().size(), C.Window);
+        for (const auto& [Name, Geometry] : Fixed)
+            EXPECT_EQ(Control(Name).geometry(), Geometry) << Name;
+        EXPECT_EQ(RunView().geometry(), QRect(Designed.topLeft(), C.Panel));
+        // The timeline takes the panel's room too.
+        EXPECT_GE(RunView().Canvas()->width(), C.Panel.width() - 2);
+    }
 }
 
 // Run once as is and once more at QT_SCALE_FACTOR=2 (the "scale2:" tests):
@@ -1030,6 +1073,42 @@ TEST_F(TForm1LanguageTest, ScreenReadersReadEachRowLiveAndAfterTheRun)
     ASSERT_TRUE(PumpUntil([&] { return !RunView().Live() && Button().isEnabled(); }));
 }
 
+// During a run the panel says what its trails show: a legend below the
+// rows, a worker's three stripes first, whole inside the canvas and apart,
+// in English and in Chinese; after the run the timeline has its own.
+TEST_F(TForm1LanguageTest, LiveViewExplainsItsStripes)
+{
+    SetKnobs({3, 30, 5, 50});
+    EXPECT_TRUE(RunView().LiveLegend().isEmpty()) << "no legend before a run";
+    Button().click();
+    ASSERT_TRUE(RunView().Live());
+    for (const char* Locale : {"C", "zh_CN"}) {
+        SCOPED_TRACE(Locale);
+        SwitchTo(Locale);
+        const QRectF Legend = RunView().LiveLegend();
+        ASSERT_FALSE(Legend.isEmpty());
+        const QWidget& Canvas = *RunView().Canvas();
+        EXPECT_TRUE(QRectF(Canvas.rect()).contains(Legend));
+        const auto Items = TLegend::Items(QFontMetricsF(Canvas.font(), &Canvas), Legend, TLegendKind::lkLive);
+        ASSERT_GE(Items.size(), 6u) << "a title, three stripes, the pause and the queue";
+        for (std::size_t I = 0; I < Items.size(); ++I) {
+            SCOPED_TRACE(Items[I].Label.Text.toStdString());
+            EXPECT_FALSE(Items[I].Label.Text.isEmpty());
+            EXPECT_EQ(HasChinese(Items[I].Label.Text), std::string(Locale) == "zh_CN");
+            EXPECT_TRUE(Legend.adjusted(-0.01, -0.01, 0.01, 0.01).contains(Items[I].Label.Rect)) << "cut";
+            for (std::size_t J = I + 1; J < Items.size(); ++J)
+                EXPECT_FALSE(Items[I].Label.Rect.intersects(Items[J].Label.Rect)) << "overlaps "
+                                                                                  << Items[J].Label.Text.toStdString();
+        }
+        // The three stripes, top to bottom, one under the other.
+        EXPECT_LT(Items[1].Swatch.bottom(), Items[2].Swatch.top());
+        EXPECT_LT(Items[2].Swatch.bottom(), Items[3].Swatch.top());
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !RunView().Live() && Button().isEnabled(); }));
+    EXPECT_TRUE(RunView().LiveLegend().isEmpty());
+    SwitchTo("C");
+}
+
 struct TLocaleCase {
     const char* Name;
     const char* Before;    // the language the open window had
@@ -1237,6 +1316,73 @@ TEST_F(TForm1Test, RunShowsLiveThenTheTimelineWhichSaves)
     EXPECT_TRUE(RunView().Live());
     ASSERT_TRUE(PumpUntil([&] { return !RunView().Live(); }));
     EXPECT_EQ(RunView().Timeline().Run, 2u);
+}
+
+// Runs are numbered as the log counts them, whether a click ran the same
+// coordinator again or the knobs made a new one (whose own count starts
+// again at 1): in the panel's summary, the saved picture and the trace.
+TEST_F(TForm1Test, RunsAreNumberedAsTheLogCountsThem)
+{
+    const TJJMgtParams A{3, 12, 5, 0}, B{2, 10, 4, 0};
+    struct TClick {
+        TJJMgtParams Knobs;
+        bool InWindDown;   // clicked as soon as the button is back, the workers still winding down
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<TClick> Clicks;
+    };
+    const TCase Cases[] = {
+        {"the same numbers twice", {{A, false}, {A, false}}},
+        {"other numbers on the second click", {{A, false}, {B, false}}},
+        {"other numbers on each of three clicks", {{A, false}, {B, false}, {A, false}}},
+        {"other numbers clicked during the wind-down", {{A, false}, {B, true}}},
+        {"new numbers, then the same again", {{B, false}, {A, false}, {A, false}}},
+    };
+    const QString Dir = QString::fromStdString(testing::TempDir());
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Reopen();
+        for (std::size_t I = 0; I < C.Clicks.size(); ++I) {
+            const auto Wanted = static_cast<std::uint32_t>(I + 1);
+            SCOPED_TRACE("click " + std::to_string(Wanted));
+            SetKnobs(C.Clicks[I].Knobs);
+            if (C.Clicks[I].InWindDown) {
+                ASSERT_TRUE(PumpUntil([&] { return Button().isEnabled(); }));
+                Button().click();
+                ASSERT_TRUE(PumpUntil([&] { return !RunView().Live() && Button().isEnabled(); }));
+            } else {
+                if (I > 0) {
+                    ASSERT_TRUE(PumpUntil([&] { return !RunView().Live() && Button().isEnabled(); }));
+                }
+                if (I + 1 < C.Clicks.size() && C.Clicks[I + 1].InWindDown) {
+                    Button().click();   // the next click comes inside this run's wind-down
+                    continue;
+                }
+                ASSERT_TRUE(RunToTimeline());
+            }
+            const auto Runs = runcheck::SplitRuns(RunLines(Memo()));
+            ASSERT_EQ(Runs.size(), I + 1) << "runs in the log";
+            const TTimeline& T = RunView().Timeline();
+            EXPECT_EQ(T.Run, Wanted);
+            ASSERT_FALSE(NumbersIn(T.Summary()).empty());
+            EXPECT_EQ(NumbersIn(T.Summary()).front(), static_cast<int>(Wanted)) << T.Summary().toStdString();
+            QString Error;
+            const QString Svg = Dir + QStringLiteral("jjdemo-run-number.svg");
+            ASSERT_TRUE(RunView().SaveSvg(Svg, Error)) << Error.toStdString();
+            QFile File(Svg);
+            ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(File.readAll().contains(T.Summary().toUtf8())) << "the picture's header";
+            const QString Trace = Dir + QStringLiteral("jjdemo-run-number.json");
+            ASSERT_TRUE(RunView().SaveTrace(Trace, Error)) << Error.toStdString();
+            QFile TraceFile(Trace);
+            ASSERT_TRUE(TraceFile.open(QIODevice::ReadOnly));
+            const QByteArray Json = TraceFile.readAll();
+            EXPECT_TRUE(Json.contains(QStringLiteral("\"run\":%1").arg(Wanted).toUtf8()) ||
+                        Json.contains(QStringLiteral("\"run\": %1").arg(Wanted).toUtf8()))
+                << "the trace's run";
+        }
+    }
 }
 
 // The summary's counts are the coordinator's, as it ended the latest run,
@@ -1505,18 +1651,29 @@ TEST(TimelineArrows, EndsLieOnTheirCauseAndEffect)
     };
     const TTimeView AtRetake = TTimeView{Retake.FromAt - 200'000, Retake.ToAt + 200'000}.Panned(0, Whole);
     const TTimeView AtHandOff = TTimeView{HandOff.FromAt - 30'000, HandOff.ToAt + 30'000}.Panned(0, Whole);
-    // Hand-offs show once zoomed in, with room for each.
+    // Hand-offs show once zoomed in, those far enough from the ones before
+    // and after them to be told apart.
     const auto HandOffsShown = [&](const TTimeView& AView) {
-        const std::size_t N = Shown(T.Story.HandOffs, AView);
-        const bool Room = static_cast<double>(N) * CHandOffSpacingPx <= LayoutOf(T, AView).Plot.width();
-        return AView.Span() <= CHandOffViewNs && Room ? N : 0;
+        if (AView.Span() > CHandOffViewNs)
+            return std::size_t{0};
+        const TTimelineLayout L = LayoutOf(T, AView);
+        const auto& All = T.Story.HandOffs;
+        std::size_t N = 0;
+        for (std::size_t I = 0; I < All.size(); ++I) {
+            const auto Near = [&](std::size_t J) {
+                return std::abs(L.Axis.X(All[I].FromAt) - L.Axis.X(All[J].FromAt)) < CHandOffSpacingPx;
+            };
+            N += All[I].FromAt <= AView.To && All[I].ToAt >= AView.From && !(I > 0 && Near(I - 1)) &&
+                 !(I + 1 < All.size() && Near(I + 1));
+        }
+        return N;
     };
     ASSERT_GT(Whole.Span(), CHandOffViewNs) << "a designed run lasts seconds";
     const TTimeView Quarter{Whole.From, Whole.From + CHandOffViewNs};
     const TCase Cases[] = {
         {"the whole run", Whole, T.Story.Retakes.size(), 0},
         {"around a re-take", AtRetake, Shown(T.Story.Retakes, AtRetake), HandOffsShown(AtRetake)},
-        {"around a hand-off", AtHandOff, Shown(T.Story.Retakes, AtHandOff), Shown(T.Story.HandOffs, AtHandOff)},
+        {"around a hand-off", AtHandOff, Shown(T.Story.Retakes, AtHandOff), HandOffsShown(AtHandOff)},
         {"its first quarter second", Quarter, Shown(T.Story.Retakes, Quarter), HandOffsShown(Quarter)},
     };
     for (const TCase& C : Cases) {
@@ -1554,6 +1711,160 @@ TEST(TimelineArrows, EndsLieOnTheirCauseAndEffect)
                       RowOfLane(AtStart ? E.Arrow->FromLane : E.Arrow->ToLane));
         }
     }
+}
+
+// Hand-offs show only where they can be told apart: every two shown are at
+// least CHandOffSpacingPx apart where they start, and one is hidden only
+// for a neighbour closer than that. Views about 0.13 s wide across the
+// run, where a report's hand-offs come microseconds apart.
+TEST(TimelineArrows, HandOffsShowOnlyWhereTheyCanBeToldApart)
+{
+    const TTimeline& T = RecordedRun().Timeline;
+    const TTimeView Whole = TTimeView::Whole(T);
+    std::size_t Views = 0, ShownAll = 0;
+    for (const std::int64_t Width : {std::int64_t{130'000'000}, std::int64_t{20'000'000}, std::int64_t{5'000'000}}) {
+        for (std::int64_t From = Whole.From; From + Width <= Whole.To; From += Width / 2) {
+            const TTimeView View{From, From + Width};
+            SCOPED_TRACE(testing::Message() << "view " << (From - T.Start) / 1'000'000 << " ms, " << Width / 1'000'000
+                                            << " ms wide");
+            const TTimelineLayout L = LayoutOf(T, View);
+            std::vector<double> Shown;
+            for (const TArrowLine& A : Arrows(L, T))
+                if (A.Kind == TJJArrow::akHandOff)
+                    Shown.push_back(A.From.x());
+            std::sort(Shown.begin(), Shown.end());
+            for (std::size_t I = 1; I < Shown.size(); ++I)
+                EXPECT_GE(Shown[I] - Shown[I - 1], CHandOffSpacingPx) << "two hand-offs on one line at x " << Shown[I];
+            // Each hand-off in view that is not shown has a close neighbour.
+            std::vector<double> All;
+            for (const TJJArrow& A : T.Story.HandOffs)
+                if (A.FromAt <= View.To && A.ToAt >= View.From)
+                    All.push_back(L.Axis.X(A.FromAt));
+            std::sort(All.begin(), All.end());
+            for (std::size_t I = 0; I < All.size(); ++I) {
+                const bool Near = (I > 0 && All[I] - All[I - 1] < CHandOffSpacingPx) ||
+                                  (I + 1 < All.size() && All[I + 1] - All[I] < CHandOffSpacingPx);
+                const bool IsShown = std::binary_search(Shown.begin(), Shown.end(), All[I]);
+                EXPECT_TRUE(Near || IsShown) << "a hand-off alone at x " << All[I] << " is hidden";
+            }
+            ++Views;
+            ShownAll += Shown.size();
+        }
+    }
+    EXPECT_GT(Views, 20u);
+    EXPECT_GT(ShownAll, 0u) << "zoomed in, hand-offs show";
+}
+
+// Every label of a picture whole and apart, wherever the view is and
+// whatever the picture's size: the header's lines and the end's label, the
+// axis's labels and the legend's inside the picture and apart from one
+// another, and in the lock's row the holds' units and the queue's counts
+// apart and inside the row. In English and Chinese, with the window's
+// font and a larger one; run at QT_SCALE_FACTOR=2 too ("scale2:").
+TEST(TimelineLabels, WholeAndApartAtEveryZoom)
+{
+    const TTimeline& T = RecordedRun().Timeline;
+    const TTimeView Whole = TTimeView::Whole(T);
+    const std::int64_t Quarter = T.Start + Whole.Span() / 4;
+    struct TView {
+        const char* Name;
+        TTimeView View;
+        std::int64_t AskedTo;
+    };
+    const TView Views[] = {
+        {"the whole run", Whole, -1},
+        {"its first 5 ms", {T.Start, T.Start + 5'000'000}, -1},
+        {"0.13 s at a quarter", {Quarter, Quarter + 130'000'000}, -1},
+        {"75 ms at a quarter", {Quarter, Quarter + 75'000'000}, -1},
+        {"its last millisecond", {Whole.To - 1'000'000, Whole.To}, -1},
+        {"its last 0.11 s", {Whole.To - 110'000'000, Whole.To}, -1},
+        {"past its end", {Whole.To - 250'000'000, Whole.To}, Whole.To + 3'000'000'000},
+        {"20 µs", {Quarter, Quarter + 20'000}, -1},
+    };
+    const QSizeF Sizes[] = {QSizeF(TRunView::CExportSize), {350, 560}, {1280, 1000}};
+    QFont Design = QApplication::font();
+    Design.setPointSize(8);
+    QFont Large = QApplication::font();
+    Large.setPointSize(11);
+    const auto Apart = [](const std::vector<TPlacedText>& ATexts, const char* AWhat) {
+        for (std::size_t I = 0; I < ATexts.size(); ++I)
+            for (std::size_t J = I + 1; J < ATexts.size(); ++J)
+                EXPECT_FALSE(ATexts[I].Rect.intersects(ATexts[J].Rect))
+                    << AWhat << ": '" << ATexts[I].Text.toStdString() << "' and '" << ATexts[J].Text.toStdString()
+                    << "' overlap";
+    };
+    const auto Inside = [](const QRectF& AWhere, const std::vector<TPlacedText>& ATexts, const char* AWhat) {
+        for (const TPlacedText& P : ATexts)
+            EXPECT_TRUE(AWhere.adjusted(-0.01, -0.01, 0.01, 0.01).contains(P.Rect))
+                << AWhat << ": '" << P.Text.toStdString() << "' is cut";
+    };
+    for (const char* Locale : {"C", "zh_CN"}) {
+        SCOPED_TRACE(Locale);
+        InstallTranslation(QLocale(QString::fromLatin1(Locale)));
+        for (const QFont& Font : {Design, Large}) {
+            SCOPED_TRACE(testing::Message() << Font.pointSize() << " pt");
+            const QFontMetricsF Metrics(Font);
+            for (const QSizeF& Size : Sizes) {
+                SCOPED_TRACE(testing::Message() << Size.width() << "×" << Size.height());
+                for (const TView& V : Views) {
+                    SCOPED_TRACE(V.Name);
+                    const QRectF Area(QPointF(0, 0), Size);
+                    const TTimelineLayout L = TTimelineLayout::Of(Metrics, Area, T, V.View, V.AskedTo);
+                    std::vector<TPlacedText> Top = L.Header;
+                    if (!L.EndLabel.Text.isEmpty())
+                        Top.push_back(L.EndLabel);
+                    Inside(Area, Top, "header");
+                    Apart(Top, "header");
+                    EXPECT_LE(Top.back().Rect.bottom(), L.Plot.top()) << "the header above the rows";
+                    std::vector<TPlacedText> Ticks;
+                    for (const TTick& Tick : L.Ticks)
+                        if (!Tick.Label.Text.isEmpty())
+                            Ticks.push_back(Tick.Label);
+                    // Two labels at least, where the picture is wide enough
+                    // for the longest (a 20 µs view's "502.0175 ms").
+                    EXPECT_GE(Ticks.size(), Size.width() >= 1000 ? 2u : 1u) << "an axis to read";
+                    Inside(Area, Ticks, "axis");
+                    Apart(Ticks, "axis");
+                    std::vector<TPlacedText> Legend;
+                    for (const TLegendItem& Item : TLegend::Items(Metrics, L.Legend, TLegendKind::lkTimeline))
+                        Legend.push_back(Item.Label);
+                    Inside(Area, Legend, "legend");
+                    Apart(Legend, "legend");
+                    const std::vector<TPlacedText> Lock = LockRowLabels(Metrics, L, T);
+                    Inside(L.Row(CLockRow), Lock, "lock row");
+                    Apart(Lock, "lock row");
+                }
+            }
+        }
+    }
+    InstallTranslation(QLocale::system());
+}
+
+// At a whole run's scale a re-take joins workers rows apart: across the
+// rows between, which it does not concern, it is thin and faint; its
+// strong part stays on the rows of its ends.
+TEST(TimelineArrows, AcrossOtherWorkersRowsTheyAreFaint)
+{
+    const TTimeline& T = RecordedRun().Timeline;
+    std::size_t Across = 0;
+    for (const QSizeF& Size : {QSizeF(TRunView::CExportSize), QSizeF(350, 560)}) {
+        const TTimelineLayout L = TTimelineLayout::Of(QFontMetricsF(QApplication::font()), QRectF(QPointF(0, 0), Size), T,
+                                                      TTimeView::Whole(T));
+        for (const TArrowLine& A : Arrows(L, T)) {
+            const std::int32_t FromRow = L.RowAt(A.From.y()), ToRow = L.RowAt(A.To.y());
+            Across += std::abs(FromRow - ToRow) >= 2;
+            for (int I = 0; I <= 200; ++I) {
+                const double U = I / 200.0;
+                const QPointF P = (1 - U) * (1 - U) * A.From + 2 * (1 - U) * U * A.Control + U * U * A.To;
+                if (P.y() > A.FaintTop && P.y() < A.FaintBottom)
+                    continue;   // faint there
+                const std::int32_t Row = L.RowAt(P.y());
+                EXPECT_TRUE(Row == FromRow || Row == ToRow || Row < 0)
+                    << "strong across row " << Row << " on the way from row " << FromRow << " to " << ToRow;
+            }
+        }
+    }
+    EXPECT_GT(Across, 0u) << "the recorded run has no re-take across rows";
 }
 
 // ---- The live trail -----------------------------------------------------------

@@ -367,6 +367,59 @@ TEST(WindowCli, KnobsAndARangeShapeTheSavedTimeline)
     }
 }
 
+// A range must hold some of the run: one that starts after the run's end
+// is refused with one line naming the run's length, status 2 and no file;
+// one that runs past the end is drawn to the end, and the picture's header
+// says so.
+TEST(WindowCli, ARangeHoldsSomeOfTheRunOrIsRefused)
+{
+    struct TCase {
+        const char* Name;
+        const char* Range;
+        int Status;
+        const char* Shown;   // what the header says is shown; null: refused
+        bool ToTheEnd;       // the header says the run ended before the range did
+    };
+    // The run takes 20 units of at least 1 ms of work and 3 ms of the UI
+    // thread's: over 60 ms, and far under a second.
+    const TCase Cases[] = {
+        {"inside the run", "0:5", 0, " · shown 0.0 ms – 5.0 ms", false},
+        {"from inside the run past its end", "30:3600000", 0, " · shown 30", true},
+        {"all of it and more", "0:3600000", 0, " · shown 0", true},
+        {"a millisecond after the end", "1000:1001", 2, nullptr, false},
+        {"an hour after the start", "3000000:3600000", 2, nullptr, false},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const TScratch Dir("range-past");
+        const std::string Path = Dir / "t.svg";
+        TChildSetup Setup = Offscreen();
+        Setup.Env.push_back({"LANGUAGE", "C"});
+        Setup.Env.push_back({"LC_ALL", "C.UTF-8"});
+        const auto R = RunWindow({"--workers", "3", "--units", "20", "--pause-ms", "0", "--work-ms", "1", "--ui-ms",
+                                  "1", "--save-timeline", Path, "--range", Case.Range},
+                                 Setup);
+        EXPECT_EQ(R.Status, Case.Status) << R.Err;
+        if (Case.Shown == nullptr) {
+            EXPECT_EQ(OwnLines(R.Err), 1u) << R.Err;
+            const std::string Said = std::string("jjdemo: --range ") + Case.Range +
+                                     " holds none of the run, which lasted ";
+            const std::size_t At = R.Err.find(Said);
+            ASSERT_NE(At, std::string::npos) << R.Err;
+            const std::string Rest = R.Err.substr(At + Said.size());
+            const double Ms = std::atof(Rest.c_str());
+            EXPECT_GT(Ms, 20) << Rest;
+            EXPECT_LT(Ms, 1000) << Rest;
+            EXPECT_EQ(Rest.substr(Rest.find(' '), 4), " ms\n") << Rest;
+            EXPECT_TRUE(Dir.Names().empty()) << "left " << Dir.Names().front();
+            continue;
+        }
+        const std::string Svg = ReadText(Path);
+        EXPECT_NE(Svg.find(Case.Shown), std::string::npos) << "the header";
+        EXPECT_EQ(Svg.find("the run ended before") != std::string::npos, Case.ToTheEnd) << "the header";
+    }
+}
+
 // ---- In this process: the panel's saves and the saver -----------------------
 
 template <class TPredicate>

@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QString>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -131,6 +132,17 @@ void TForm1::changeEvent(QEvent* AEvent)
     if (AEvent->type() == QEvent::LanguageChange)
         Retranslate();
     QWidget::changeEvent(AEvent);
+}
+
+void TForm1::resizeEvent(QResizeEvent* AEvent)
+{
+    QWidget::resizeEvent(AEvent);
+    // The designed window and the panel's designed place in it (the
+    // constructor's numbers); never smaller than designed.
+    const QSize CDesigned(991, 905);
+    const QRect CPanel(620, 150, 350, 730);
+    const QSize Gained = (size() - CDesigned).expandedTo(QSize(0, 0));
+    FRunView->setGeometry(CPanel.adjusted(0, 0, Gained.width(), Gained.height()));
 }
 
 TForm1::~TForm1()

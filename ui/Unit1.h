@@ -36,6 +36,7 @@
 
 class QEvent;
 class QPushButton;
+class QResizeEvent;
 class TKnobs;
 class TLogMemo;
 class TRunView;
@@ -58,6 +59,9 @@ private slots:
 
 protected:
     void changeEvent(QEvent* AEvent) override;
+    // The designed controls keep their places and sizes; the run panel
+    // alone takes the room the window gains over its designed size.
+    void resizeEvent(QResizeEvent* AEvent) override;
 
     // The window's own operations, open to subclasses (the tests).
     // UI thread only (std::logic_error elsewhere): AMsg becomes the new last

@@ -30,6 +30,7 @@
 
 #include "platform/WholeFile.h"
 #include "trace/uJJTraceFile.h"
+#include "ui/uLegend.h"
 #include "ui/uRowsAccessible.h"
 
 namespace {
@@ -48,6 +49,8 @@ constexpr double CKeyPanShare = 0.25;
 const QColor CQueueColour(0x55, 0x55, 0x55);
 // A live row: its state's line above a trail of this many lines at most.
 constexpr double CLiveRowLines = 4.5;
+// The live legend shows while it leaves each row this many lines.
+constexpr double CLiveRowLinesWithLegend = 2.5;
 
 std::uint8_t NowFlags(TJJLaneState AState)
 {
@@ -262,6 +265,7 @@ protected:
     }
 
 private:
+    friend class TRunView;   // LiveLegend
     void Pan(double AShare)
     {
         const TTimeView& V = FView->FView;
@@ -275,10 +279,29 @@ private:
     };
     double LiveLine() const { return fontMetrics().height(); }
     double LivePad() const { return std::round(LiveLine() * 0.5); }
+    // The legend's height below the rows, 0 when the rows would be left
+    // less than CLiveRowLinesWithLegend lines each.
+    double LiveLegendHeight() const
+    {
+        const double Line = LiveLine(), Pad = LivePad();
+        const double Height = TLegend::Height(QFontMetricsF(font(), this), width() - 2 * Pad, TLegendKind::lkLive);
+        const double RowsRoom = height() - 3 * Pad - Line - Height;
+        return RowsRoom / std::max(1, Rows()) >= CLiveRowLinesWithLegend * Line ? Height : 0;
+    }
+    QRectF LiveLegend() const
+    {
+        const double Height = LiveLegendHeight();
+        if (Height <= 0)
+            return {};
+        const double Pad = LivePad();
+        return {Pad, LiveRow(Rows()).Whole.top() + LiveLine() + Pad, width() - 2 * Pad, Height};
+    }
     TLiveRow LiveRow(std::int32_t ARow) const
     {
         const double Line = LiveLine(), Pad = LivePad();
-        const double RowHeight = std::min(CLiveRowLines * Line, (height() - 2 * Pad - Line) / std::max(1, Rows()));
+        const double Legend = LiveLegendHeight();
+        const double RowHeight =
+            std::min(CLiveRowLines * Line, (height() - 2 * Pad - Line - (Legend > 0 ? Legend + Pad : 0)) / std::max(1, Rows()));
         const double Top = Pad + ARow * RowHeight;
         return {QRectF(Pad, Top, width() - 2 * Pad, RowHeight), QRectF(Pad, Top, width() - 2 * Pad, Line),
                 QRectF(Pad, Top + Line + 1, width() - 2 * Pad, std::max(2.0, RowHeight - Line - Pad * 0.6))};
@@ -394,6 +417,8 @@ void TRunView::TCanvas::PaintLive(QPainter& P)
     const double Seconds = static_cast<double>(TLiveTrail::CBins * TLiveTrail::CBinNs) / 1e9;
     P.drawText(Foot, Qt::AlignLeft | Qt::AlignVCenter, TRunView::tr("%1 s ago").arg(Seconds, 0, 'f', 1));
     P.drawText(Foot, Qt::AlignRight | Qt::AlignVCenter, TRunView::tr("now"));
+    if (const QRectF Legend = LiveLegend(); !Legend.isEmpty())
+        TLegend::Paint(P, Legend, TLegendKind::lkLive);
 }
 
 TRunView::TRunView(QWidget* AParent)
@@ -480,12 +505,19 @@ QWidget* TRunView::Canvas() const noexcept
 
 TTimelineLayout TRunView::Layout() const
 {
-    return TTimelineLayout::Of(QFontMetricsF(FCanvas->font()), QRectF(FCanvas->rect()), FTimeline, FView);
+    return TTimelineLayout::Of(QFontMetricsF(FCanvas->font(), FCanvas), QRectF(FCanvas->rect()), FTimeline, FView,
+                               FMarks.AskedTo);
+}
+
+QRectF TRunView::LiveLegend() const
+{
+    return FLive ? FCanvas->LiveLegend() : QRectF();
 }
 
 void TRunView::SetRecorder(std::shared_ptr<TJJRecorder> ARecorder, std::int32_t AUnits)
 {
     FRecorder = std::move(ARecorder);
+    FRunsBefore = FRunsStarted;
     FTaken = {};
     FTrail.Reset(FRecorder ? FRecorder->Workers() : 0);
     FProgress->setRange(0, AUnits);
@@ -501,6 +533,7 @@ void TRunView::BeforeRun()
 
 void TRunView::RunStarted()
 {
+    ++FRunsStarted;
     FLive = true;
     FEnded = false;
     FMarks = {};
@@ -558,6 +591,12 @@ void TRunView::TakeSpans()
     TJJTrace T = FRecorder->Take();
     FTaken.Workers = T.Workers;
     FTaken.Params = T.Params;
+    // The recorder counts its coordinator's runs; the window counts its own.
+    for (TJJSpan& S : T.Spans)
+        if (S.Run != 0)
+            S.Run += FRunsBefore;
+    for (TJJRunRecord& R : T.Runs)
+        R.Run += FRunsBefore;
     for (const TJJSpan& S : T.Spans)
         FTrail.Add(S);
     FTaken.Spans.insert(FTaken.Spans.end(), T.Spans.begin(), T.Spans.end());
@@ -605,7 +644,14 @@ void TRunView::Settle()
 void TRunView::SetView(const TTimeView& AView)
 {
     FView = FTimeline.Empty() ? AView : AView.Panned(0, TTimeView::Whole(FTimeline));
+    FMarks.AskedTo = -1;
     FCanvas->update();
+}
+
+void TRunView::ShowRange(const TTimeView& AView, std::int64_t AAskedTo)
+{
+    SetView(AView);
+    FMarks.AskedTo = AAskedTo;
 }
 
 void TRunView::Fit()
@@ -632,8 +678,10 @@ void TRunView::MarkLine(std::int32_t ALine)
     FMarks.Marked = Span;
     if (Span >= 0) {
         const TJJSpan& S = FTimeline.Spans[static_cast<std::size_t>(Span)];
-        if (S.End < FView.From || S.Begin > FView.To)
+        if (S.End < FView.From || S.Begin > FView.To) {
             FView = FView.Panned((S.Begin + S.End) / 2 - (FView.From + FView.To) / 2, TTimeView::Whole(FTimeline));
+            FMarks.AskedTo = -1;
+        }
     }
     FCanvas->update();
 }
@@ -685,7 +733,7 @@ bool TRunView::SavePng(const QString& APath, QString& AError) const
         {
             QPainter P(&Image);
             P.setFont(font());
-            PaintTimeline(P, QRectF(QPointF(0, 0), QSizeF(CExportSize)), FTimeline, FView);
+            PaintTimeline(P, QRectF(QPointF(0, 0), QSizeF(CExportSize)), FTimeline, FView, Note());
         }
         QByteArray Bytes;
         QBuffer Buffer(&Bytes);
@@ -718,7 +766,7 @@ bool TRunView::SaveSvg(const QString& APath, QString& AError) const
             return false;
         }
         P.setFont(font());
-        PaintTimeline(P, QRectF(QPointF(0, 0), QSizeF(CExportSize)), FTimeline, FView);
+        PaintTimeline(P, QRectF(QPointF(0, 0), QSizeF(CExportSize)), FTimeline, FView, Note());
         // The generator writes its closing tags at end().
         if (!P.end()) {
             AError = QStringLiteral("cannot write %1: the SVG could not be drawn")

@@ -38,7 +38,10 @@ class TRunView : public QWidget {
 public:
     explicit TRunView(QWidget* AParent = nullptr);
 
-    // Forgets the spans taken so far: they were another recorder's.
+    // Forgets the spans taken so far: they were another recorder's. The
+    // runs are numbered as the window's log counts them, one per run
+    // started here: a new recorder's (a new coordinator's) run 1 follows the
+    // runs the ones before it recorded.
     void SetRecorder(std::shared_ptr<TJJRecorder> ARecorder, std::int32_t AUnits);
     // Kept past the coordinator: a window that closes mid-run still shows
     // (and records) lines while the coordinator is being freed.
@@ -60,10 +63,17 @@ public:
     // The part of the timeline shown; SetView keeps it within the run.
     const TTimeView& View() const noexcept { return FView; }
     void SetView(const TTimeView& AView);
+    // A part of the run asked for from outside (--range, RangeView): AView,
+    // and, when the range went on past the run's end, that end (AAskedTo,
+    // else -1), which the header names until the view changes.
+    void ShowRange(const TTimeView& AView, std::int64_t AAskedTo);
     void Fit();
     // The canvas the timeline is drawn on, and its layout now.
     QWidget* Canvas() const noexcept;
     TTimelineLayout Layout() const;
+    // During a run: where the canvas draws its legend (TLegendKind::lkLive),
+    // below the rows; empty when the rows need the room.
+    QRectF LiveLegend() const;
 
     // The span selected by a click, and the one marked for the log's
     // cursor; -1 for none.
@@ -107,6 +117,9 @@ private:
     // Tells assistive tools that the rows and the summary are new: the live
     // view's at a run's start, the timeline's once it is shown.
     void AnnounceRows();
+    // What a saved picture shows besides the view: the note of a range cut
+    // at the run's end, no marks.
+    TTimelineMarks Note() const { return {-1, -1, FMarks.AskedTo}; }
     void AskAndSave(const QString& ATitle, const QString& AFilter, const QString& ASuffix,
                     bool (TRunView::*ASave)(const QString&, QString&) const);
     // The checks and the message every save shares: AWrite writes APath and
@@ -114,6 +127,8 @@ private:
     bool Save(const QString& APath, QString& AError, const std::function<bool()>& AWrite) const;
 
     std::shared_ptr<TJJRecorder> FRecorder;
+    std::uint32_t FRunsStarted = 0;   // RunStarted calls, over every recorder
+    std::uint32_t FRunsBefore = 0;    // of them, the runs before FRecorder's first
     bool FLive = false;      // from RunStarted until the timeline is shown
     bool FEnded = false;     // the coordinator's end has arrived
     QElapsedTimer FSinceEnd;

@@ -10,6 +10,7 @@
 #include "platform/WholeFile.h"
 #include "ui/Unit1.h"
 #include "ui/uRunView.h"
+#include "ui/uTimeline.h"
 
 namespace {
 
@@ -41,10 +42,25 @@ void TTimelineSaver::Poll()
     if (FView->Live())
         return;
     FPoll->stop();
-    if (FRange) {
-        const std::int64_t Start = FView->Timeline().Start;
+    const TTimeline& Timeline = FView->Timeline();
+    if (FRange && !Timeline.Empty()) {
         const auto Ns = [](double AMs) { return static_cast<std::int64_t>(std::llround(AMs * 1e6)); };
-        FView->SetView({Start + Ns(FRange->FromMs), Start + Ns(FRange->ToMs)});
+        std::int64_t AskedTo = -1;
+        const auto View = RangeView(Timeline, Ns(FRange->FromMs), Ns(FRange->ToMs), AskedTo);
+        if (!View) {
+            // Nothing to draw: said as a bad argument is, now that the run's
+            // length is known.
+            const TTimeView Whole = TTimeView::Whole(Timeline);
+            const double Ms = static_cast<double>(Whole.Span()) / 1e6;
+            FStatus = CExitUsage;
+            FMessage = QStringLiteral("--range %1 holds none of the run, which lasted %2 ms")
+                           .arg(QString::fromStdString(FRange->Text))
+                           .arg(Ms, 0, 'f', Ms < 1 ? 3 : 1);
+            FFinished = true;
+            QApplication::exit(FStatus);
+            return;
+        }
+        FView->ShowRange(*View, AskedTo);
     }
     QString Error;
     const bool Svg = FPath.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);

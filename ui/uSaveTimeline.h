@@ -3,7 +3,10 @@
 // (the run has ended and its workers have wound down), saves it to FILE
 // (SVG when the name ends in .svg, PNG otherwise; replaced whole, never half
 // written) and ends the event loop with the status to exit with. With a
-// range, the timeline saved shows only that part of the run (zoomed). The
+// range, the timeline saved shows only that part of the run (zoomed), cut
+// at the run's end (the picture's header then says where the range would
+// have ended); a range that holds none of the run saves nothing and ends
+// with CExitUsage and a line naming the run's length. The
 // button is pressed once the event loop has run a moment, as a user would
 // press it: a UI thread still busy showing the window would hold up the
 // run's first line, and every worker behind it.
@@ -36,7 +39,8 @@ public:
     // line after "jjdemo: "; returns the exit status (front/uJJOptions.h):
     // 0 saved, CExitWriteFailed when the file could not be written,
     // CExitRunFailed when there was no timeline to save (the window was
-    // closed before the run ended).
+    // closed before the run ended), CExitUsage when the range holds none of
+    // the run.
     int Finish(std::FILE* AErr) const;
 
 private:

@@ -1,5 +1,7 @@
 #include "ui/uTimeline.h"
 
+#include "ui/uLegend.h"
+
 #include <QBrush>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,9 +23,6 @@ const QColor CEnd(0xb0, 0x10, 0x10);
 const QColor CQueue(0x55, 0x55, 0x55);
 const QColor CHandOff(0x30, 0x30, 0x30);
 const QColor CGrid(0xdd, 0xdd, 0xdd);
-// The legend's keys show the fills in a neutral grey: the kind of a span is
-// its fill and shape, the worker its hue.
-const QColor CKeyBase(0x80, 0x80, 0x80);
 
 // Distinct hues, none of them the failures' red or the pauses' grey; past
 // these, hues step by the golden angle.
@@ -59,17 +58,18 @@ QString TickText(double ASeconds, double AStep)
 // pixels; bands are fractions of a row's height.
 constexpr double CPadLines = 0.5;
 constexpr double CTickSpacingPx = 80;
-constexpr double CTickLabelWidthPx = 90;
-constexpr double CLegendRowGapPx = 2;
-constexpr double CKeySwatch = 0.7;
-constexpr double CEndLabelWidthPx = 58;
+constexpr double CMinTickSpacingPx = 40;
+constexpr double CTickGapLines = 0.5;   // at least this between two tick labels
 constexpr double CMinPlotHeightPx = 10;
 constexpr double CHitSlopPx = 3;
 constexpr double CMinWorkPx = 2;
 constexpr double CMinBlockPx = 1;
 constexpr double CLabelPadPx = 4;
 constexpr double CMinLabelPx = 10;   // no text fits a narrower block
-constexpr double CFailureMarkLines = 0.7;
+constexpr double CCountPadPx = 2;    // either side of a queue's count
+constexpr double CFailureMarkLines = 0.75;
+// An arrow across rows it does not concern.
+constexpr double CFaintAlpha = 0.3;
 
 struct TBand {
     double Top, Height;
@@ -79,8 +79,11 @@ constexpr TBand CHoldBand{0.22, 0.56};
 constexpr TBand CWaitBand{0.32, 0.36};
 constexpr TBand CPauseBand{0.47, 0.06};
 constexpr TBand CFailureMark{0.0, 0.22};
-constexpr TBand CLockHoldBand{0.08, 0.5};
-constexpr TBand CQueueBand{0.62, 0.34};
+// The lock's row: the holds; the queue's counts on a strip of their own;
+// the queue as a step graph beneath them.
+constexpr TBand CLockHoldBand{0.05, 0.38};
+constexpr TBand CQueueCountBand{0.45, 0.25};
+constexpr TBand CQueueBand{0.70, 0.27};
 constexpr TBand CUiRunBand{0.15, 0.7};
 constexpr TBand CUiPendingBand{0.46, 0.08};
 
@@ -239,49 +242,91 @@ std::int64_t TTimeAxis::Time(double AX) const noexcept
 
 namespace {
 
-struct TKey {
-    enum TShapeKind { kFill, kQueue, kRetake, kHandOff } Kind;
-    TSpanStyle Style;
-    const char* Text;
-};
-const TKey CKeys[] = {
-    {TKey::kFill, TSpanStyle::ssWork, QT_TRANSLATE_NOOP("TTimeline", "works")},
-    {TKey::kFill, TSpanStyle::ssFailed, QT_TRANSLATE_NOOP("TTimeline", "failed")},
-    {TKey::kFill, TSpanStyle::ssLockWait, QT_TRANSLATE_NOOP("TTimeline", "waits for lock")},
-    {TKey::kFill, TSpanStyle::ssHold, QT_TRANSLATE_NOOP("TTimeline", "holds lock")},
-    {TKey::kFill, TSpanStyle::ssUiWait, QT_TRANSLATE_NOOP("TTimeline", "holds it, waits for UI")},
-    {TKey::kFill, TSpanStyle::ssPause, QT_TRANSLATE_NOOP("TTimeline", "pause")},
-    {TKey::kQueue, TSpanStyle::ssWork, QT_TRANSLATE_NOOP("TTimeline", "queue at the lock")},
-    {TKey::kRetake, TSpanStyle::ssWork, QT_TRANSLATE_NOOP("TTimeline", "failed unit re-taken")},
-    {TKey::kHandOff, TSpanStyle::ssWork, QT_TRANSLATE_NOOP("TTimeline", "lock handed on")},
-};
-constexpr int CKeyCount = static_cast<int>(std::size(CKeys));
-
-// The legend flows like words: each key as wide as its text, rows wrapped
-// to the picture's width. Positions relative to the legend's top left.
-std::vector<QPointF> KeyPlaces(const QFontMetricsF& AMetrics, double AWidth, int& ARows)
+// A length in ms as typed: up to three decimals, none trailing.
+QString MsText(std::int64_t ANs)
 {
-    const double Line = AMetrics.height();
-    std::vector<QPointF> Places;
-    double X = 0;
-    int Row = 0;
-    for (const TKey& K : CKeys) {
-        const double W = Line * 1.4 + AMetrics.horizontalAdvance(TTimeline::tr(K.Text)) + Line;
-        if (X > 0 && X + W > AWidth) {
-            X = 0;
-            ++Row;
-        }
-        Places.emplace_back(X, Row * (Line + CLegendRowGapPx));
-        X += W;
+    QString Text = QString::number(static_cast<double>(ANs) / 1e6, 'f', 3);
+    while (Text.endsWith(QLatin1Char('0')))
+        Text.chop(1);
+    if (Text.endsWith(QLatin1Char('.')))
+        Text.chop(1);
+    return Text + QStringLiteral(" ms");
+}
+
+// The header's texts: the summary and, unless the whole run is shown as it
+// is, the part shown.
+std::pair<QString, QString> HeaderTexts(const TTimeline& AT, const TTimeView& AView, std::int64_t AAskedTo)
+{
+    const QString Summary = AT.Summary();
+    if (AT.Empty() || (AView == TTimeView::Whole(AT) && AAskedTo < 0))
+        return {Summary, QString()};
+    // As precise as ticks a tenth of the view apart.
+    const double Step = NiceStep(static_cast<double>(AView.Span()) / 1e9, 10);
+    const QString From = TickText(static_cast<double>(AView.From - AT.Start) / 1e9, Step);
+    const QString To = TickText(static_cast<double>(AView.To - AT.Start) / 1e9, Step);
+    if (AAskedTo > AView.To)
+        return {Summary, TTimeline::tr("shown %1 – %2: the run ended before %3").arg(From, To, MsText(AAskedTo - AT.Start))};
+    return {Summary, TTimeline::tr("shown %1 – %2").arg(From, To)};
+}
+
+// One line of ALeft..+AWidth at AY, broken into more when it is wider.
+TPlacedText HeaderLine(const QFontMetricsF& AMetrics, double ALeft, double AY, double AWidth, const QString& AText)
+{
+    TPlacedText Result;
+    Result.Text = AText;
+    const double Advance = AMetrics.horizontalAdvance(AText);
+    if (Advance <= AWidth) {
+        Result.Rect = QRectF(ALeft, AY, Advance, AMetrics.height());
+        return Result;
     }
-    ARows = Row + 1;
-    return Places;
+    const QRectF Bound = AMetrics.boundingRect(QRectF(ALeft, AY, AWidth, 1e6),
+                                               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, AText);
+    Result.Rect = QRectF(ALeft, AY, AWidth, std::max(AMetrics.height(), Bound.height()));
+    Result.Wrap = true;
+    return Result;
+}
+
+// The ticks at AStep seconds, labelled, each label whole inside the picture;
+// false when two labels come closer than CTickGapLines.
+bool PlaceTicks(const QFontMetricsF& AMetrics, const TTimelineLayout& AL, const TTimeline& AT, double AStep,
+                std::vector<TTick>& ATicks)
+{
+    ATicks.clear();
+    const double Secs = static_cast<double>(AL.Axis.Span) / 1e9;
+    const double From = static_cast<double>(AL.Axis.From - AT.Start) / 1e9;
+    const double Left = AL.Area.left() + AL.Pad, Right = AL.Area.right() - AL.Pad;
+    bool Apart = true;
+    for (auto K = static_cast<std::int64_t>(std::ceil(From / AStep - 1e-9));; ++K) {
+        const double T = static_cast<double>(K) * AStep;
+        if (T > From + Secs + 1e-12)
+            break;
+        TTick Tick;
+        Tick.X = AL.Axis.X(AT.Start + static_cast<std::int64_t>(std::llround(T * 1e9)));
+        Tick.Label.Text = TickText(T, AStep);
+        const double W = AMetrics.horizontalAdvance(Tick.Label.Text);
+        const double L0 = std::clamp(Tick.X - W / 2, Left, std::max(Left, Right - W));
+        Tick.Label.Rect = QRectF(L0, AL.Plot.bottom() + 2, W, AL.Line);
+        // Too close to the label before: the one pushed in from an edge of
+        // the picture gives way; two in their places mean a step too fine.
+        const bool Pushed = std::abs(L0 - (Tick.X - W / 2)) > 0.5;
+        const auto Last = std::find_if(ATicks.rbegin(), ATicks.rend(), [](const TTick& A) { return !A.Label.Text.isEmpty(); });
+        if (Last != ATicks.rend() && L0 < Last->Label.Rect.right() + AL.Line * CTickGapLines) {
+            const bool LastPushed = std::abs(Last->Label.Rect.center().x() - Last->X) > 0.5;
+            if (LastPushed && !Pushed)
+                Last->Label = {};
+            else
+                Tick.Label = {};
+            Apart = Apart && (Pushed || LastPushed);
+        }
+        ATicks.push_back(Tick);
+    }
+    return Apart;
 }
 
 }  // namespace
 
 TTimelineLayout TTimelineLayout::Of(const QFontMetricsF& AMetrics, const QRectF& ARect, const TTimeline& ATimeline,
-                                    const TTimeView& AView)
+                                    const TTimeView& AView, std::int64_t AAskedTo)
 {
     TTimelineLayout L;
     L.Area = ARect;
@@ -290,16 +335,64 @@ TTimelineLayout TTimelineLayout::Of(const QFontMetricsF& AMetrics, const QRectF&
     L.LabelWidth = std::max(AMetrics.horizontalAdvance(TTimeline::tr("worker %1").arg(888)),
                             AMetrics.horizontalAdvance(TTimeline::tr("UI thread"))) +
                    L.Line + L.Pad;
-    KeyPlaces(AMetrics, ARect.width() - 2 * L.Pad, L.LegendRows);
-    // Above the rows: the summary, then the end marker's label.
-    const double Top = ARect.top() + 2 * L.Pad + 2 * L.Line;
+    // Above the rows: the header, then the end marker's label.
+    const double Width = std::max(1.0, ARect.width() - 2 * L.Pad);
+    const auto [Summary, Shown] = HeaderTexts(ATimeline, AView, AAskedTo);
+    const QString Joined = Shown.isEmpty() ? Summary : Summary + QStringLiteral(" · ") + Shown;
+    double Y = ARect.top() + L.Pad;
+    for (const QString& Text : AMetrics.horizontalAdvance(Joined) <= Width || Shown.isEmpty()
+                                   ? QStringList{Joined}
+                                   : QStringList{Summary, Shown}) {
+        L.Header.push_back(HeaderLine(AMetrics, ARect.left() + L.Pad, Y, Width, Text));
+        Y = L.Header.back().Rect.bottom();
+    }
+    const double Top = Y + L.Line + L.Pad;
     // Below: the tick labels, then the legend.
-    const double Bottom = ARect.bottom() - L.Pad - L.LegendRows * (L.Line + CLegendRowGapPx) - 1.5 * L.Line - L.Pad;
+    const double LegendHeight = TLegend::Height(AMetrics, Width, TLegendKind::lkTimeline);
+    const double Bottom = ARect.bottom() - L.Pad - LegendHeight - 1.5 * L.Line - L.Pad;
     L.Plot = QRectF(ARect.left() + L.Pad + L.LabelWidth, Top, ARect.width() - 3 * L.Pad - L.LabelWidth,
                     std::max(CMinPlotHeightPx, Bottom - Top));
     L.Rows = std::max(0, ATimeline.Workers) + CFirstWorkerRow;
     L.RowHeight = L.Plot.height() / L.Rows;
     L.Axis = {AView.From, std::max<std::int64_t>(1, AView.Span()), L.Plot.left(), std::max(1.0, L.Plot.width())};
+    L.Legend = QRectF(ARect.left() + L.Pad, L.Plot.bottom() + 1.5 * L.Line, Width, LegendHeight);
+    // Ticks CTickSpacingPx apart or so, their labels apart; where that
+    // leaves fewer than two labels, finer ticks (down to CMinTickSpacingPx)
+    // whose labels are still apart.
+    const double Secs = static_cast<double>(L.Axis.Span) / 1e9;
+    const double Preferred = NiceStep(Secs, std::max(2, static_cast<int>(L.Plot.width() / CTickSpacingPx)));
+    const double Finest = Secs * CMinTickSpacingPx / L.Axis.Width;
+    const auto Labelled = [&] {
+        return std::count_if(L.Ticks.begin(), L.Ticks.end(), [](const TTick& T) { return !T.Label.Text.isEmpty(); });
+    };
+    std::vector<double> Steps;   // the nice steps from Finest up, ascending
+    for (double Power = std::pow(10.0, std::floor(std::log10(Finest))); Power <= 10 * Secs; Power *= 10)
+        for (const double M : {1.0, 2.0, 2.5, 5.0})
+            if (M * Power >= Finest * (1 - 1e-9))
+                Steps.push_back(M * Power);
+    double Chosen = Preferred;
+    for (const double Step : Steps)   // coarser from the preferred: the first readable
+        if (Step >= Preferred * (1 - 1e-9) && PlaceTicks(AMetrics, L, ATimeline, Step, L.Ticks)) {
+            Chosen = Step;
+            break;
+        }
+    if (PlaceTicks(AMetrics, L, ATimeline, Chosen, L.Ticks) && Labelled() < 2)
+        for (auto It = Steps.rbegin(); It != Steps.rend(); ++It)   // finer
+            if (*It < Chosen * (1 - 1e-9) && PlaceTicks(AMetrics, L, ATimeline, *It, L.Ticks) && Labelled() >= 2) {
+                Chosen = *It;
+                break;
+            }
+    PlaceTicks(AMetrics, L, ATimeline, Chosen, L.Ticks);
+    if (ATimeline.End >= AView.From && ATimeline.End <= AView.To && !ATimeline.Empty()) {
+        const double Ex = L.Axis.X(ATimeline.End);
+        TPlacedText& E = L.EndLabel;
+        E.Text = TTimeline::tr("end");
+        E.Ink = CEnd;
+        const double W = AMetrics.horizontalAdvance(E.Text);
+        // Left of the line, or right of it when the picture ends first.
+        const double Left = Ex - W - 2 >= ARect.left() + L.Pad ? Ex - W - 2 : Ex + 2;
+        E.Rect = QRectF(std::min(Left, ARect.right() - L.Pad - W), L.Plot.top() - L.Line - 2, W, L.Line);
+    }
     return L;
 }
 
@@ -354,14 +447,35 @@ std::int32_t HitTest(const TTimelineLayout& AL, const TTimeline& AT, const QPoin
     return Found;
 }
 
+namespace {
+
+double ArrowHead(const TTimelineLayout& AL)
+{
+    return std::max(4.0, AL.RowHeight * 0.12);
+}
+
+}  // namespace
+
 std::vector<TArrowLine> Arrows(const TTimelineLayout& AL, const TTimeline& AT)
 {
     std::vector<TArrowLine> Result;
     const std::int64_t From = AL.Axis.From, To = AL.Axis.From + AL.Axis.Span;
+    const double Head = ArrowHead(AL);
     const auto Line = [&](const TJJArrow& A) {
         const TJJSpan& Target = AT.Spans[static_cast<std::size_t>(A.To)];
-        return TArrowLine{A.Kind, {AL.Axis.X(A.FromAt), AL.Middle(RowOfLane(A.FromLane))},
-                          {AL.Axis.X(Target.Begin + (Target.End - Target.Begin) / 2), AL.Middle(RowOfLane(A.ToLane))}};
+        TArrowLine L;
+        L.Kind = A.Kind;
+        L.From = {AL.Axis.X(A.FromAt), AL.Middle(RowOfLane(A.FromLane))};
+        L.To = {AL.Axis.X(Target.Begin + (Target.End - Target.Begin) / 2), AL.Middle(RowOfLane(A.ToLane))};
+        // A gentle curve, so arrows between the same rows stay apart.
+        L.Control = {(L.From.x() + L.To.x()) / 2, std::min(L.From.y(), L.To.y()) - Head};
+        const std::int32_t Upper = std::min(RowOfLane(A.FromLane), RowOfLane(A.ToLane));
+        const std::int32_t Lower = std::max(RowOfLane(A.FromLane), RowOfLane(A.ToLane));
+        if (Lower - Upper >= 2) {
+            L.FaintTop = AL.Row(Upper).bottom();
+            L.FaintBottom = AL.Row(Lower).top();
+        }
+        return L;
     };
     const auto Shown = [&](const TJJArrow& A) { return A.FromAt <= To && A.ToAt >= From; };
     for (const TJJArrow& A : AT.Story.Retakes)
@@ -369,13 +483,139 @@ std::vector<TArrowLine> Arrows(const TTimelineLayout& AL, const TTimeline& AT)
             Result.push_back(Line(A));
     if (AL.Axis.Span > CHandOffViewNs)
         return Result;
-    std::vector<TArrowLine> HandOffs;
-    for (const TJJArrow& A : AT.Story.HandOffs)
-        if (Shown(A))
-            HandOffs.push_back(Line(A));
-    if (static_cast<double>(HandOffs.size()) * CHandOffSpacingPx <= AL.Plot.width())
-        Result.insert(Result.end(), HandOffs.begin(), HandOffs.end());
+    // Each hand-off against its neighbours in time, in view or not: one
+    // that starts closer than CHandOffSpacingPx to another cannot be told
+    // apart from it.
+    const auto& HandOffs = AT.Story.HandOffs;
+    const double SpacingNs = CHandOffSpacingPx * static_cast<double>(AL.Axis.Span) / AL.Axis.Width;
+    const auto Margin = static_cast<std::int64_t>(std::ceil(SpacingNs)) + 1;
+    auto It = std::lower_bound(HandOffs.begin(), HandOffs.end(), From - Margin,
+                               [](const TJJArrow& A, std::int64_t T) { return A.FromAt < T; });
+    const auto Apart = [&](auto AOne, auto AOther) {
+        return std::abs(AL.Axis.X(AOne->FromAt) - AL.Axis.X(AOther->FromAt)) >= CHandOffSpacingPx;
+    };
+    for (; It != HandOffs.end() && It->FromAt <= To + Margin; ++It) {
+        if (!Shown(*It))
+            continue;
+        if ((It != HandOffs.begin() && !Apart(It, std::prev(It))) ||
+            (std::next(It) != HandOffs.end() && !Apart(It, std::next(It))))
+            continue;
+        Result.push_back(Line(*It));
+    }
     return Result;
+}
+
+namespace {
+
+// The lock's holds in view as drawn, left to right; a sub-pixel one inside
+// the one before adds nothing and is skipped.
+template <class TVisit>
+void ForEachHoldBlock(const TTimelineLayout& AL, const TTimeline& AT, TVisit AVisit)
+{
+    const std::int64_t From = AL.Axis.From, To = AL.Axis.From + AL.Axis.Span;
+    const auto& Holds = AT.Story.Holds;
+    double Covered = -1e9;
+    for (auto It = std::lower_bound(Holds.begin(), Holds.end(), From,
+                                    [](const TJJHold& H, std::int64_t T) { return H.End < T; });
+         It != Holds.end() && It->Begin <= To; ++It) {
+        const QRectF B = Band(AL, CLockRow, CLockHoldBand, AL.Axis.X(It->Begin), AL.Axis.X(It->End), CMinBlockPx);
+        if (B.right() <= Covered)
+            continue;
+        Covered = B.right();
+        AVisit(B, *It);
+    }
+}
+
+QRectF QueueBand(const TTimelineLayout& AL)
+{
+    const QRectF Row = AL.Row(CLockRow);
+    return {Row.left(), Row.top() + Row.height() * CQueueBand.Top, Row.width(), Row.height() * CQueueBand.Height};
+}
+
+// The queue's steps in view, cut to the plot: from AX0 to AX1, AWaiting
+// workers queued.
+template <class TVisit>
+void ForEachQueueStep(const TTimelineLayout& AL, const TTimeline& AT, TVisit AVisit)
+{
+    const std::int64_t From = AL.Axis.From, To = AL.Axis.From + AL.Axis.Span;
+    const auto& Queue = AT.Story.Queue;
+    auto It = std::upper_bound(Queue.begin(), Queue.end(), From,
+                               [](std::int64_t T, const TJJQueueStep& S) { return T < S.At; });
+    if (It != Queue.begin())
+        --It;
+    for (; It != Queue.end() && It->At <= To; ++It) {
+        const std::int64_t Until = std::next(It) == Queue.end() ? It->At : std::next(It)->At;
+        AVisit(std::max(AL.Plot.left(), AL.Axis.X(It->At)), std::min(AL.Plot.right(), AL.Axis.X(Until)), It->Waiting);
+    }
+}
+
+}  // namespace
+
+std::vector<TPlacedText> LockRowLabels(const QFontMetricsF& AMetrics, const TTimelineLayout& AL, const TTimeline& AT)
+{
+    std::vector<TPlacedText> Result;
+    const double TextHeight = AMetrics.height();
+    ForEachHoldBlock(AL, AT, [&](const QRectF& AWhole, const TJJHold& AHold) {
+        // The part in view, which the label is centred on.
+        const QRectF ABlock(QPointF(std::max(AWhole.left(), AL.Plot.left()), AWhole.top()),
+                            QPointF(std::min(AWhole.right(), AL.Plot.right()), AWhole.bottom()));
+        const std::int32_t Unit = AT.Spans[static_cast<std::size_t>(AHold.Span)].Unit;
+        // Measuring the text costs more than the block: most are far too narrow.
+        if (Unit < 0 || ABlock.width() < CMinLabelPx || ABlock.height() < TextHeight)
+            return;
+        TPlacedText T;
+        T.Text = QString::number(Unit);
+        const double W = AMetrics.horizontalAdvance(T.Text);
+        if (ABlock.width() < W + CLabelPadPx)
+            return;
+        T.Rect = QRectF(ABlock.center().x() - W / 2, ABlock.center().y() - TextHeight / 2, W, TextHeight);
+        if (!Result.empty() && T.Rect.left() < Result.back().Rect.right())
+            return;
+        T.Ink = Contrast(WorkerColour(AHold.Lane));
+        Result.push_back(T);
+    });
+    // Each count on its strip, above the start of its step: never over the
+    // step graph, whose height is the same number.
+    const QRectF Row = AL.Row(CLockRow);
+    const QRectF Band(Row.left(), Row.top() + Row.height() * CQueueCountBand.Top, Row.width(),
+                      Row.height() * CQueueCountBand.Height);
+    if (Band.height() < TextHeight)
+        return Result;
+    double Right = -1e9;   // of the last count placed
+    ForEachQueueStep(AL, AT, [&](double AX0, double AX1, std::int32_t AWaiting) {
+        if (AWaiting <= 0 || AX1 - AX0 < CMinLabelPx)
+            return;
+        TPlacedText T;
+        T.Text = QString::number(AWaiting);
+        T.Rect = QRectF(AX0 + CCountPadPx, Band.bottom() - TextHeight, AMetrics.horizontalAdvance(T.Text), TextHeight);
+        if (T.Rect.right() > AX1 - CCountPadPx || T.Rect.left() < Right + CCountPadPx)
+            return;
+        T.Ink = CQueue;
+        Right = T.Rect.right();
+        Result.push_back(T);
+    });
+    return Result;
+}
+
+std::optional<TTimeView> RangeView(const TTimeline& AT, std::int64_t AFromNs, std::int64_t AToNs, std::int64_t& AAskedTo)
+{
+    AAskedTo = -1;
+    const TTimeView Whole = TTimeView::Whole(AT);
+    const std::int64_t From = AT.Start + AFromNs, To = AT.Start + AToNs;
+    if (AT.Empty() || From >= Whole.To || To <= Whole.From)
+        return std::nullopt;
+    TTimeView View{std::max(From, Whole.From), std::min(To, Whole.To)};
+    if (To > Whole.To)
+        AAskedTo = To;
+    // No narrower than a view can be: what is missing comes from before.
+    if (View.Span() < TTimeView::CMinSpan)
+        View.From = std::max(Whole.From, View.To - TTimeView::CMinSpan);
+    return View.Panned(0, Whole);
+}
+
+QColor QueueColour()
+{
+    return CQueue;
 }
 
 // ---- Words --------------------------------------------------------------------
@@ -556,7 +796,72 @@ void FillStyled(QPainter& APainter, const QRectF& ARect, const QColor& ABase, TS
     }
 }
 
+void PaintFailureMark(QPainter& APainter, double AX, double ATop, double ASize)
+{
+    const QRectF Disc(AX - ASize / 2, ATop, ASize, ASize);
+    APainter.setPen(QPen(Qt::white, 1));
+    APainter.setBrush(CFailed);
+    APainter.drawEllipse(Disc);
+    const double Arm = ASize * 0.22;
+    const QPointF C = Disc.center();
+    APainter.setPen(QPen(Qt::white, std::max(1.2, ASize * 0.14), Qt::SolidLine, Qt::RoundCap));
+    APainter.drawLine(C + QPointF(-Arm, -Arm), C + QPointF(Arm, Arm));
+    APainter.drawLine(C + QPointF(-Arm, Arm), C + QPointF(Arm, -Arm));
+    APainter.setBrush(Qt::NoBrush);
+}
+
+void PaintArrow(QPainter& APainter, const TArrowLine& A, double AHead)
+{
+    const bool Retake = A.Kind == TJJArrow::akRetake;
+    const QColor Colour = Retake ? CFailed : CHandOff;
+    const QPen Strong(Colour, Retake ? 1.5 : 1.0, Retake ? Qt::DashLine : Qt::SolidLine);
+    QPainterPath Path(A.From);
+    Path.quadTo(A.Control, A.To);
+    APainter.setBrush(Qt::NoBrush);
+    if (A.FaintBottom > A.FaintTop) {
+        // Strong on the rows of its ends, thin and faint across the others.
+        const QRectF Around = Path.boundingRect().adjusted(-AHead, -AHead, AHead, AHead);
+        QPainterPath Ends;
+        Ends.addRect(QRectF(Around.left(), Around.top(), Around.width(), A.FaintTop - Around.top()));
+        Ends.addRect(QRectF(Around.left(), A.FaintBottom, Around.width(), Around.bottom() - A.FaintBottom));
+        APainter.save();
+        APainter.setClipPath(Ends, Qt::IntersectClip);
+        APainter.setPen(Strong);
+        APainter.drawPath(Path);
+        APainter.restore();
+        APainter.save();
+        APainter.setClipRect(QRectF(Around.left(), A.FaintTop, Around.width(), A.FaintBottom - A.FaintTop),
+                             Qt::IntersectClip);
+        QColor Faint = Colour;
+        Faint.setAlphaF(static_cast<float>(CFaintAlpha));
+        APainter.setPen(QPen(Faint, 1.0, Retake ? Qt::DashLine : Qt::SolidLine));
+        APainter.drawPath(Path);
+        APainter.restore();
+    } else {
+        APainter.setPen(Strong);
+        APainter.drawPath(Path);
+    }
+    const QPointF Dir = A.To - A.Control;
+    const double Len = std::hypot(Dir.x(), Dir.y());
+    if (Len <= 0)
+        return;
+    const QPointF U = Dir / Len, N(-U.y(), U.x());
+    APainter.setPen(Qt::NoPen);
+    APainter.setBrush(Colour);
+    APainter.drawPolygon(QPolygonF({A.To, A.To - U * AHead + N * AHead * 0.5, A.To - U * AHead - N * AHead * 0.5}));
+    APainter.setBrush(Qt::NoBrush);
+}
+
 namespace {
+
+void PaintText(QPainter& APainter, const TPlacedText& AText)
+{
+    if (AText.Text.isEmpty())
+        return;
+    APainter.setPen(AText.Ink);
+    const int Flags = AText.Wrap ? int(Qt::AlignLeft | Qt::AlignTop) | Qt::TextWordWrap : int(Qt::AlignCenter);
+    APainter.drawText(AText.Rect, Flags, AText.Text);
+}
 
 void PaintRows(QPainter& APainter, const TTimelineLayout& AL)
 {
@@ -578,25 +883,23 @@ void PaintRows(QPainter& APainter, const TTimelineLayout& AL)
     APainter.drawLine(QPointF(AL.Area.left() + AL.Pad, Y), QPointF(AL.Plot.right(), Y));
 }
 
-void PaintAxis(QPainter& APainter, const TTimelineLayout& AL, const TTimeline& AT)
+void PaintAxis(QPainter& APainter, const TTimelineLayout& AL)
 {
-    const double Secs = static_cast<double>(AL.Axis.Span) / 1e9;
-    const double Step = NiceStep(Secs, std::max(2, static_cast<int>(AL.Plot.width() / CTickSpacingPx)));
-    const double From = static_cast<double>(AL.Axis.From - AT.Start) / 1e9;
     APainter.setPen(QColor(0x90, 0x90, 0x90));
     APainter.drawLine(QPointF(AL.Plot.left(), AL.Plot.bottom()), QPointF(AL.Plot.right(), AL.Plot.bottom()));
-    for (double T = std::ceil(From / Step - 1e-9) * Step; T <= From + Secs + 1e-12; T += Step) {
-        const double Tx = AL.Axis.X(AT.Start + static_cast<std::int64_t>(std::llround(T * 1e9)));
+    for (const TTick& T : AL.Ticks) {
         APainter.setPen(CGrid);
-        APainter.drawLine(QPointF(Tx, AL.Plot.top()), QPointF(Tx, AL.Plot.bottom()));
-        APainter.setPen(Qt::black);
-        APainter.drawText(QRectF(Tx - CTickLabelWidthPx / 2, AL.Plot.bottom() + 2, CTickLabelWidthPx, AL.Line),
-                          Qt::AlignHCenter | Qt::AlignTop, TickText(T, Step));
+        APainter.drawLine(QPointF(T.X, AL.Plot.top()), QPointF(T.X, AL.Plot.bottom()));
     }
+    for (const TTick& T : AL.Ticks)
+        PaintText(APainter, T.Label);
 }
 
-void Label(QPainter& APainter, const QRectF& ABlock, const QString& AText, const QColor& AFill)
+// AText centred on the part of ABlock inside APlot, where it fits.
+void Label(QPainter& APainter, const QRectF& APlot, const QRectF& AWhole, const QString& AText, const QColor& AFill)
 {
+    const QRectF ABlock(QPointF(std::max(AWhole.left(), APlot.left()), AWhole.top()),
+                        QPointF(std::min(AWhole.right(), APlot.right()), AWhole.bottom()));
     // Measuring the text costs more than the block: most are far too narrow.
     if (ABlock.width() < CMinLabelPx)
         return;
@@ -688,82 +991,51 @@ void PaintWorkerRows(QPainter& APainter, const TTimelineLayout& AL, const TTimel
             }
         }
         for (const auto& [Block, Text] : Labels)
-            Label(APainter, Block, Text, Base);
+            Label(APainter, AL.Plot, Block, Text, Base);
         for (const std::int32_t I : Spans) {
             const TJJSpan& S = AT.Spans[static_cast<std::size_t>(I)];
             if (S.Kind != TJJSpanKind::skFailure)
                 continue;
             const double X0 = AL.Axis.X(S.Begin);
             const QRectF B = Band(AL, Row, CFailureMark, X0, X0, 0);
-            const double H = std::min(B.height(), AL.Line * CFailureMarkLines);
-            APainter.setPen(Qt::NoPen);
-            APainter.setBrush(CFailed);
-            APainter.drawPolygon(
-                QPolygonF({QPointF(X0 - H * 0.6, B.top()), QPointF(X0 + H * 0.6, B.top()), QPointF(X0, B.top() + H)}));
-            APainter.setBrush(Qt::NoBrush);
+            APainter.setRenderHint(QPainter::Antialiasing, true);
+            PaintFailureMark(APainter, X0, B.top() + 1, std::min(B.height(), AL.Line * CFailureMarkLines));
+            APainter.setRenderHint(QPainter::Antialiasing, false);
         }
     }
 }
 
 void PaintLockRow(QPainter& APainter, const TTimelineLayout& AL, const TTimeline& AT)
 {
-    const std::int64_t From = AL.Axis.From, To = AL.Axis.From + AL.Axis.Span;
-    const auto& Holds = AT.Story.Holds;
-    double Covered = -1e9;   // holds drawn up to here; a sub-pixel one inside adds nothing
-    for (auto It = std::lower_bound(Holds.begin(), Holds.end(), From,
-                                    [](const TJJHold& H, std::int64_t T) { return H.End < T; });
-         It != Holds.end() && It->Begin <= To; ++It) {
-        const QRectF B = Band(AL, CLockRow, CLockHoldBand, AL.Axis.X(It->Begin), AL.Axis.X(It->End), CMinBlockPx);
-        if (B.right() <= Covered)
-            continue;
-        Covered = B.right();
-        const QColor Base = WorkerColour(It->Lane);
-        APainter.fillRect(B, Base);
-        const std::int32_t Unit = AT.Spans[static_cast<std::size_t>(It->Span)].Unit;
-        if (Unit >= 0)
-            Label(APainter, B, QString::number(Unit), Base);
-    }
+    ForEachHoldBlock(AL, AT, [&](const QRectF& ABlock, const TJJHold& AHold) {
+        APainter.fillRect(ABlock, WorkerColour(AHold.Lane));
+    });
     // The queue as a step graph: full height when every worker waits.
-    const auto& Queue = AT.Story.Queue;
-    const QRectF Row = AL.Row(CLockRow);
-    const double Top = Row.top() + Row.height() * CQueueBand.Top;
-    const double Height = Row.height() * CQueueBand.Height;
-    auto It = std::upper_bound(Queue.begin(), Queue.end(), From,
-                               [](std::int64_t T, const TJJQueueStep& S) { return T < S.At; });
-    if (It != Queue.begin())
-        --It;
+    const QRectF Band = QueueBand(AL);
     // Steps narrower than a pixel share their column, at the highest.
     double Column = -1e9, ColumnHeight = 0;
     const auto FlushColumn = [&] {
         if (ColumnHeight > 0)
-            APainter.fillRect(QRectF(Column, Top + Height - ColumnHeight, 1, ColumnHeight), CQueue);
+            APainter.fillRect(QRectF(Column, Band.bottom() - ColumnHeight, 1, ColumnHeight), CQueue);
         ColumnHeight = 0;
     };
-    for (; It != Queue.end() && It->At <= To; ++It) {
-        const std::int64_t Until = std::next(It) == Queue.end() ? It->At : std::next(It)->At;
-        const double X0 = std::max(AL.Plot.left(), AL.Axis.X(It->At));
-        const double X1 = std::min(AL.Plot.right(), AL.Axis.X(Until));
-        const double H = Height * std::min(1.0, static_cast<double>(It->Waiting) / std::max(1, AT.Workers));
-        if (X1 - X0 < 1) {
-            if (std::floor(X0) != Column) {
+    ForEachQueueStep(AL, AT, [&](double AX0, double AX1, std::int32_t AWaiting) {
+        const double H = Band.height() * std::min(1.0, static_cast<double>(AWaiting) / std::max(1, AT.Workers));
+        if (AX1 - AX0 < 1) {
+            if (std::floor(AX0) != Column) {
                 FlushColumn();
-                Column = std::floor(X0);
+                Column = std::floor(AX0);
             }
             ColumnHeight = std::max(ColumnHeight, H);
-            continue;
+            return;
         }
         FlushColumn();
-        if (It->Waiting <= 0)
-            continue;
-        APainter.fillRect(QRectF(X0, Top + Height - H, X1 - X0, H), CQueue);
-        const QString Count = QString::number(It->Waiting);
-        if (X1 - X0 >= CMinLabelPx && X1 - X0 >= APainter.fontMetrics().horizontalAdvance(Count) + CLabelPadPx) {
-            APainter.setPen(CQueue);
-            APainter.drawText(QRectF(X0, Top - 1, X1 - X0, Height), Qt::AlignLeft | Qt::AlignTop,
-                              QStringLiteral(" ") + Count);
-        }
-    }
+        if (AWaiting > 0)
+            APainter.fillRect(QRectF(AX0, Band.bottom() - H, AX1 - AX0, H), CQueue);
+    });
     FlushColumn();
+    for (const TPlacedText& T : LockRowLabels(QFontMetricsF(APainter.font(), APainter.device()), AL, AT))
+        PaintText(APainter, T);
 }
 
 void PaintUiRow(QPainter& APainter, const TTimelineLayout& AL, const TTimeline& AT)
@@ -792,30 +1064,8 @@ void PaintUiRow(QPainter& APainter, const TTimelineLayout& AL, const TTimeline& 
         Covered = B.right();
         APainter.fillRect(B, Base);
         if (S.Line() >= 0)
-            Label(APainter, B, TTimeline::tr("line %1").arg(S.Line()), Base);
+            Label(APainter, AL.Plot, B, TTimeline::tr("line %1").arg(S.Line()), Base);
     }
-}
-
-void PaintArrow(QPainter& APainter, const TArrowLine& A, double AHead)
-{
-    const bool Retake = A.Kind == TJJArrow::akRetake;
-    const QColor Colour = Retake ? CFailed : CHandOff;
-    APainter.setPen(QPen(Colour, Retake ? 1.5 : 1.0, Retake ? Qt::DashLine : Qt::SolidLine));
-    QPainterPath Path(A.From);
-    // A gentle curve, so arrows between the same rows stay apart.
-    const QPointF Mid((A.From.x() + A.To.x()) / 2, std::min(A.From.y(), A.To.y()) - AHead);
-    Path.quadTo(Mid, A.To);
-    APainter.setBrush(Qt::NoBrush);
-    APainter.drawPath(Path);
-    const QPointF Dir = A.To - Mid;
-    const double Len = std::hypot(Dir.x(), Dir.y());
-    if (Len <= 0)
-        return;
-    const QPointF U = Dir / Len, N(-U.y(), U.x());
-    APainter.setPen(Qt::NoPen);
-    APainter.setBrush(Colour);
-    APainter.drawPolygon(QPolygonF({A.To, A.To - U * AHead + N * AHead * 0.5, A.To - U * AHead - N * AHead * 0.5}));
-    APainter.setBrush(Qt::NoBrush);
 }
 
 // The block a span is drawn as, for outlining it.
@@ -858,47 +1108,12 @@ void PaintMarks(QPainter& APainter, const TTimelineLayout& AL, const TTimeline& 
 
 void PaintEnd(QPainter& APainter, const TTimelineLayout& AL, const TTimeline& AT)
 {
-    if (AT.End < AL.Axis.From || AT.End > AL.Axis.From + AL.Axis.Span)
+    if (AL.EndLabel.Text.isEmpty())
         return;
     const double Ex = AL.Axis.X(AT.End);
     APainter.setPen(QPen(CEnd, 1.5, Qt::DashLine));
     APainter.drawLine(QPointF(Ex, AL.Plot.top() - 2), QPointF(Ex, AL.Plot.bottom()));
-    APainter.setPen(CEnd);
-    APainter.drawText(QRectF(Ex - CEndLabelWidthPx - 2, AL.Plot.top() - AL.Line - 2, CEndLabelWidthPx, AL.Line),
-                      Qt::AlignRight | Qt::AlignBottom, TTimeline::tr("end"));
-}
-
-void PaintLegend(QPainter& APainter, const TTimelineLayout& AL)
-{
-    const QFontMetricsF Metrics(APainter.font());
-    int Rows = 0;
-    const std::vector<QPointF> Places = KeyPlaces(Metrics, AL.Area.width() - 2 * AL.Pad, Rows);
-    const QPointF Origin(AL.Area.left() + AL.Pad, AL.Plot.bottom() + 1.5 * AL.Line);
-    for (int K = 0; K < CKeyCount; ++K) {
-        const double Kx = Origin.x() + Places[static_cast<std::size_t>(K)].x();
-        const double Ky = Origin.y() + Places[static_cast<std::size_t>(K)].y();
-        const double S = AL.Line * CKeySwatch;
-        const QRectF Swatch(Kx, Ky + (AL.Line - S) / 2, AL.Line * 1.1, S);
-        switch (CKeys[K].Kind) {
-        case TKey::kFill:
-            if (CKeys[K].Style == TSpanStyle::ssPause)
-                APainter.fillRect(Swatch.adjusted(0, S * 0.4, 0, -S * 0.4), CPause);
-            else
-                FillStyled(APainter, Swatch, CKeyBase, CKeys[K].Style);
-            break;
-        case TKey::kQueue: APainter.fillRect(Swatch.adjusted(0, S * 0.4, 0, 0), CQueue); break;
-        case TKey::kRetake:
-        case TKey::kHandOff:
-            PaintArrow(APainter,
-                       {CKeys[K].Kind == TKey::kRetake ? TJJArrow::akRetake : TJJArrow::akHandOff,
-                        QPointF(Swatch.left(), Swatch.bottom()), QPointF(Swatch.right(), Swatch.center().y())},
-                       S * 0.5);
-            break;
-        }
-        APainter.setPen(Qt::black);
-        APainter.drawText(QRectF(Kx + AL.Line * 1.4, Ky, AL.Area.width(), AL.Line), Qt::AlignLeft | Qt::AlignVCenter,
-                          TTimeline::tr(CKeys[K].Text));
-    }
+    PaintText(APainter, AL.EndLabel);
 }
 
 }  // namespace
@@ -909,23 +1124,13 @@ void PaintTimeline(QPainter& APainter, const QRectF& ARect, const TTimeline& ATi
     APainter.save();
     APainter.setRenderHint(QPainter::Antialiasing, false);
     APainter.fillRect(ARect, Qt::white);
-    const QFontMetricsF Metrics(APainter.font());
-    const double Line = Metrics.height();
-    const double Pad = std::round(Line * CPadLines);
-    QString Summary = ATimeline.Summary();
-    if (!ATimeline.Empty() && !(AView == TTimeView::Whole(ATimeline))) {
-        const double Step = static_cast<double>(AView.Span()) / 1e9 / 10;
-        Summary += TTimeline::tr(" · shown %1 – %2")
-                       .arg(TickText(static_cast<double>(AView.From - ATimeline.Start) / 1e9, Step),
-                            TickText(static_cast<double>(AView.To - ATimeline.Start) / 1e9, Step));
-    }
-    APainter.setPen(Qt::black);
-    APainter.drawText(QRectF(ARect.left() + Pad, ARect.top() + Pad, ARect.width() - 2 * Pad, Line),
-                      Qt::AlignLeft | Qt::AlignVCenter, Summary);
+    const QFontMetricsF Metrics(APainter.font(), APainter.device());
+    const TTimelineLayout L = TTimelineLayout::Of(Metrics, ARect, ATimeline, AView, AMarks.AskedTo);
+    for (const TPlacedText& T : L.Header)
+        PaintText(APainter, T);
     if (!ATimeline.Empty() && ATimeline.Workers >= 1) {
-        const TTimelineLayout L = TTimelineLayout::Of(Metrics, ARect, ATimeline, AView);
         PaintRows(APainter, L);
-        PaintAxis(APainter, L, ATimeline);
+        PaintAxis(APainter, L);
         APainter.save();
         APainter.setClipRect(L.Plot.adjusted(0, -L.Line, 0, 0));
         PaintLockRow(APainter, L, ATimeline);
@@ -933,12 +1138,12 @@ void PaintTimeline(QPainter& APainter, const QRectF& ARect, const TTimeline& ATi
         PaintWorkerRows(APainter, L, ATimeline);
         APainter.setRenderHint(QPainter::Antialiasing, true);
         for (const TArrowLine& A : Arrows(L, ATimeline))
-            PaintArrow(APainter, A, std::max(4.0, L.RowHeight * 0.12));
+            PaintArrow(APainter, A, ArrowHead(L));
         APainter.setRenderHint(QPainter::Antialiasing, false);
         PaintMarks(APainter, L, ATimeline, AMarks);
         APainter.restore();
         PaintEnd(APainter, L, ATimeline);
-        PaintLegend(APainter, L);
+        TLegend::Paint(APainter, L.Legend, TLegendKind::lkTimeline);
     }
     APainter.restore();
 }

@@ -100,6 +100,61 @@
     </message>
 </context>
 <context>
+    <name>TLegend</name>
+    <message>
+        <source>works</source>
+        <translation>works</translation>
+    </message>
+    <message>
+        <source>failed, unit put back</source>
+        <translation>failed, unit put back</translation>
+    </message>
+    <message>
+        <source>waits for lock</source>
+        <translation>waits for lock</translation>
+    </message>
+    <message>
+        <source>holds lock</source>
+        <translation>holds lock</translation>
+    </message>
+    <message>
+        <source>holds it, waits for UI</source>
+        <translation>holds it, waits for UI</translation>
+    </message>
+    <message>
+        <source>pause</source>
+        <translation>pause</translation>
+    </message>
+    <message>
+        <source>queue at the lock</source>
+        <translation>queue at the lock</translation>
+    </message>
+    <message>
+        <source>failed unit re-taken</source>
+        <translation>failed unit re-taken</translation>
+    </message>
+    <message>
+        <source>lock handed on</source>
+        <translation>lock handed on</translation>
+    </message>
+    <message>
+        <source>Each worker&apos;s trail has three stripes:</source>
+        <translation>Each worker&apos;s trail has three stripes:</translation>
+    </message>
+    <message>
+        <source>top: waits for the lock</source>
+        <translation>top: waits for the lock</translation>
+    </message>
+    <message>
+        <source>middle: holds the lock (dotted: waits for UI)</source>
+        <translation>middle: holds the lock (dotted: waits for UI)</translation>
+    </message>
+    <message>
+        <source>bottom: works (red: failed)</source>
+        <translation>bottom: works (red: failed)</translation>
+    </message>
+</context>
+<context>
     <name>TRunView</name>
     <message>
         <source>free</source>
@@ -244,38 +299,6 @@
         <translation>works</translation>
     </message>
     <message>
-        <source>failed</source>
-        <translation>failed</translation>
-    </message>
-    <message>
-        <source>waits for lock</source>
-        <translation>waits for lock</translation>
-    </message>
-    <message>
-        <source>holds lock</source>
-        <translation>holds lock</translation>
-    </message>
-    <message>
-        <source>holds it, waits for UI</source>
-        <translation>holds it, waits for UI</translation>
-    </message>
-    <message>
-        <source>pause</source>
-        <translation>pause</translation>
-    </message>
-    <message>
-        <source>queue at the lock</source>
-        <translation>queue at the lock</translation>
-    </message>
-    <message>
-        <source>failed unit re-taken</source>
-        <translation>failed unit re-taken</translation>
-    </message>
-    <message>
-        <source>lock handed on</source>
-        <translation>lock handed on</translation>
-    </message>
-    <message>
         <source>worker %1</source>
         <translation>worker %1</translation>
     </message>
@@ -418,10 +441,6 @@
         <source>end</source>
         <translation>end</translation>
     </message>
-    <message>
-        <source> · shown %1 – %2</source>
-        <translation> · shown %1 – %2</translation>
-    </message>
     <message numerus="yes">
         <source>held %n time(s), %1 in all; at most %2 workers queued for it</source>
         <translation>
@@ -442,6 +461,14 @@
             <numerusform>worked on %n unit, %1 failed; waited %2 for the lock, held it %3, of which %4 waiting for the UI thread</numerusform>
             <numerusform>worked on %n units, %1 failed; waited %2 for the lock, held it %3, of which %4 waiting for the UI thread</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>shown %1 – %2: the run ended before %3</source>
+        <translation>shown %1 – %2: the run ended before %3</translation>
+    </message>
+    <message>
+        <source>shown %1 – %2</source>
+        <translation>shown %1 – %2</translation>
     </message>
 </context>
 </TS>

@@ -100,6 +100,61 @@
     </message>
 </context>
 <context>
+    <name>TLegend</name>
+    <message>
+        <source>works</source>
+        <translation>工作</translation>
+    </message>
+    <message>
+        <source>failed, unit put back</source>
+        <translation>出错，单元放回</translation>
+    </message>
+    <message>
+        <source>waits for lock</source>
+        <translation>等锁</translation>
+    </message>
+    <message>
+        <source>holds lock</source>
+        <translation>持锁</translation>
+    </message>
+    <message>
+        <source>holds it, waits for UI</source>
+        <translation>持锁等界面</translation>
+    </message>
+    <message>
+        <source>pause</source>
+        <translation>暂停</translation>
+    </message>
+    <message>
+        <source>queue at the lock</source>
+        <translation>锁前排队</translation>
+    </message>
+    <message>
+        <source>failed unit re-taken</source>
+        <translation>出错单元被重取</translation>
+    </message>
+    <message>
+        <source>lock handed on</source>
+        <translation>锁交给下一个</translation>
+    </message>
+    <message>
+        <source>Each worker&apos;s trail has three stripes:</source>
+        <translation>每个工作线程的轨迹分三条：</translation>
+    </message>
+    <message>
+        <source>top: waits for the lock</source>
+        <translation>上：等锁</translation>
+    </message>
+    <message>
+        <source>middle: holds the lock (dotted: waits for UI)</source>
+        <translation>中：持锁（点状：等界面）</translation>
+    </message>
+    <message>
+        <source>bottom: works (red: failed)</source>
+        <translation>下：工作（红色：出错）</translation>
+    </message>
+</context>
+<context>
     <name>TRunView</name>
     <message>
         <source>free</source>
@@ -243,38 +298,6 @@
         <translation>工作</translation>
     </message>
     <message>
-        <source>failed</source>
-        <translation>出错</translation>
-    </message>
-    <message>
-        <source>waits for lock</source>
-        <translation>等锁</translation>
-    </message>
-    <message>
-        <source>holds lock</source>
-        <translation>持锁</translation>
-    </message>
-    <message>
-        <source>holds it, waits for UI</source>
-        <translation>持锁等界面</translation>
-    </message>
-    <message>
-        <source>pause</source>
-        <translation>暂停</translation>
-    </message>
-    <message>
-        <source>queue at the lock</source>
-        <translation>锁前排队</translation>
-    </message>
-    <message>
-        <source>failed unit re-taken</source>
-        <translation>出错单元被重取</translation>
-    </message>
-    <message>
-        <source>lock handed on</source>
-        <translation>锁交给下一个</translation>
-    </message>
-    <message>
         <source>worker %1</source>
         <translation>工作线程 %1</translation>
     </message>
@@ -416,10 +439,6 @@
         <source>end</source>
         <translation>结束</translation>
     </message>
-    <message>
-        <source> · shown %1 – %2</source>
-        <translation> · 显示 %1 – %2</translation>
-    </message>
     <message numerus="yes">
         <source>held %n time(s), %1 in all; at most %2 workers queued for it</source>
         <translation>
@@ -437,6 +456,14 @@
         <translation>
             <numerusform>处理了 %n 个工作单元，%1 个出错；等锁 %2，持锁 %3，其中等 UI 线程 %4</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>shown %1 – %2: the run ended before %3</source>
+        <translation>显示 %1 – %2：运行在 %3 之前已结束</translation>
+    </message>
+    <message>
+        <source>shown %1 – %2</source>
+        <translation>显示 %1 – %2</translation>
     </message>
 </context>
 </TS>
