@@ -1637,7 +1637,22 @@ TEST(TimelineArrows, EndsLieOnTheirCauseAndEffect)
     ASSERT_FALSE(T.Story.Retakes.empty());
     ASSERT_FALSE(T.Story.HandOffs.empty());
     const TJJArrow& Retake = T.Story.Retakes.front();
-    const TJJArrow& HandOff = T.Story.HandOffs.front();
+    // The first hand-off that can be told apart from its neighbours when
+    // zoomed in around either of its ends (CHandOffSpacingPx).
+    const auto Alone = [&](const TJJArrow& A) {
+        for (const std::int32_t Span : {A.From, A.To}) {
+            const TTimelineLayout L = LayoutOf(T, Around(T, Span));
+            const auto Lines = Arrows(L, T);
+            if (std::none_of(Lines.begin(), Lines.end(), [&](const TArrowLine& AL) {
+                    return AL.Kind == TJJArrow::akHandOff && std::abs(AL.From.x() - L.Axis.X(A.FromAt)) < 1e-6;
+                }))
+                return false;
+        }
+        return true;
+    };
+    const auto Found = std::find_if(T.Story.HandOffs.begin(), T.Story.HandOffs.end(), Alone);
+    ASSERT_NE(Found, T.Story.HandOffs.end()) << "no hand-off stands alone, zoomed in";
+    const TJJArrow& HandOff = *Found;
     const TTimeView Whole = TTimeView::Whole(T);
     struct TCase {
         const char* Name;
@@ -1735,13 +1750,15 @@ TEST(TimelineArrows, HandOffsShowOnlyWhereTheyCanBeToldApart)
             std::sort(Shown.begin(), Shown.end());
             for (std::size_t I = 1; I < Shown.size(); ++I)
                 EXPECT_GE(Shown[I] - Shown[I - 1], CHandOffSpacingPx) << "two hand-offs on one line at x " << Shown[I];
-            // Each hand-off in view that is not shown has a close neighbour.
+            // Each hand-off in view that is not shown has a close neighbour,
+            // in view or not.
             std::vector<double> All;
             for (const TJJArrow& A : T.Story.HandOffs)
-                if (A.FromAt <= View.To && A.ToAt >= View.From)
-                    All.push_back(L.Axis.X(A.FromAt));
-            std::sort(All.begin(), All.end());
+                All.push_back(L.Axis.X(A.FromAt));
             for (std::size_t I = 0; I < All.size(); ++I) {
+                const TJJArrow& A = T.Story.HandOffs[I];
+                if (A.FromAt > View.To || A.ToAt < View.From)
+                    continue;
                 const bool Near = (I > 0 && All[I] - All[I - 1] < CHandOffSpacingPx) ||
                                   (I + 1 < All.size() && All[I + 1] - All[I] < CHandOffSpacingPx);
                 const bool IsShown = std::binary_search(Shown.begin(), Shown.end(), All[I]);

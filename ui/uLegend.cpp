@@ -93,8 +93,6 @@ public:
         FX += Width;
     }
 
-    double Bottom() const { return std::max(FRowBottom, FY - CRowGapPx); }
-
 private:
     void NewLine()
     {

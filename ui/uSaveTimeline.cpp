@@ -53,8 +53,11 @@ void TTimelineSaver::Poll()
             const TTimeView Whole = TTimeView::Whole(Timeline);
             const double Ms = static_cast<double>(Whole.Span()) / 1e6;
             FStatus = CExitUsage;
+            const QString Typed = FRange->Text.empty()
+                                      ? QStringLiteral("%1:%2").arg(FRange->FromMs).arg(FRange->ToMs)
+                                      : QString::fromStdString(FRange->Text);
             FMessage = QStringLiteral("--range %1 holds none of the run, which lasted %2 ms")
-                           .arg(QString::fromStdString(FRange->Text))
+                           .arg(Typed)
                            .arg(Ms, 0, 'f', Ms < 1 ? 3 : 1);
             FFinished = true;
             QApplication::exit(FStatus);

@@ -163,6 +163,8 @@ TTimeline TTimeline::FromTrace(const TJJTrace& ATrace)
     }
     std::stable_sort(T.Spans.begin(), T.Spans.end(), [](const TJJSpan& A, const TJJSpan& B) { return A.Begin < B.Begin; });
     T.Story = TJJStory::Of(T.Spans);
+    for (const TJJArrow& A : T.Story.HandOffs)
+        T.LongestHandOff = std::max(T.LongestHandOff, A.ToAt - A.FromAt);
     T.ByLane.assign(static_cast<std::size_t>(T.Workers) + 1, {});
     T.Longest.assign(static_cast<std::size_t>(T.Workers) + 1, 0);
     for (std::size_t I = 0; I < T.Spans.size(); ++I) {
@@ -489,7 +491,7 @@ std::vector<TArrowLine> Arrows(const TTimelineLayout& AL, const TTimeline& AT)
     const auto& HandOffs = AT.Story.HandOffs;
     const double SpacingNs = CHandOffSpacingPx * static_cast<double>(AL.Axis.Span) / AL.Axis.Width;
     const auto Margin = static_cast<std::int64_t>(std::ceil(SpacingNs)) + 1;
-    auto It = std::lower_bound(HandOffs.begin(), HandOffs.end(), From - Margin,
+    auto It = std::lower_bound(HandOffs.begin(), HandOffs.end(), From - Margin - AT.LongestHandOff,
                                [](const TJJArrow& A, std::int64_t T) { return A.FromAt < T; });
     const auto Apart = [&](auto AOne, auto AOther) {
         return std::abs(AL.Axis.X(AOne->FromAt) - AL.Axis.X(AOther->FromAt)) >= CHandOffSpacingPx;

@@ -4,8 +4,11 @@
 // failures to re-takes and, zoomed in, between holders of the lock. Each
 // worker has one colour everywhere; a span's kind shows in its shape and
 // fill (docs/timeline.md). TTimeView (zoom and pan), TTimeAxis and
-// TTimelineLayout map time and rows to pixels and back; HitTest finds the
-// span under a point; Arrows gives the arrows' ends.
+// TTimelineLayout map time and rows to pixels and back, and place the
+// picture's texts (header, axis, the end's label; LockRowLabels the lock
+// row's) whole and apart; HitTest finds the span under a point; Arrows
+// gives the arrows' ends and where they go faint; RangeView cuts a range
+// asked for to the run. The legend beneath is ui/uLegend's.
 // Threads: plain values, any thread; painting follows QPainter's rules (a
 // widget on the UI thread only). Texts through tr(), context TTimeline.
 #pragma once
@@ -45,6 +48,7 @@ public:
     // without a scan of the run.
     std::vector<std::vector<std::int32_t>> ByLane;
     std::vector<std::int64_t> Longest;
+    std::int64_t LongestHandOff = 0;   // ns from a release to the next take, at most
 
     // The spans of the latest run in ATrace (and the wind-down after it).
     static TTimeline FromTrace(const TJJTrace& ATrace);
