@@ -32,7 +32,8 @@ TJJConsole::TJJConsole(std::FILE* AOut, std::FILE* AErr, const TJJMgtParams& APa
       FErr(AErr),
       FStats(AStats),
       FFrontEnd([this](const std::string& AMsg) { WriteLine(AMsg); },
-                [this](const TJJRunEnd& AEnd) { RunEnded(AEnd); }),
+                [this](const TJJRunEnd& AEnd) { RunEnded(AEnd); },
+                [this](std::int32_t AWorker, const std::string& AReport) { WorkerFaulted(AWorker, AReport); }),
       FJJMgt(plat::New<TJJMgt>(AParams))
 {
     if (!ATracePath.empty()) {
@@ -83,6 +84,12 @@ TJJConsole::TEnd TJJConsole::Run(std::int32_t ARuns)
             FRunEnded = false;
             if (!WriteStats(++Done)) {
                 End = TEnd::OutputFailed;
+                break;
+            }
+            // A worker's fault was said when it came; the runs end with
+            // this one.
+            if (FWorkerFaulted) {
+                End = TEnd::RunFailed;
                 break;
             }
             if (Done < ARuns)
@@ -140,6 +147,12 @@ void TJJConsole::RunEnded(const TJJRunEnd& AEnd)
     } else {
         FFailure = AEnd.AbortLine();
     }
+}
+
+void TJJConsole::WorkerFaulted(std::int32_t AWorker, const std::string& AReport)
+{
+    FWorkerFaulted = true;
+    WriteError("worker " + std::to_string(AWorker + 1) + ": " + AReport);
 }
 
 void TJJConsole::WriteLine(const std::string& AMsg)

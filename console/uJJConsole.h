@@ -4,7 +4,8 @@
 //
 // Threads: construct, Run and destroy on the platform's UI thread. Run blocks
 // until the runs are done, RequestStop is called (any thread), stdout closes
-// or fails, or a run ends with mtErr (one line on the error stream); it then
+// or fails, a run ends with mtErr (one line on the error stream) or a run in
+// which a worker reported a fault ends (a line for each fault); it then
 // frees the coordinator, serving the workers' last lines while they are
 // joined. After a stop a line waits at most CStalledLineMs for a reader and
 // is then dropped with every later one (POSIX), so a stop is honoured while
@@ -81,7 +82,8 @@ public:
     bool TraceFailed() const noexcept { return FTraceFailed; }
 
 protected:
-    // For tests that plug a failing sink in between.
+    // For a subclass that puts its own sink between the coordinator and the
+    // front end (a line that fails, a slow one); Run keeps the wiring it finds.
     TJJMgt& Mgt() noexcept { return *FJJMgt; }
     TJJFrontEnd& FrontEnd() noexcept { return FFrontEnd; }
 
@@ -90,6 +92,9 @@ private:
 
     void WriteLine(const std::string& AMsg);   // UI thread only
     void RunEnded(const TJJRunEnd& AEnd);      // UI thread only
+    // UI thread only: one line on the error stream, and the runs end with
+    // the current one, which then exits with RunFailed.
+    void WorkerFaulted(std::int32_t AWorker, const std::string& AReport);
     void StartRun(bool AAfterRun);             // UI thread only
     // False when the line could not be written: the statistics are output.
     bool WriteStats(std::int32_t ARun);        // UI thread only
@@ -112,6 +117,7 @@ private:
     std::atomic<bool> FStopRequested{false};
     // UI thread only.
     bool FRunEnded = false;
+    bool FWorkerFaulted = false;   // a worker reported a fault in this run
     bool FOutputClosed = false;
     std::int64_t FLinesWritten = 0;   // lines on stdout so far, numbered from 1
     bool FOutputStalled = false;   // a line was dropped after a stop: drop the rest

@@ -7,16 +7,70 @@
 #include "platform/Method.h"
 #include "platform/Thread.h"
 
-TJJFrontEnd::TJJFrontEnd(TOnLine AOnLine, TOnEnd AOnEnd)
-    : FOnLine(std::move(AOnLine)), FOnEnd(std::move(AOnEnd))
+// What a worker's OnDebugMsg is bound to: the front end and the worker.
+// What a worker's OnDebugMsg is bound to. Observer is the coordinator's,
+// which the coordinator keeps alive while its workers run.
+struct TJJFrontEnd::TFaultSink {
+    TJJFrontEnd* Owner;
+    std::int32_t Worker;
+    TJJObserver* Observer;
+    void Report(const std::string& AReport)
+    {
+        // On the worker, after its handler released the lock (the report
+        // comes from the top of its cycle), so it may wait for the UI thread.
+        if (Observer != nullptr)
+            Observer->WorkerFault(Worker);
+        Owner->WorkerFault(Worker, AReport);
+    }
+};
+
+TJJFrontEnd::TJJFrontEnd(TOnLine AOnLine, TOnEnd AOnEnd, TOnFault AOnFault)
+    : FOnLine(std::move(AOnLine)), FOnEnd(std::move(AOnEnd)), FOnFault(std::move(AOnFault))
 {
 }
+
+TJJFrontEnd::~TJJFrontEnd() = default;
 
 void TJJFrontEnd::Connect(TJJMgt& AMgt)
 {
     Observe(AMgt.Observer());
     AMgt.OnMsg = plat::Bind<&TJJFrontEnd::ThreadDispMsg>(this);
     AMgt.OnMgtStatus = plat::Bind<&TJJFrontEnd::OnMgtStatusTing>(this);
+    WatchFaults(AMgt);
+}
+
+void TJJFrontEnd::WatchFaults(TJJMgt& AMgt)
+{
+    // The sinks of a coordinator freed before stay until now: its workers
+    // were joined when it was freed, so nothing calls them any more.
+    FFaultSinks.clear();
+    for (TJJThread* Worker : AMgt.JJThreadList()) {
+        FFaultSinks.push_back(std::make_unique<TFaultSink>(TFaultSink{this, Worker->Index, AMgt.Observer().get()}));
+        Worker->OnDebugMsg = plat::Bind<&TFaultSink::Report>(FFaultSinks.back().get());
+    }
+}
+
+std::string TJJFrontEnd::OneLine(const std::string& AReport)
+{
+    std::string Line;
+    for (std::size_t I = 0; I < AReport.size(); ++I) {
+        const char C = AReport[I];
+        if (C == '\r' && I + 1 < AReport.size() && AReport[I + 1] == '\n')
+            continue;
+        if (C == '\n' || C == '\r')
+            Line += I + 1 < AReport.size() ? "; " : "";
+        else
+            Line += C;
+    }
+    return Line;
+}
+
+void TJJFrontEnd::WorkerFault(std::int32_t AWorker, const std::string& AReport)
+{
+    if (!FOnFault)
+        return;
+    const std::string Line = OneLine(AReport);
+    HandOver([this, AWorker, &Line] { FOnFault(AWorker, Line); });
 }
 
 void TJJFrontEnd::Observe(std::shared_ptr<TJJObserver> AObserver)

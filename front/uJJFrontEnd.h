@@ -14,6 +14,12 @@
 // A host that frees its coordinator and makes another (other numbers) calls
 // Observe again, on the UI thread, once the old one is freed.
 //
+// Worker faults: WatchFaults (which Connect calls) plugs every worker's
+// OnDebugMsg: an exception that left a worker's cycle reaches the host's
+// OnFault on the UI thread, with the worker's Index and the report on one
+// line, and the observer hears of it on the worker first. The worker parks
+// until the next run; the log's lines are not touched.
+//
 // What-if: SetUiDelay makes the UI thread block that long on every line
 // before the host takes it, as a slow window would; the worker that sent it
 // waits meanwhile with the coordinator's lock held. 0 (the designed value)
@@ -25,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "work/uJJMgt.h"
 #include "work/uJJObserver.h"
@@ -44,14 +51,22 @@ class TJJFrontEnd {
 public:
     using TOnLine = std::function<void(const std::string& AMsg)>;
     using TOnEnd = std::function<void(const TJJRunEnd& AEnd)>;
+    using TOnFault = std::function<void(std::int32_t AWorker, const std::string& AReport)>;
 
-    TJJFrontEnd(TOnLine AOnLine, TOnEnd AOnEnd);
+    TJJFrontEnd(TOnLine AOnLine, TOnEnd AOnEnd, TOnFault AOnFault = {});
+    ~TJJFrontEnd();
     TJJFrontEnd(const TJJFrontEnd&) = delete;
     TJJFrontEnd& operator=(const TJJFrontEnd&) = delete;
 
-    // Plugs ThreadDispMsg and OnMgtStatusTing into AMgt and watches its
-    // observer (set it first, if any).
+    // Plugs ThreadDispMsg and OnMgtStatusTing into AMgt, watches its
+    // observer (set it first, if any) and its workers' faults.
     void Connect(TJJMgt& AMgt);
+    // UI thread, between runs: every worker's OnDebugMsg to this front end
+    // (see the header comment). Again for each new coordinator.
+    void WatchFaults(TJJMgt& AMgt);
+    // The report TSimpleThread gives, its items on one line: "ClassName:
+    // TJJThread; TagID:0; ErrMsg:...".
+    static std::string OneLine(const std::string& AReport);
     // For a host that plugs its own handlers in and calls the two below from
     // them: only the observer to tell about the UI thread's work.
     void Observe(std::shared_ptr<TJJObserver> AObserver);
@@ -88,8 +103,15 @@ public:
     void OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus);
 
 private:
+    struct TFaultSink;
+    // A worker's report to the host's OnFault, on the UI thread.
+    void WorkerFault(std::int32_t AWorker, const std::string& AReport);
+
     const TOnLine FOnLine;
     const TOnEnd FOnEnd;
+    const TOnFault FOnFault;
+    // One per worker of the coordinator watched last; UI thread only.
+    std::vector<std::unique_ptr<TFaultSink>> FFaultSinks;
     // UI thread only (Observe, again for a new coordinator).
     std::shared_ptr<TJJObserver> FObserver;
     std::chrono::steady_clock::time_point FRunStart;   // UI thread only

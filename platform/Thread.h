@@ -68,6 +68,8 @@ public:
     // refuse, since that worker may be the one waiting for this closure.
     static bool InHandOver() noexcept;
     static bool IsMainThread() noexcept;
+    // For a program whose UI thread is not the one that started it (a
+    // benchmark runner's thread, say).
     static void SetMainThread(std::thread::id AThread) noexcept;
 
 protected:

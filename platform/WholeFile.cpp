@@ -226,6 +226,18 @@ void TWholeFile::Discard() noexcept
 #endif
 }
 
+void TWholeFile::CloseStream()
+{
+    // fclose flushes what is still buffered: a failure here is a write's.
+    const int Closed = std::fclose(FStream);
+    FStream = nullptr;
+    if (Closed != 0) {
+        const int Error = errno;
+        Discard();
+        Fail("cannot write", Error);
+    }
+}
+
 void TWholeFile::Commit()
 {
     if (FStream == nullptr)
@@ -237,13 +249,7 @@ void TWholeFile::Commit()
 #ifdef _WIN32
     if (_commit(_fileno(FStream)) != 0)
         Fail("cannot write", errno);
-    const int Closed = std::fclose(FStream);
-    FStream = nullptr;
-    if (Closed != 0) {
-        const int Error = errno;
-        Discard();
-        Fail("cannot write", Error);
-    }
+    CloseStream();
     std::error_code Error;
     fs::rename(FWorkName, FPath, Error);
     if (Error) {
@@ -269,13 +275,7 @@ void TWholeFile::Commit()
     }
     if (FWorkName.empty())
         Fail("cannot write", EEXIST);
-    const int Closed = std::fclose(FStream);
-    FStream = nullptr;
-    if (Closed != 0) {
-        const int Error = errno;
-        Discard();
-        Fail("cannot write", Error);
-    }
+    CloseStream();
     if (renameat(FDir, FWorkName.c_str(), FDir, FLeaf.c_str()) != 0) {
         const int Error = errno;
         Discard();

@@ -59,6 +59,7 @@ private:
     void Open(const std::string& ADir);   // the working file, in FDir (POSIX) or ADir
     [[noreturn]] void Fail(const char* AWhat, int AErrno);
     void Discard() noexcept;
+    void CloseStream();   // the working file's stream, before it gets the path
 
     std::string FPath;
     std::string FLeaf;           // the path's last part

@@ -88,10 +88,50 @@ TEST(ConsoleRun, RunEndingWithAnErrorStopsWithOneErrorLine)
         End = Console.Run(3);
     }
     EXPECT_EQ(End, TJJConsole::TEnd::RunFailed);
-    EXPECT_EQ(ReadLines(Err.get()), std::vector<std::string>{"jjdemo-console: 运行出错中止:disk full"});
+    // The run's end, and the worker's own report of the exception that
+    // left its cycle, in the order the UI thread took them.
+    auto ErrLines = ReadLines(Err.get());
+    std::sort(ErrLines.begin(), ErrLines.end());
+    ASSERT_EQ(ErrLines.size(), 2u) << "the abort line and one worker's report";
+    EXPECT_TRUE(std::regex_match(ErrLines[0], std::regex("jjdemo-console: worker [1-5]: ClassName:TJJThread; TagID:0; "
+                                                         "ErrMsg:disk full")))
+        << ErrLines[0];
+    EXPECT_EQ(ErrLines[1], "jjdemo-console: 运行出错中止:disk full");
     const auto Lines = ReadLines(Out.get());
     EXPECT_EQ(std::count(Lines.begin(), Lines.end(), CAllDoneLine), 0);
     EXPECT_EQ(std::count(Lines.begin(), Lines.end(), CSeparatorLine), 100) << "only the first run";
+}
+
+// A worker whose line could not be shown parks for the rest of the run; the
+// others finish it. Its report is one line on the error stream, the log's
+// lines stay as designed, and the runs end with that one (status 1).
+TEST(ConsoleRun, WorkerFaultIsOneErrorLineAndEndsTheRuns)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> Out(std::tmpfile(), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> Err(std::tmpfile(), &std::fclose);
+    ASSERT_TRUE(Out && Err);
+    TTestConsole Console(Out.get(), Err.get());
+    int Separators = 0;   // the sink runs on the workers, one at a time under the lock
+    auto Sink = [&](const std::string& ALine) {
+        if (ALine == CSeparatorLine && ++Separators == 10)
+            throw std::runtime_error("the window went away\r\nfor a moment");
+        Console.FrontEnd().ThreadDispMsg(ALine);
+    };
+    Console.Mgt().OnMsg = plat::BindCallable(Sink);
+    TJJConsole::TEnd End = TJJConsole::TEnd::Completed;
+    {
+        TWatchdog Guard("a console run in which a worker faults");
+        End = Console.Run(3);
+    }
+    EXPECT_EQ(End, TJJConsole::TEnd::RunFailed);
+    const auto ErrLines = ReadLines(Err.get());
+    ASSERT_EQ(ErrLines.size(), 1u);
+    EXPECT_TRUE(std::regex_match(ErrLines[0], std::regex("jjdemo-console: worker [1-5]: ClassName:TJJThread; TagID:0; "
+                                                         "ErrMsg:the window went away; for a moment")))
+        << ErrLines[0];
+    const auto Lines = ReadLines(Out.get());
+    EXPECT_EQ(std::count(Lines.begin(), Lines.end(), CAllDoneLine), 1) << "the run goes on without the worker";
+    EXPECT_EQ(Lines.back(), CAllDoneLine) << "the runs end with the one the fault came in";
 }
 
 TEST(ConsoleArgs, GoodArguments)

@@ -1,11 +1,11 @@
 // TJJRecorder: an observer of one coordinator that keeps what its threads do
 // over time (spans, for a timeline or a trace file) and what each worker is
-// doing right now (for a live view). It adds no hand-over and takes no lock a
-// worker waits for.
+// doing right now (for a live view). It adds no hand-over, and the only lock
+// it takes is each lane's own, which a worker shares with Take alone (for
+// the moment Take swaps the lane's spans out).
 //
 // Lanes: lane 0 is the UI thread, lane W + 1 the worker with Index W. A lane's
-// spans are written by its own thread only, under the lane's own mutex, which
-// only Take takes besides. Now, Progress and Run are atomics any thread may
+// spans are written by its own thread only, under the lane's own mutex. Now, Progress and Run are atomics any thread may
 // read at any time; the counts are the coordinator's own, as it announced them.
 // Lifetime: shared (std::shared_ptr) by the coordinator and its front end, so
 // the last wind-down can be taken after the coordinator is gone. Memory grows
@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "work/uJJMgt.h"
 #include "work/uJJObserver.h"
 
 enum class TJJSpanKind : std::uint8_t {

@@ -177,9 +177,7 @@ void TForm1::Button1Click()
     }
     FFrontEnd.SetUiDelay(std::chrono::milliseconds(FKnobs->UiMs()));
     FRunView->BeforeRun();
-    const TJJMgtParams& Now = FJJMgt->Params();
-    if (Wanted.Workers != Now.Workers || Wanted.Units != Now.Units || Wanted.FailEvery != Now.FailEvery ||
-        Wanted.PauseMs != Now.PauseMs || Wanted.WorkMs != Now.WorkMs)
+    if (Wanted != FJJMgt->Params())
         Recreate(Wanted);
     FFrontEnd.StartRun(*FJJMgt);
     FRunView->RunStarted();

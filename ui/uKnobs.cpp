@@ -11,9 +11,9 @@
 
 namespace {
 
-// 0 (never) or at least 2: a period of 1 fails every request that gets a
-// unit, so no run could end. Stepping jumps over it; typing it is not
-// accepted.
+// The failure period takes what TJJMgtParams::FailEveryAllowed allows (its
+// minimum being 0, only 1 is out): stepping jumps over what it refuses;
+// typing it is not accepted.
 class TFailEveryBox : public QSpinBox {
 public:
     using QSpinBox::QSpinBox;
@@ -22,18 +22,20 @@ protected:
     QValidator::State validate(QString& AText, int& APos) const override
     {
         const QValidator::State State = QSpinBox::validate(AText, APos);
-        return State == QValidator::Acceptable && valueFromText(AText) == 1 ? QValidator::Intermediate : State;
+        return State == QValidator::Acceptable && !TJJMgtParams::FailEveryAllowed(valueFromText(AText))
+                   ? QValidator::Intermediate
+                   : State;
     }
     void fixup(QString& AText) const override
     {
         QSpinBox::fixup(AText);
-        if (valueFromText(AText) == 1)
+        if (!TJJMgtParams::FailEveryAllowed(valueFromText(AText)))
             AText = textFromValue(2);
     }
     void stepBy(int ASteps) override
     {
         const int Next = value() + ASteps;
-        if (Next == 1)
+        if (Next >= minimum() && !TJJMgtParams::FailEveryAllowed(Next))
             ASteps += ASteps > 0 ? 1 : -1;
         QSpinBox::stepBy(ASteps);
     }

@@ -22,8 +22,7 @@ std::optional<std::string> TJJMgtParams::Problem() const
         return "workers must be 1 to " + std::to_string(CMaxWorkers) + ", not " + std::to_string(Workers);
     if (Units < 1 || Units > CMaxUnits)
         return "units must be 1 to " + std::to_string(CMaxUnits) + ", not " + std::to_string(Units);
-    // With a period of 1 every request that gets a unit fails, so no run ends.
-    if (FailEvery < 0 || FailEvery == 1)
+    if (!FailEveryAllowed(FailEvery))
         return "fail-every must be 0 (never) or at least 2, not " + std::to_string(FailEvery);
     if (PauseMs > CMaxPauseMs)
         return "pause must be at most " + std::to_string(CMaxPauseMs) + " ms, not " + std::to_string(PauseMs);

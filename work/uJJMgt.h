@@ -70,6 +70,14 @@ struct TJJMgtParams {
 
     // Why these numbers cannot make a run, or nothing when they can.
     std::optional<std::string> Problem() const;
+    // A period of 1 would fail every request that gets a unit, so no run
+    // would end: 0 (never) or at least 2.
+    static constexpr bool FailEveryAllowed(std::int32_t AFailEvery) noexcept
+    {
+        return AFailEvery == 0 || AFailEvery >= 2;
+    }
+
+    bool operator==(const TJJMgtParams&) const = default;
 };
 
 class TJJMgt : public TSimpleBase {
@@ -107,8 +115,9 @@ public:
 
     TOnMgtStatus OnMgtStatus;
 
-    // For inspection between runs. Lock the unit list to read it while
-    // workers may still be winding down.
+    // The pools, for a front end that plugs into each worker (TJJFrontEnd
+    // watches their fault reports) and for inspection between runs; lock the
+    // unit list to read it while workers may still be winding down.
     TJJAppleList& JJAppleList() noexcept { return *FJJAppleList; }
     TJJThreadList& JJThreadList() noexcept { return *FJJThreadList; }
 

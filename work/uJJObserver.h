@@ -64,6 +64,12 @@ public:
     // closure.
     virtual void UiLine(std::int64_t ALine) noexcept = 0;
     virtual void UiEnd() noexcept = 0;
+
+    // On AWorker's own thread, after its handler's lock was released: an
+    // exception left the worker's cycle and was reported (OnDebugMsg); the
+    // worker parks until it is started again. Raised by a front end that
+    // watches the workers' reports (TJJFrontEnd::WatchFaults).
+    virtual void WorkerFault(std::int32_t /*AWorker*/) noexcept {}
 };
 
 // A status callback of AWorker: StatusBegin now, StatusEnd when it ends.
