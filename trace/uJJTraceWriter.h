@@ -43,11 +43,11 @@
 class TJJTraceWriter {
 public:
     // How often the writer takes what the recorder holds.
-    static constexpr int CDrainMs = 50;
+    static constexpr int CDrainMs = 20;
     // Spans recorded and not yet taken (32 bytes each) past which
     // WaitForRoom waits for the writer, unless the constructor names
     // another number.
-    static constexpr std::size_t CBacklogSpans = 64 * 1024;
+    static constexpr std::size_t CBacklogSpans = 16 * 1024;
 
     // AFile is made by the caller, so that a path that cannot take a trace
     // fails there, before the writer starts. AOnFailure, when given, must be
