@@ -641,9 +641,11 @@ TEST(JJTraceWriter, WaitForRoomWaitsUntilTheBacklogIsTaken)
     EXPECT_EQ(Closures, Added);
 }
 
+#ifndef _WIN32
 // A write that fails on the writer's thread stops the trace: the reason
 // comes once, the owner is told, the path keeps its last whole state, and
-// the writer goes on taking (and dropping) what is recorded.
+// the writer goes on taking (and dropping) what is recorded. (POSIX: there
+// a directory goes while its files are open.)
 TEST(JJTraceWriter, AFailedWriteIsToldOnceAndTheRecorderStillDrains)
 {
     const testutil::TScratch Dir("jjdemo-writer-fails");
@@ -677,6 +679,7 @@ TEST(JJTraceWriter, AFailedWriteIsToldOnceAndTheRecorderStillDrains)
     EXPECT_EQ(Told.load(), 1);
     EXPECT_FALSE(std::filesystem::exists(Sub));
 }
+#endif
 
 // What a stream writes for spans taken in ABatches, as a whole document.
 nlohmann::json StreamDocument(std::int32_t AWorkers, const std::vector<std::vector<TJJSpan>>& ABatches)
