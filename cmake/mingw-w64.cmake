@@ -11,6 +11,8 @@ set(CMAKE_CXX_COMPILER ${JJ_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${JJ_MINGW_TRIPLE}-windres)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# zlib too (libz-mingw-w64-dev): FindZLIB would pick the DLL's import library.
+set(ZLIB_USE_STATIC_LIBS ON)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${JJ_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

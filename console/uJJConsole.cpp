@@ -37,10 +37,12 @@ TJJConsole::TJJConsole(std::FILE* AOut, std::FILE* AErr, const TJJMgtParams& APa
       FJJMgt(plat::New<TJJMgt>(AParams))
 {
     if (!ATracePath.empty()) {
-        FTrace = std::make_unique<TJJTraceFile>(ATracePath, AParams.Workers);
+        auto File = std::make_unique<TJJTraceFile>(ATracePath, AParams.Workers);
         FRecorder = std::make_shared<TJJRecorder>(AParams.Workers);
         FJJMgt->SetObserver(FRecorder);
-        FLastDrain = FLastPublishEnd = std::chrono::steady_clock::now();
+        // A failed write is said on this thread, which it wakes.
+        FTrace = std::make_unique<TJJTraceWriter>(FRecorder, std::move(File),
+                                                  [] { plat::TThread::WakeMainThread(); });
     }
     FFrontEnd.Connect(*FJJMgt);
     FFrontEnd.SetUiDelay(AUiDelay);
@@ -55,9 +57,13 @@ TJJConsole::TEnd TJJConsole::Run(std::int32_t ARuns)
     if (ARuns > 0)
         StartRun(false);
     while (Done < ARuns) {
-        // With a trace the loop also wakes to drain the recorder, so that a
-        // run's spans never pile up in memory.
-        plat::TThread::CheckSynchronize(FTrace ? static_cast<std::uint32_t>(CTraceDrainMs) : plat::INFINITE);
+        plat::TThread::CheckSynchronize(plat::INFINITE);
+        if (FTrace) {
+            SayTraceFailure();
+            // Should the trace's thread fall behind, the hand-overs wait
+            // for it here, so that a run's spans never pile up in memory.
+            FTrace->WaitForRoom();
+        }
         if (FStopRequested.load(std::memory_order_acquire)) {
             End = TEnd::Stopped;
             break;
@@ -90,13 +96,15 @@ TJJConsole::TEnd TJJConsole::Run(std::int32_t ARuns)
                 StartRun(true);
             continue;
         }
-        if (FTrace && std::chrono::steady_clock::now() - FLastDrain >= std::chrono::milliseconds(CTraceDrainMs))
-            WriteTrace(false);
     }
     // Stops and joins the workers; the join keeps serving their hand-overs.
     FFrontEnd.StopDelaying();
     FJJMgt.reset();
-    WriteTrace(true, true);
+    if (FTrace) {
+        // The workers' last requests are recorded: the file's last state.
+        FTrace->Finish();
+        SayTraceFailure();
+    }
     if (End == TEnd::OutputFailed)
         WriteError(FStatsError.empty() ? "cannot write standard output: " + FOutputError
                                        : "cannot write standard error: " + FStatsError);
@@ -111,37 +119,22 @@ void TJJConsole::RequestStop()
 
 void TJJConsole::StartRun(bool AAfterRun)
 {
-    // The previous run's spans and a complete file at the path, written
-    // between runs. Its last wind-down goes with the next batch.
-    if (AAfterRun)
-        WriteTrace(true);
+    // The previous run's spans to a complete file at the path, cut here,
+    // between runs, and written by the trace's thread. Its last wind-down
+    // goes with the next batch.
+    if (AAfterRun && FTrace)
+        FTrace->RunEnded();
     FFrontEnd.StartRun(*FJJMgt);
 }
 
-void TJJConsole::WriteTrace(bool APublish, bool AFinal)
+void TJJConsole::SayTraceFailure()
 {
-    if (!FTrace)
+    // The runs go on; only the trace stops, and the exit status says so.
+    const std::string Why = FTrace->TakeFailure();
+    if (Why.empty())
         return;
-    using TClock = std::chrono::steady_clock;
-    try {
-        FTrace->Add(FRecorder->Take());
-        FLastDrain = TClock::now();
-        if (AFinal) {
-            FTrace->Close();
-        } else if (APublish && FLastDrain - FLastPublishEnd >= 10 * FLastPublishCost) {
-            // Each copy costs the whole file: skip ends that come faster
-            // than ten times the last copy took, so copying stays under a
-            // tenth of the time however many runs there are.
-            FTrace->Publish();
-            FLastPublishEnd = TClock::now();
-            FLastPublishCost = FLastPublishEnd - FLastDrain;
-        }
-    } catch (const std::exception& E) {
-        // The runs go on; only the trace stops, and the exit status says so.
-        WriteError(std::string(E.what()) + "; trace stopped");
-        FTrace.reset();
-        FTraceFailed = true;
-    }
+    WriteError(Why + "; trace stopped");
+    FTraceFailed = true;
 }
 
 void TJJConsole::RunEnded(const TJJRunEnd& AEnd)

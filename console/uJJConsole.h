@@ -26,6 +26,7 @@
 #include "platform/Object.h"
 #include "trace/uJJTrace.h"
 #include "trace/uJJTraceFile.h"
+#include "trace/uJJTraceWriter.h"
 #include "work/uJJMgt.h"
 
 using TConsoleOptions = TJJOptions;
@@ -48,22 +49,25 @@ public:
     static constexpr int CStopCheckMs = 50;
     // After a stop, how long a line may wait for a reader before it is dropped.
     static constexpr int CStalledLineMs = 100;
-    // With a trace, how often the recorder's spans go to the file during a
-    // run: the trace holds in memory what the workers record in that time
+    // With a trace, how often the trace's own thread takes the recorder's
+    // spans to the file during a run: the trace holds in memory what the
+    // workers record in that time (and while it writes the batch before)
     // and the spans whose events have not settled yet.
-    static constexpr int CTraceDrainMs = 50;
+    static constexpr int CTraceDrainMs = TJJTraceWriter::CDrainMs;
 
     // Lines go to AOut; AErr gets the line of a run that ended with an
     // error and, with AStats, one line per finished run: its duration,
     // requests, failures and units per second. ATracePath, when not empty,
-    // gets every run's trace (Chrome trace-event JSON; see TJJTraceFile):
-    // the events stream into a file beside it every CTraceDrainMs, the path
-    // is replaced by a complete copy at each run's end (skipped while the
-    // copies would take over a tenth of the time) and for the last time once
-    // the workers are joined. Throws std::runtime_error when it cannot be
-    // created; a later failure stops the trace with one line on AErr and
-    // TraceFailed() true, and the runs go on. AUiDelay: the main thread's
-    // what-if time on each line (TJJFrontEnd::SetUiDelay).
+    // gets every run's trace (Chrome trace-event JSON, gzip-compressed when
+    // it ends in ".gz"; see TJJTraceFile), written on a thread of its own
+    // (TJJTraceWriter): the events stream into a file beside it every
+    // CTraceDrainMs, the path is replaced by a complete copy at each run's
+    // end (skipped while the copies would take over a tenth of the time)
+    // and for the last time once the workers are joined. Throws
+    // std::runtime_error when it cannot be created; a later failure stops
+    // the trace with one line on AErr and TraceFailed() true, and the runs
+    // go on. AUiDelay: the main thread's what-if time on each line
+    // (TJJFrontEnd::SetUiDelay).
     explicit TJJConsole(std::FILE* AOut, std::FILE* AErr = stderr, const TJJMgtParams& AParams = {},
                         bool AStats = false, const std::string& ATracePath = {},
                         std::chrono::milliseconds AUiDelay = {});
@@ -94,9 +98,9 @@ private:
     void StartRun(bool AAfterRun);             // UI thread only
     // False when the line could not be written: the statistics are output.
     bool WriteStats(std::int32_t ARun);        // UI thread only
-    // The spans so far into the trace's working file; with APublish, to the
-    // path too when that is due, with AFinal the last time. UI thread only.
-    void WriteTrace(bool APublish, bool AFinal = false);
+    // The trace's failure, if its writer had one since the last call: one
+    // line on the error stream. UI thread only.
+    void SayTraceFailure();
     // AText to AFile, bounded once a stop is requested (see above).
     TWrite WriteBounded(std::FILE* AFile, const std::string& AText);
     void WriteError(const std::string& ALine);   // "jjdemo-console: " ALine on the error stream
@@ -109,7 +113,7 @@ private:
     // Both null without a trace file. The recorder outlives the coordinator,
     // so that the last wind-down is written after the join.
     std::shared_ptr<TJJRecorder> FRecorder;
-    std::unique_ptr<TJJTraceFile> FTrace;
+    std::unique_ptr<TJJTraceWriter> FTrace;
     std::atomic<bool> FStopRequested{false};
     // UI thread only.
     bool FRunEnded = false;
@@ -120,8 +124,6 @@ private:
     std::string FOutputError;      // stdout's write error other than a closed pipe
     std::string FStatsError;       // why a statistics line could not be written
     bool FTraceFailed = false;
-    std::chrono::steady_clock::time_point FLastDrain, FLastPublishEnd;
-    std::chrono::steady_clock::duration FLastPublishCost{};
     TJJRunEnd FRunEnd;       // the last run's end, as handed over
     std::string FFailure;   // the mtErr line; empty while no run failed
 };

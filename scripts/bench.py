@@ -50,6 +50,9 @@ BENCHMARKS = {
 }
 PROGRAMS = [CONSOLE, WINDOW, PEAK_RSS, *BENCHMARKS]
 
+# The steps of a round, by the names --only takes.
+STEP_NAMES = ["handover", "log", "runs", "busy-runs", "throughput", "memory", "trace", "close", "startup"]
+
 # The window before its log painted at display rate, pause 0 (units/s).
 OLD_WINDOW_UNITS_PER_S = 230
 
@@ -273,23 +276,36 @@ def step_memory(f, rnd, z):
 def peak_kib(cmd):
     """Runs cmd to its end through peak_rss; returns its own peak RSS in KiB
     (a child that this process forks carries this process's peak in its
-    ru_maxrss, past exec)."""
+    ru_maxrss, past exec) and the whole command's wall seconds."""
+    start = time.monotonic()
     proc = subprocess.run([PEAK_RSS] + cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    wall = time.monotonic() - start
     if proc.returncode != 0:
         sys.exit(f"bench: {' '.join(cmd)} failed ({proc.returncode})")
     found = re.findall(r"peak_rss_kib=(\d+)", proc.stderr.decode())
     if not found:
         sys.exit(f"bench: {rel(PEAK_RSS)} printed no peak_rss_kib= line")
-    return float(found[-1])
+    return float(found[-1]), wall
 
 
 def step_trace_memory(f, rnd, z):
-    # The same run with and without --trace, so the difference is the trace's.
+    # The same run with and without --trace, so the difference is the
+    # trace's: its memory at each size; at the largest, the whole command's
+    # time (the last batch written and the file closed included) and the
+    # trace's size per unit, plain and compressed (.gz).
     for units in z.trace_units:
         args = [CONSOLE, "--pause-ms", "0", "--units", str(units)]
-        plain = peak_kib(args)
+        plain, plain_s = peak_kib(args)
         with tempfile.TemporaryDirectory() as where:
-            traced = peak_kib(args + ["--trace", os.path.join(where, "run.json")])
+            path = os.path.join(where, "run.json")
+            traced, traced_s = peak_kib(args + ["--trace", path])
+            if units == z.trace_units[-1]:
+                _, zipped_s = peak_kib(args + ["--trace", path + ".gz"])
+                f.add("trace_s", traced_s)
+                f.add("trace_gz_s", zipped_s)
+                f.add("trace_off_s", plain_s)
+                f.add("trace_unit_bytes", os.path.getsize(path) / units)
+                f.add("trace_unit_bytes_gz", os.path.getsize(path + ".gz") / units)
         f.add(f"mem_plain_{units}", plain / 1024)
         f.add(f"mem_trace_{units}", traced / 1024)
         f.add(f"mem_trace_extra_{units}", (traced - plain) / 1024)
@@ -345,6 +361,8 @@ def fmt(x, unit):
         return f"{x:.1f} MiB"
     if unit == "u/s":
         return f"{x:,.0f} units/s"
+    if unit == "B":
+        return f"{x / 1000:.2f} KB" if x >= 1000 else f"{x:.0f} B"
     return f"{x:g}"
 
 
@@ -358,6 +376,8 @@ def main():
     parser.add_argument("--markdown", action="store_true", help="print the table as markdown")
     parser.add_argument("--smoke", action="store_true",
                         help="every figure once at its smallest size, no goal judged (well under a minute)")
+    parser.add_argument("--only", metavar="STEP", action="append", choices=STEP_NAMES,
+                        help="measure only this step's figures (repeatable): " + ", ".join(STEP_NAMES))
     opts = parser.parse_args()
     if opts.smoke:
         if opts.reps is not None:
@@ -376,8 +396,13 @@ def main():
     load_before = os.getloadavg()
     started = time.monotonic()
     f = Figures()
-    steps = [step_handover, step_log, step_runs, step_busy_runs, step_throughput, step_memory,
-             step_trace_memory, lambda fig, rnd, z: step_close(fig, rnd, z, opts.reps), step_startup]
+    steps = {"handover": step_handover, "log": step_log, "runs": step_runs, "busy-runs": step_busy_runs,
+             "throughput": step_throughput, "memory": step_memory, "trace": step_trace_memory,
+             "close": lambda fig, rnd, z: step_close(fig, rnd, z, opts.reps), "startup": step_startup}
+    assert list(steps) == STEP_NAMES
+    if opts.only:
+        steps = {name: step for name, step in steps.items() if name in opts.only}
+    steps = list(steps.values())
     for rnd in range(opts.reps):
         print(f"round {rnd + 1}/{opts.reps} ({time.monotonic() - started:.0f} s)", file=sys.stderr)
         for step in steps:
@@ -414,6 +439,13 @@ def main():
         (f"memory --trace adds, {z.trace_units[-1]:,} units", f"mem_trace_extra_{z.trace_units[-1]}", "MiB",
          f"what it adds at {z.trace_units[0]:,} units", f"mem_trace_extra_{z.trace_units[0]}",
          "≤ baseline + 2 MiB (no growth with units)", lambda v, b: v <= b + 2, "-"),
+        (f"console, pause 0, {z.trace_units[-1]:,} units, with --trace vs without", "trace_s", "s",
+         "same run without --trace", "trace_off_s", "≤ 1.10×", lambda v, b: v / b <= 1.10, "-"),
+        (f"console, pause 0, {z.trace_units[-1]:,} units, with --trace FILE.gz vs without", "trace_gz_s", "s",
+         "same run without --trace", "trace_off_s", "-", None, "-"),
+        ("trace file size per unit (plain, .gz)", "trace_unit_bytes", "B",
+         ".gz, same run", "trace_unit_bytes_gz", "≤ 1 KB plain, ≤ 0.3 KB .gz",
+         lambda v, b: v <= 1000 and b <= 300, "-"),
         (f"peak memory, window after {z.memory_runs} runs", "mem_window", "MiB",
          "bare Qt window, as many lines", "mem_bare", "≤ 1.15×", lambda v, b: v / b <= 1.15, where_x),
         ("close mid-run → exited, median", "close_window", "ms",
@@ -428,6 +460,8 @@ def main():
 
     table = []
     for name, key, unit, base_name, base_key, goal, check, where in rows:
+        if not f.get(key.removesuffix(":max")):
+            continue   # a step left out (--only)
         def value(k):
             if k is None:
                 return None, []

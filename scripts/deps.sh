@@ -8,7 +8,8 @@ JJ_PACKAGES=(
   g++ cmake ninja-build       # compiler and build tools
   libgtest-dev                # tests
   libcli11-dev                # the terminal program's option parser
-  nlohmann-json3-dev          # trace files (Chrome trace-event JSON) and their tests
+  nlohmann-json3-dev          # the tests read the trace files (Chrome trace-event JSON) with it
+  zlib1g-dev                  # trace files written compressed (.gz), and their tests
   libbenchmark-dev            # benchmarks
   qt6-base-dev libgl-dev      # the window (Qt's CMake package wants the GL headers)
   libxkbcommon-dev            # found by Qt's CMake package; without it configure says "Could NOT find XKB"
@@ -36,6 +37,7 @@ JJ_WINDOWS_PACKAGES=(
   googletest                  # GoogleTest sources, built for Windows by the script
   libcli11-dev                # header-only libraries the console and the trace files use
   nlohmann-json3-dev
+  libz-mingw-w64-dev          # zlib for Windows: compressed trace files
 )
 
 # Prints the packages among its arguments that are not installed.

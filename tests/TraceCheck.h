@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +24,58 @@ namespace tracecheck {
 // Timestamps are nanoseconds written as fractional microseconds; summing a
 // start and a duration may be off by a rounding step.
 inline constexpr double CRoundingUs = 0.001;
+
+// AData inflated as one gzip member that ends exactly where AData ends (the
+// legacy viewer reads one member, Perfetto all of them: one is what both
+// read alike); nothing when it is not gzip, broken or cut short.
+inline std::optional<std::string> Gunzip(const std::string& AData)
+{
+    z_stream S{};
+    if (inflateInit2(&S, 15 + 16) != Z_OK)
+        return std::nullopt;
+    S.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AData.data()));
+    S.avail_in = static_cast<uInt>(AData.size());
+    std::string Text;
+    int Result = Z_OK;
+    while (Result == Z_OK) {
+        char Out[64 * 1024];
+        S.next_out = reinterpret_cast<Bytef*>(Out);
+        S.avail_out = sizeof Out;
+        Result = inflate(&S, Z_NO_FLUSH);
+        Text.append(Out, sizeof Out - S.avail_out);
+        if (Result == Z_BUF_ERROR && S.avail_in == 0)
+            break;   // cut short
+    }
+    const bool Whole = Result == Z_STREAM_END && S.avail_in == 0;
+    inflateEnd(&S);
+    return Whole ? std::optional<std::string>(std::move(Text)) : std::nullopt;
+}
+
+// A trace file's text as both viewers take it: a file that begins with
+// gzip's magic bytes is inflated (Gunzip), anything else read as it is;
+// nothing when it cannot be read or does not inflate whole.
+inline std::optional<std::string> ReadTraceText(const std::string& APath)
+{
+    std::ifstream In(APath, std::ios::binary);
+    if (!In)
+        return std::nullopt;
+    std::string Data((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    if (Data.size() >= 2 && static_cast<unsigned char>(Data[0]) == 0x1f && static_cast<unsigned char>(Data[1]) == 0x8b)
+        return Gunzip(Data);
+    return Data;
+}
+
+// The trace file parsed (ReadTraceText); nothing when it is not whole JSON.
+inline std::optional<nlohmann::json> ReadTrace(const std::string& APath)
+{
+    const auto Text = ReadTraceText(APath);
+    if (!Text)
+        return std::nullopt;
+    auto Doc = nlohmann::json::parse(*Text, nullptr, false);
+    if (Doc.is_discarded())
+        return std::nullopt;
+    return Doc;
+}
 
 struct TSpan {
     double Begin = 0, End = 0;
@@ -121,7 +177,7 @@ inline ::testing::AssertionResult CheckTrace(const nlohmann::json& ADoc,
         }
         if (Ph == "C") {
             const int Waiting = E["args"]["workers"];
-            if (Name != "waiting for the lock" || Waiting < 0 || Waiting > AWorkers)
+            if (Name != "lock queue" || Waiting < 0 || Waiting > AWorkers)
                 return Fail() << "bad queue counter: " << E.dump();
             continue;
         }
@@ -154,7 +210,7 @@ inline ::testing::AssertionResult CheckTrace(const nlohmann::json& ADoc,
         if (Name == "report" && E["args"].value("status", "") == "finished")
             FinishingReports[Tid].emplace_back(S, E["args"]["unit"].get<int>());
         const auto& Args = E["args"];
-        if ((Name == "wait for UI thread" || Name == "UI closure") && Args.contains("line")) {
+        if ((Name == "wait for UI" || Name == "UI closure") && Args.contains("line")) {
             const TLined L{Tid, Args["line"].get<int>(), Args.value("unit", -1), Args.value("worker", 0)};
             (Name == "UI closure" ? LinedClosures : LinedWaits).push_back(L);
         }
@@ -245,10 +301,10 @@ inline ::testing::AssertionResult CheckTrace(const nlohmann::json& ADoc,
         if (const TSpan* S = Outside(Calls, Sorted(Locking)))
             return Fail() << "worker " << W << ": lock span at " << S->Begin << " outside a request or report";
         const auto Holds = Sorted(T["hold lock"]);
-        if (const TSpan* S = Outside(Holds, Sorted(T["wait for UI thread"])))
+        if (const TSpan* S = Outside(Holds, Sorted(T["wait for UI"])))
             return Fail() << "worker " << W << ": UI wait at " << S->Begin << " outside a lock hold";
         AllHolds.insert(AllHolds.end(), Holds.begin(), Holds.end());
-        UiWaits += T["wait for UI thread"].size();
+        UiWaits += T["wait for UI"].size();
     }
     if (const TSpan* S = FirstOverlap(Sorted(AllHolds)))
         return Fail() << "two workers hold the lock at " << S->Begin;

@@ -405,6 +405,7 @@ struct TTraceCase {
     const char* Name;
     std::vector<std::string> Args;
     int Workers;
+    bool Gzip = false;   // the path ends in .gz: the same trace, compressed
 };
 
 void PrintTo(const TTraceCase& ACase, std::ostream* AOut)
@@ -416,7 +417,8 @@ class ConsoleTrace : public testing::TestWithParam<TTraceCase> {};
 
 TEST_P(ConsoleTrace, FileMatchesTheLines)
 {
-    const std::string Path = testing::TempDir() + "jjdemo-trace-" + GetParam().Name + ".json";
+    const std::string Path =
+        testing::TempDir() + "jjdemo-trace-" + GetParam().Name + (GetParam().Gzip ? ".json.gz" : ".json");
     std::vector<std::string> Args = GetParam().Args;
     Args.insert(Args.end(), {"--runs", "2", "--trace", Path});
     TChild C(CConsole, Args);
@@ -427,11 +429,15 @@ TEST_P(ConsoleTrace, FileMatchesTheLines)
     EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 0) << C.Stderr();
     const auto Runs = runcheck::SplitRuns(Out);
     ASSERT_EQ(Runs.size(), 2u);
-    std::ifstream File(Path);
-    const auto Doc = nlohmann::json::parse(File, nullptr, false);
-    ASSERT_FALSE(Doc.is_discarded()) << "not JSON: " << Path;
-    EXPECT_TRUE(tracecheck::CheckTrace(Doc, Runs, GetParam().Workers));
-    EXPECT_TRUE(tracecheck::CheckViewerReading(Doc, GetParam().Workers));
+    if (GetParam().Gzip) {
+        const auto Text = tracecheck::ReadTraceText(Path);
+        ASSERT_TRUE(Text) << "not one whole gzip member: " << Path;
+        EXPECT_EQ(Text->rfind("{\"traceEvents\":[", 0), 0u) << "not compressed: " << Path;
+    }
+    const auto Doc = tracecheck::ReadTrace(Path);
+    ASSERT_TRUE(Doc) << "not JSON: " << Path;
+    EXPECT_TRUE(tracecheck::CheckTrace(*Doc, Runs, GetParam().Workers));
+    EXPECT_TRUE(tracecheck::CheckViewerReading(*Doc, GetParam().Workers));
     if (!HasFailure())
         std::remove(Path.c_str());
 }
@@ -445,7 +451,11 @@ INSTANTIATE_TEST_SUITE_P(
                     TTraceCase{"SlowWindow", {"--ui-ms", "5"}, 5},
                     TTraceCase{"SlowWork", {"--work-ms", "3", "--units", "40"}, 5},
                     TTraceCase{"SlowWindowAndWork", {"--ui-ms", "5", "--work-ms", "3", "--units", "40"}, 5},
-                    TTraceCase{"TwentyWorkers", {"--workers", "20", "--units", "60"}, 20}),
+                    TTraceCase{"TwentyWorkers", {"--workers", "20", "--units", "60"}, 20},
+                    // A path ending in .gz: the same file, compressed, read as the viewers read it.
+                    TTraceCase{"ContendedGzip", {"--workers", "3", "--units", "400", "--fail-every", "7",
+                                                 "--pause-ms", "0"}, 3, true},
+                    TTraceCase{"SlowWorkGzip", {"--work-ms", "3", "--units", "40"}, 5, true}),
     [](const testing::TestParamInfo<TTraceCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(Console, UnwritableTraceFileIsOneLineAndExitTwo)
@@ -574,16 +584,14 @@ struct TScratch : testutil::TScratch {
     explicit TScratch(const std::string& AName) : testutil::TScratch("jjdemo-" + AName) {}
 };
 
+// A trace file as the viewers read it (compressed when it ends in .gz).
 std::optional<nlohmann::json> ReadJson(const std::string& APath)
 {
-    std::ifstream In(APath);
-    if (!In)
-        return std::nullopt;
-    auto Doc = nlohmann::json::parse(In, nullptr, false);
-    if (Doc.is_discarded())
-        return std::nullopt;
-    return Doc;
+    return tracecheck::ReadTrace(APath);
 }
+
+// Each trace edge is met by a plain file and by a compressed one.
+const char* const CTraceNames[] = {"run.json", "run.json.gz"};
 
 std::string ReadText(const std::string& APath)
 {
@@ -634,23 +642,28 @@ TEST(ConsoleEdges, StopIsHonouredWhileNobodyReadsStdout)
 // file and no working file is left beside it; the runs themselves go on.
 TEST(ConsoleEdges, FailedTraceWriteExitsThreeAndKeepsTheLastWholeFile)
 {
-    const edges::TScratch Dir("trace-full");
-    const std::string Path = Dir / "run.json";
-    TChildSetup Setup;
-    Setup.FileSizeLimit = 64 * 1024;
-    TChild C(CConsole, {"--units", "500", "--pause-ms", "0", "--trace", Path}, Setup);
-    std::vector<std::string> Out;
-    ASSERT_TRUE(C.ReadAllLines(Out, Deadline()));
-    const auto Status = C.Wait(Deadline());
-    ASSERT_TRUE(Status);
-    EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 3) << ExitCode(*Status) << C.Stderr();
-    EXPECT_EQ(edges::Count(C.Stderr(), '\n'), 1u) << C.Stderr();
-    EXPECT_NE(C.Stderr().find(Path), std::string::npos) << C.Stderr();
-    const auto Doc = edges::ReadJson(Path);
-    ASSERT_TRUE(Doc) << "the trace file is not JSON";
-    EXPECT_TRUE((*Doc)["traceEvents"].is_array());
-    EXPECT_EQ(Dir.Names(), std::vector<std::string>{"run.json"}) << "a working file was left behind";
-    EXPECT_EQ(runcheck::SplitRuns(Out).size(), 1u) << "the run did not go on";
+    for (const std::string Name : edges::CTraceNames) {
+        SCOPED_TRACE(Name);
+        const edges::TScratch Dir("trace-full");
+        const std::string Path = Dir / Name;
+        TChildSetup Setup;
+        Setup.FileSizeLimit = 64 * 1024;
+        // Compressed, 500 units would fit: ten times as many do not.
+        const std::string Units = TJJTraceFile::Compressed(Path) ? "5000" : "500";
+        TChild C(CConsole, {"--units", Units, "--pause-ms", "0", "--trace", Path}, Setup);
+        std::vector<std::string> Out;
+        ASSERT_TRUE(C.ReadAllLines(Out, Deadline()));
+        const auto Status = C.Wait(Deadline());
+        ASSERT_TRUE(Status);
+        EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 3) << ExitCode(*Status) << C.Stderr();
+        EXPECT_EQ(edges::Count(C.Stderr(), '\n'), 1u) << C.Stderr();
+        EXPECT_NE(C.Stderr().find(Path), std::string::npos) << C.Stderr();
+        const auto Doc = edges::ReadJson(Path);
+        ASSERT_TRUE(Doc) << "the trace file is not JSON";
+        EXPECT_TRUE((*Doc)["traceEvents"].is_array());
+        EXPECT_EQ(Dir.Names(), std::vector<std::string>{Name}) << "a working file was left behind";
+        EXPECT_EQ(runcheck::SplitRuns(Out).size(), 1u) << "the run did not go on";
+    }
 }
 
 // --trace replaces what is at its path and never writes through it: not
@@ -658,54 +671,57 @@ TEST(ConsoleEdges, FailedTraceWriteExitsThreeAndKeepsTheLastWholeFile)
 // something that is not a regular file, which is refused before any run.
 TEST(ConsoleEdges, TraceReplacesThePathAndNeverWritesThroughIt)
 {
-    struct TCase {
-        const char* Name;
-        std::function<void(const edges::TScratch&)> Make;
-        int Status;
-        std::function<void(const edges::TScratch&)> Check;
-    };
-    const TCase Cases[] = {
-        {"a link to a user's file",
-         [](const edges::TScratch& D) {
-             std::ofstream(D / "notes.txt") << "keep me\n";
-             fs::create_symlink(D / "notes.txt", D / "run.json");
-         },
-         0,
-         [](const edges::TScratch& D) {
-             EXPECT_EQ(edges::ReadText(D / "notes.txt"), "keep me\n") << "written through the link";
-             EXPECT_FALSE(fs::is_symlink(D / "run.json"));
-         }},
-        {"a dangling link",
-         [](const edges::TScratch& D) { fs::create_symlink(D / "elsewhere.json", D / "run.json"); },
-         0,
-         [](const edges::TScratch& D) {
-             EXPECT_FALSE(fs::exists(D / "elsewhere.json")) << "created through the link";
-         }},
-        {"a user's file", [](const edges::TScratch& D) { std::ofstream(D / "run.json") << "old\n"; }, 0,
-         [](const edges::TScratch&) {}},
-        {"a FIFO", [](const edges::TScratch& D) { ASSERT_EQ(mkfifo((D / "run.json").c_str(), 0600), 0); }, 2,
-         [](const edges::TScratch& D) { EXPECT_TRUE(fs::is_fifo(D / "run.json")); }},
-        {"a directory", [](const edges::TScratch& D) { fs::create_directory(D / "run.json"); }, 2,
-         [](const edges::TScratch& D) { EXPECT_TRUE(fs::is_directory(D / "run.json")); }},
-    };
-    for (const auto& Case : Cases) {
-        SCOPED_TRACE(Case.Name);
-        const edges::TScratch Dir("trace-path");
-        Case.Make(Dir);
-        TChild C(CConsole, {"--units", "20", "--pause-ms", "0", "--trace", Dir / "run.json"});
-        std::vector<std::string> Out;
-        ASSERT_TRUE(C.ReadAllLines(Out, Deadline()));
-        const auto Status = C.Wait(Deadline());
-        ASSERT_TRUE(Status);
-        EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == Case.Status) << C.Stderr();
-        if (Case.Status == 0) {
-            EXPECT_TRUE(edges::ReadJson(Dir / "run.json")) << "not a whole trace";
-            EXPECT_EQ(C.Stderr(), "");
-        } else {
-            EXPECT_TRUE(Out.empty());
-            EXPECT_EQ(edges::Count(C.Stderr(), '\n'), 1u) << C.Stderr();
+    for (const std::string Leaf : edges::CTraceNames) {
+        SCOPED_TRACE(Leaf);
+        struct TCase {
+            const char* Name;
+            std::function<void(const edges::TScratch&)> Make;
+            int Status;
+            std::function<void(const edges::TScratch&)> Check;
+        };
+        const TCase Cases[] = {
+            {"a link to a user's file",
+             [&Leaf](const edges::TScratch& D) {
+                 std::ofstream(D / "notes.txt") << "keep me\n";
+                 fs::create_symlink(D / "notes.txt", D / Leaf);
+             },
+             0,
+             [&Leaf](const edges::TScratch& D) {
+                 EXPECT_EQ(edges::ReadText(D / "notes.txt"), "keep me\n") << "written through the link";
+                 EXPECT_FALSE(fs::is_symlink(D / Leaf));
+             }},
+            {"a dangling link",
+             [&Leaf](const edges::TScratch& D) { fs::create_symlink(D / "elsewhere.json", D / Leaf); },
+             0,
+             [](const edges::TScratch& D) {
+                 EXPECT_FALSE(fs::exists(D / "elsewhere.json")) << "created through the link";
+             }},
+            {"a user's file", [&Leaf](const edges::TScratch& D) { std::ofstream(D / Leaf) << "old\n"; }, 0,
+             [](const edges::TScratch&) {}},
+            {"a FIFO", [&Leaf](const edges::TScratch& D) { ASSERT_EQ(mkfifo((D / Leaf).c_str(), 0600), 0); }, 2,
+             [&Leaf](const edges::TScratch& D) { EXPECT_TRUE(fs::is_fifo(D / Leaf)); }},
+            {"a directory", [&Leaf](const edges::TScratch& D) { fs::create_directory(D / Leaf); }, 2,
+             [&Leaf](const edges::TScratch& D) { EXPECT_TRUE(fs::is_directory(D / Leaf)); }},
+        };
+        for (const auto& Case : Cases) {
+            SCOPED_TRACE(Case.Name);
+            const edges::TScratch Dir("trace-path");
+            Case.Make(Dir);
+            TChild C(CConsole, {"--units", "20", "--pause-ms", "0", "--trace", Dir / Leaf});
+            std::vector<std::string> Out;
+            ASSERT_TRUE(C.ReadAllLines(Out, Deadline()));
+            const auto Status = C.Wait(Deadline());
+            ASSERT_TRUE(Status);
+            EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == Case.Status) << C.Stderr();
+            if (Case.Status == 0) {
+                EXPECT_TRUE(edges::ReadJson(Dir / Leaf)) << "not a whole trace";
+                EXPECT_EQ(C.Stderr(), "");
+            } else {
+                EXPECT_TRUE(Out.empty());
+                EXPECT_EQ(edges::Count(C.Stderr(), '\n'), 1u) << C.Stderr();
+            }
+            Case.Check(Dir);
         }
-        Case.Check(Dir);
     }
 }
 
@@ -713,28 +729,31 @@ TEST(ConsoleEdges, TraceReplacesThePathAndNeverWritesThroughIt)
 // as one of them wrote it, never a mix of both.
 TEST(ConsoleEdges, TwoWritersOfOnePathNeverMix)
 {
-    const edges::TScratch Dir("trace-two");
-    const std::string Path = Dir / "run.json";
-    const std::vector<std::string> Args = {"--workers", "3", "--units", "300", "--pause-ms", "0",
-                                           "--runs", "3", "--trace", Path};
-    TChild A(CConsole, Args), B(CConsole, Args);
-    std::vector<std::string> OutA, OutB;
-    ASSERT_TRUE(A.ReadAllLines(OutA, Deadline()));
-    ASSERT_TRUE(B.ReadAllLines(OutB, Deadline()));
-    for (TChild* C : {&A, &B}) {
-        const auto Status = C->Wait(Deadline());
-        ASSERT_TRUE(Status);
-        EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 0) << C->Stderr();
+    for (const std::string Name : edges::CTraceNames) {
+        SCOPED_TRACE(Name);
+        const edges::TScratch Dir("trace-two");
+        const std::string Path = Dir / Name;
+        const std::vector<std::string> Args = {"--workers", "3", "--units", "300", "--pause-ms", "0",
+                                               "--runs", "3", "--trace", Path};
+        TChild A(CConsole, Args), B(CConsole, Args);
+        std::vector<std::string> OutA, OutB;
+        ASSERT_TRUE(A.ReadAllLines(OutA, Deadline()));
+        ASSERT_TRUE(B.ReadAllLines(OutB, Deadline()));
+        for (TChild* C : {&A, &B}) {
+            const auto Status = C->Wait(Deadline());
+            ASSERT_TRUE(Status);
+            EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 0) << C->Stderr();
+        }
+        const auto Doc = edges::ReadJson(Path);
+        ASSERT_TRUE(Doc) << "the two traces were mixed";
+        int Processes = 0;
+        for (const auto& E : (*Doc)["traceEvents"])
+            Processes += E.value("name", "") == "process_name";
+        EXPECT_EQ(Processes, 1);
+        EXPECT_TRUE(tracecheck::CheckTrace(*Doc, runcheck::SplitRuns(OutA), 3) ||
+                    tracecheck::CheckTrace(*Doc, runcheck::SplitRuns(OutB), 3));
+        EXPECT_EQ(Dir.Names(), std::vector<std::string>{Name});
     }
-    const auto Doc = edges::ReadJson(Path);
-    ASSERT_TRUE(Doc) << "the two traces were mixed";
-    int Processes = 0;
-    for (const auto& E : (*Doc)["traceEvents"])
-        Processes += E.value("name", "") == "process_name";
-    EXPECT_EQ(Processes, 1);
-    EXPECT_TRUE(tracecheck::CheckTrace(*Doc, runcheck::SplitRuns(OutA), 3) ||
-                tracecheck::CheckTrace(*Doc, runcheck::SplitRuns(OutB), 3));
-    EXPECT_EQ(Dir.Names(), std::vector<std::string>{"run.json"});
 }
 
 // Started with stdout closed, the program must not let its trace file take
@@ -742,18 +761,22 @@ TEST(ConsoleEdges, TwoWritersOfOnePathNeverMix)
 // only events.
 TEST(ConsoleEdges, ClosedStdoutIsAWriteErrorAndNeverTheTraceFile)
 {
-    const edges::TScratch Dir("closed-stdout");
-    const std::string Path = Dir / "run.json";
-    TChildSetup Setup;
-    Setup.CloseStdout = true;
-    TChild C(CConsole, {"--units", "5", "--pause-ms", "0", "--trace", Path}, Setup);
-    const auto Status = C.Wait(Deadline());
-    ASSERT_TRUE(Status);
-    EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 3) << ExitCode(*Status);
-    EXPECT_EQ(edges::Count(C.Stderr(), '\n'), 1u) << C.Stderr();
-    EXPECT_NE(C.Stderr().find("standard output"), std::string::npos) << C.Stderr();
-    EXPECT_TRUE(edges::ReadJson(Path)) << edges::ReadText(Path).substr(0, 200);
-    EXPECT_EQ(edges::ReadText(Path).find("总工作量"), std::string::npos) << "progress lines in the trace";
+    for (const std::string Name : edges::CTraceNames) {
+        SCOPED_TRACE(Name);
+        const edges::TScratch Dir("closed-stdout");
+        const std::string Path = Dir / Name;
+        TChildSetup Setup;
+        Setup.CloseStdout = true;
+        TChild C(CConsole, {"--units", "5", "--pause-ms", "0", "--trace", Path}, Setup);
+        const auto Status = C.Wait(Deadline());
+        ASSERT_TRUE(Status);
+        EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 3) << ExitCode(*Status);
+        EXPECT_EQ(edges::Count(C.Stderr(), '\n'), 1u) << C.Stderr();
+        EXPECT_NE(C.Stderr().find("standard output"), std::string::npos) << C.Stderr();
+        const std::string Text = tracecheck::ReadTraceText(Path).value_or("");
+        EXPECT_TRUE(edges::ReadJson(Path)) << Text.substr(0, 200);
+        EXPECT_EQ(Text.find("总工作量"), std::string::npos) << "progress lines in the trace";
+    }
 }
 
 // No signal from outside can take the stops away: SIGUSR1 once ended the
@@ -786,27 +809,29 @@ TEST(ConsoleEdges, AnyEndLeavesTheLastWholeTraceAndNothingBeside)
         std::optional<int> Status;   // nothing: the signal kills
     };
     const TEnd Ends[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGKILL, std::nullopt}};
-    for (const auto& End : Ends) {
-        SCOPED_TRACE(End.Signal);
-        const edges::TScratch Dir("trace-end");
-        const std::string Path = Dir / "run.json";
-        TChild C(CConsole, {"--runs", "1000", "--pause-ms", "0", "--trace", Path});
-        for (int I = 0; I < 300; ++I)
-            ASSERT_TRUE(C.ReadLine(Deadline())) << "line " << I;
-        EXPECT_EQ(Dir.Names(), std::vector<std::string>{"run.json"}) << "a working file is visible mid-run";
-        ASSERT_TRUE(C.Signal(End.Signal));
-        std::vector<std::string> Out;
-        EXPECT_TRUE(C.ReadAllLines(Out, Deadline()));
-        const auto Status = C.Wait(Deadline());
-        ASSERT_TRUE(Status);
-        if (End.Status) {
-            ASSERT_TRUE(ExitedNormally(*Status)) << "killed by signal " << KilledBy(*Status);
-            EXPECT_EQ(ExitCode(*Status), *End.Status);
-        } else {
-            EXPECT_EQ(KilledBy(*Status), End.Signal);
+    for (const std::string Name : edges::CTraceNames) {
+        for (const auto& End : Ends) {
+            SCOPED_TRACE(Name + ", signal " + std::to_string(End.Signal));
+            const edges::TScratch Dir("trace-end");
+            const std::string Path = Dir / Name;
+            TChild C(CConsole, {"--runs", "1000", "--pause-ms", "0", "--trace", Path});
+            for (int I = 0; I < 300; ++I)
+                ASSERT_TRUE(C.ReadLine(Deadline())) << "line " << I;
+            EXPECT_EQ(Dir.Names(), std::vector<std::string>{Name}) << "a working file is visible mid-run";
+            ASSERT_TRUE(C.Signal(End.Signal));
+            std::vector<std::string> Out;
+            EXPECT_TRUE(C.ReadAllLines(Out, Deadline()));
+            const auto Status = C.Wait(Deadline());
+            ASSERT_TRUE(Status);
+            if (End.Status) {
+                ASSERT_TRUE(ExitedNormally(*Status)) << "killed by signal " << KilledBy(*Status);
+                EXPECT_EQ(ExitCode(*Status), *End.Status);
+            } else {
+                EXPECT_EQ(KilledBy(*Status), End.Signal);
+            }
+            EXPECT_EQ(Dir.Names(), std::vector<std::string>{Name}) << "a working file was left behind";
+            EXPECT_TRUE(edges::ReadJson(Path)) << "the trace is not whole";
         }
-        EXPECT_EQ(Dir.Names(), std::vector<std::string>{"run.json"}) << "a working file was left behind";
-        EXPECT_TRUE(edges::ReadJson(Path)) << "the trace is not whole";
     }
 }
 

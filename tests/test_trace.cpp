@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -18,6 +20,7 @@
 
 #include "RunCheck.h"
 #include "RunHarness.h"
+#include "Scratch.h"
 #include "TestUtil.h"
 #include "TraceCheck.h"
 #include "front/uJJFrontEnd.h"
@@ -27,6 +30,7 @@
 #include "trace/uJJStory.h"
 #include "trace/uJJTrace.h"
 #include "trace/uJJTraceFile.h"
+#include "trace/uJJTraceWriter.h"
 #include "work/uJJMgt.h"
 
 using namespace testutil;
@@ -464,6 +468,219 @@ TEST(JJTraceFile, NoTopLevelKeyAViewerCouldMisread)
     std::remove(Path.c_str());
 }
 
+// One whole run without pauses, recorded: its spans, wind-down included,
+// and its lines.
+struct TOneRun {
+    TJJTrace Trace;
+    std::vector<std::string> Lines;
+};
+
+TOneRun RecordOneRun(const TJJMgtParams& AParams)
+{
+    TRecordedRun H(AParams);
+    H.Mgt->StartWork();
+    EXPECT_TRUE(WaitUntil([&] { return H.Ends == 1; }));
+    H.Mgt.reset();   // the wind-down's spans come after the join
+    return {H.Recorder->Take(), H.Lines};
+}
+
+// ATrace's spans in two batches, as a trace file takes them: those that
+// end in the first half of the run, then the rest.
+std::pair<TJJTrace, TJJTrace> Halves(const TJJTrace& ATrace)
+{
+    std::int64_t Last = 0;
+    for (const TJJSpan& S : ATrace.Spans)
+        Last = std::max(Last, S.End);
+    std::pair<TJJTrace, TJJTrace> Result;
+    for (TJJTrace* T : {&Result.first, &Result.second}) {
+        T->Workers = ATrace.Workers;
+        T->Params = ATrace.Params;
+    }
+    for (const TJJSpan& S : ATrace.Spans)
+        (S.End < Last / 2 ? Result.first : Result.second).Spans.push_back(S);
+    return Result;
+}
+
+std::string ReadBytes(const std::string& APath)
+{
+    std::ifstream In(APath, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+}
+
+// A path that ends in .gz gets the very same file, compressed: the same
+// recorded spans written through both paths give a gzip file (one member,
+// whole) that inflates to the plain file's bytes, at a publish mid-trace
+// (the held-back events and the closing bracket compressed onto the
+// working file's stream) and at the close.
+TEST(JJTraceFile, AGzipPathGetsThePlainFileCompressed)
+{
+    const TJJMgtParams Params{4, 300, 7, 0};
+    const TOneRun Run = RecordOneRun(Params);
+    const auto [First, Second] = Halves(Run.Trace);
+    ASSERT_FALSE(First.Spans.empty());
+    ASSERT_FALSE(Second.Spans.empty());
+    const testutil::TScratch Dir("jjdemo-gzip");
+    const std::string Plain = Dir / "run.json", Zipped = Dir / "run.json.gz";
+    EXPECT_FALSE(TJJTraceFile::Compressed(Plain));
+    EXPECT_TRUE(TJJTraceFile::Compressed(Zipped));
+    TJJTraceFile PlainFile(Plain, Params.Workers), ZippedFile(Zipped, Params.Workers);
+    const auto Same = [&](const char* AWhen) {
+        SCOPED_TRACE(AWhen);
+        const std::string Bytes = ReadBytes(Zipped);
+        ASSERT_GE(Bytes.size(), 2u);
+        EXPECT_EQ(static_cast<unsigned char>(Bytes[0]), 0x1f) << "not gzip";
+        EXPECT_EQ(static_cast<unsigned char>(Bytes[1]), 0x8b) << "not gzip";
+        const auto Text = tracecheck::Gunzip(Bytes);
+        ASSERT_TRUE(Text) << "not one whole gzip member";
+        const std::string PlainText = ReadBytes(Plain);
+        EXPECT_EQ(Text->size(), PlainText.size());
+        EXPECT_TRUE(*Text == PlainText) << "the compressed file is not the plain one";
+        EXPECT_LT(Bytes.size() * 4, PlainText.size()) << "hardly compressed";
+    };
+    Same("as made");
+    for (TJJTraceFile* F : {&PlainFile, &ZippedFile})
+        F->Append(First);
+    Same("published mid-trace");
+    for (TJJTraceFile* F : {&PlainFile, &ZippedFile}) {
+        F->Add(Second);
+        F->Close();
+    }
+    Same("closed");
+    const auto Doc = tracecheck::ReadTrace(Zipped);
+    ASSERT_TRUE(Doc);
+    EXPECT_TRUE(tracecheck::CheckTrace(*Doc, runcheck::SplitRuns(Run.Lines), Params.Workers));
+    EXPECT_TRUE(tracecheck::CheckViewerReading(*Doc, Params.Workers));
+    EXPECT_EQ(Dir.Names(), (std::vector<std::string>{"run.json", "run.json.gz"})) << "a working file was left behind";
+}
+
+// A copy published from a compressed working file leaves that file's
+// stream as it was: publishing after every batch or only at the close gives
+// the same bytes. (The same batches in both: an extra one, even empty, may
+// write a queue counter step in another place, which no viewer minds.)
+TEST(JJTraceFile, PublishingLeavesTheCompressedStreamAsItWas)
+{
+    const TJJMgtParams Params{3, 120, 5, 0};
+    const TOneRun Run = RecordOneRun(Params);
+    const auto [First, Second] = Halves(Run.Trace);
+    const testutil::TScratch Dir("jjdemo-gzip-publish");
+    const std::string Often = Dir / "often.json.gz", Once = Dir / "once.json.gz";
+    {
+        TJJTraceFile File(Often, Params.Workers);
+        File.Append(First);
+        File.Publish();   // nothing new: nothing happens
+        File.Append(Second);
+        File.Close();
+    }
+    {
+        TJJTraceFile File(Once, Params.Workers, false);
+        File.Add(First);
+        File.Add(Second);
+        File.Close();
+    }
+    EXPECT_TRUE(ReadBytes(Often) == ReadBytes(Once));
+    EXPECT_TRUE(tracecheck::ReadTraceText(Often) == tracecheck::ReadTraceText(Once)) << "the texts differ too";
+}
+
+// The writer's thread writes what the recorder holds while the runs go on,
+// and the file is whole after each run's end and at the finish: two runs
+// with the sanitizer builds watching the writer beside the workers.
+TEST(JJTraceWriter, WritesTheRunsOffTheCallersThread)
+{
+    const TJJMgtParams Params{4, 80, 5, 1};
+    const testutil::TScratch Dir("jjdemo-writer");
+    const std::string Path = Dir / "run.json";
+    TRecordedRun H(Params);
+    TJJTraceWriter Writer(H.Recorder, std::make_unique<TJJTraceFile>(Path, Params.Workers));
+    for (int Run = 1; Run <= 2; ++Run) {
+        if (Run > 1)
+            Writer.RunEnded();
+        H.Mgt->StartWork();
+        ASSERT_TRUE(WaitUntil([&] {
+            Writer.WaitForRoom();
+            return H.Ends == Run;
+        }));
+        // The path holds a whole trace whenever it is read.
+        EXPECT_TRUE(tracecheck::ReadTrace(Path)) << "run " << Run;
+    }
+    H.Mgt.reset();
+    Writer.Finish();
+    EXPECT_EQ(Writer.TakeFailure(), "");
+    EXPECT_EQ(H.Recorder->Held(), 0u) << "the finish took everything";
+    const auto Doc = tracecheck::ReadTrace(Path);
+    ASSERT_TRUE(Doc);
+    EXPECT_TRUE(tracecheck::CheckTrace(*Doc, runcheck::SplitRuns(H.Lines), Params.Workers));
+    EXPECT_TRUE(tracecheck::CheckViewerReading(*Doc, Params.Workers));
+    EXPECT_EQ(Dir.Names(), std::vector<std::string>{"run.json"});
+}
+
+// Memory stays bounded when the writer falls behind: past its backlog's
+// spans, WaitForRoom returns only once the writer has taken them.
+TEST(JJTraceWriter, WaitForRoomWaitsUntilTheBacklogIsTaken)
+{
+    constexpr std::size_t CBacklog = 1000;
+    const testutil::TScratch Dir("jjdemo-writer-room");
+    auto Recorder = std::make_shared<TJJRecorder>(1);
+    TJJTraceWriter Writer(Recorder, std::make_unique<TJJTraceFile>(Dir / "run.json", 1), {}, CBacklog);
+    // Closures on this (the UI) thread, each one span, until more wait than
+    // the backlog allows (the writer takes them every 50 ms meanwhile).
+    std::size_t Added = 0;
+    while (Recorder->Held() <= CBacklog) {
+        Recorder->UiBegin();
+        Recorder->UiEnd();
+        ++Added;
+    }
+    Writer.WaitForRoom();
+    EXPECT_EQ(Recorder->Held(), 0u) << "WaitForRoom returned before the writer took the backlog";
+    Writer.Finish();
+    EXPECT_EQ(Writer.TakeFailure(), "");
+    const auto Doc = tracecheck::ReadTrace(Dir / "run.json");
+    ASSERT_TRUE(Doc);
+    std::size_t Closures = 0;
+    for (const auto& E : (*Doc)["traceEvents"])
+        Closures += E["name"] == "UI closure";
+    EXPECT_EQ(Closures, Added);
+}
+
+#ifndef _WIN32
+// A write that fails on the writer's thread stops the trace: the reason
+// comes once, the owner is told, the path keeps its last whole state, and
+// the writer goes on taking (and dropping) what is recorded. (POSIX: there
+// a directory goes while its files are open.)
+TEST(JJTraceWriter, AFailedWriteIsToldOnceAndTheRecorderStillDrains)
+{
+    const testutil::TScratch Dir("jjdemo-writer-fails");
+    const std::string Sub = Dir / "traces";
+    std::filesystem::create_directory(Sub);
+    auto Recorder = std::make_shared<TJJRecorder>(1);
+    std::atomic<int> Told{0};
+    TJJTraceWriter Writer(Recorder, std::make_unique<TJJTraceFile>(Sub + "/run.json", 1), [&] { ++Told; });
+    // The directory goes: the working file lives on without a name, but no
+    // copy can be made beside the path any more.
+    std::filesystem::remove_all(Sub);
+    // A request of worker 0 that finds nothing: its lock wait settles, so
+    // there is something to publish.
+    const auto Request = [&] {
+        Recorder->StatusBegin(0, TJJStatus::jsGetData);
+        Recorder->Locked(0, 1);
+        Recorder->Unlocking(0, nullptr, true, {});
+        Recorder->StatusEnd(0);
+    };
+    Request();
+    Request();
+    Writer.RunEnded();
+    ASSERT_TRUE(WaitUntil([&] { return Told.load() > 0; })) << "the owner was not told";
+    const std::string Why = Writer.TakeFailure();
+    EXPECT_NE(Why.find("run.json"), std::string::npos) << Why;
+    EXPECT_EQ(Writer.TakeFailure(), "") << "told twice";
+    Request();
+    EXPECT_TRUE(WaitUntil([&] { return Recorder->Held() == 0; })) << "the recorder is no longer drained";
+    Writer.Finish();
+    EXPECT_EQ(Writer.TakeFailure(), "");
+    EXPECT_EQ(Told.load(), 1);
+    EXPECT_FALSE(std::filesystem::exists(Sub));
+}
+#endif
+
 // What a stream writes for spans taken in ABatches, as a whole document.
 nlohmann::json StreamDocument(std::int32_t AWorkers, const std::vector<std::vector<TJJSpan>>& ABatches)
 {
@@ -501,7 +718,7 @@ TEST(JJEventStream, SpansThatStartTogetherComeParentFirstAcrossBatches)
     EXPECT_TRUE(tracecheck::CheckViewerReading(Doc, 1));
     std::vector<std::string> AtReportStart;
     for (const auto& E : Doc["traceEvents"])
-        if (E["ph"] == "X" && E.contains("tid") && E["ts"] == 1.5 && E["cat"] == "worker")
+        if (E["ph"] == "X" && E.contains("tid") && E["ts"] == 1.5 && E["tid"] == TJJEventStream::Tid(1))
             AtReportStart.push_back(E["name"]);
     EXPECT_EQ(AtReportStart, (std::vector<std::string>{"report", "wait for lock"}));
 }

@@ -1,20 +1,18 @@
 #include "trace/uJJEventStream.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "trace/uJJStory.h"
 
 namespace {
 
-using nlohmann::json;
-
 constexpr int CPid = 1;
-constexpr char CQueueCounter[] = "waiting for the lock";
+constexpr char CQueueCounter[] = "lock queue";
 constexpr char CRetakeFlow[] = "re-take";
 constexpr char CHandOffFlow[] = "lock hand-off";
 constexpr std::int64_t CNever = std::numeric_limits<std::int64_t>::min();
@@ -30,22 +28,45 @@ constexpr const char* CHolderColours[] = {"thread_state_running", "rail_response
                                           "rail_animation",      "olive",         "thread_state_uninterruptible",
                                           "yellow",              "rail_load"};
 
-const char* SpanName(const TJJSpan& ASpan)
+// What an event of a kind says in its args besides its run. An arg is
+// written on the outermost slice it describes: a lock wait or hold inside a
+// request or report says only its run, the call around it says the rest; the
+// Param is the unit's for good, so only the work on it and a failure of it
+// say it.
+enum TArg : unsigned {
+    aUnit = 1u << 0,     // "unit": the unit's Index, where one is involved
+    aParam = 1u << 1,    // "param": its Param
+    aStatus = 1u << 2,   // "status": the outcome reported
+    aFailed = 1u << 3,   // "failed": whether the work failed on purpose
+    aLines = 1u << 4,    // "line" and "last line": the host lines it produced
+    aServed = 1u << 5,   // "worker": the worker a UI closure served
+};
+
+// Each kind's event: its name, an instant or a slice, and its args. A new
+// kind is one case here (and one in TopLevel and Linked when it nests).
+struct TKindInfo {
+    const char* Name;
+    bool Instant;
+    unsigned Args;
+};
+
+TKindInfo KindInfo(const TJJSpan& ASpan)
 {
     switch (ASpan.Kind) {
-    case TJJSpanKind::skRequest: return "request";
-    case TJJSpanKind::skWork: return ASpan.Failed ? "work (failed)" : "work";
-    case TJJSpanKind::skReport: return "report";
-    case TJJSpanKind::skLockWait: return "wait for lock";
-    case TJJSpanKind::skLockHeld: return "hold lock";
-    case TJJSpanKind::skUiWait: return "wait for UI thread";
-    case TJJSpanKind::skPause: return "pause";
-    case TJJSpanKind::skFailure: return "failure";
-    case TJJSpanKind::skRunEnd: return ASpan.Failed ? "run ended (error)" : "end of run";
-    case TJJSpanKind::skRunStart: return "run start";
-    case TJJSpanKind::skUiRun: return "UI closure";
+    case TJJSpanKind::skRequest: return {"request", false, aUnit | aLines};
+    case TJJSpanKind::skWork:
+        return {ASpan.Failed ? "work (failed)" : "work", false, aUnit | aParam | aFailed | aLines};
+    case TJJSpanKind::skReport: return {"report", false, aUnit | aStatus | aLines};
+    case TJJSpanKind::skLockWait: return {"wait for lock", false, 0};
+    case TJJSpanKind::skLockHeld: return {"hold lock", false, 0};
+    case TJJSpanKind::skUiWait: return {"wait for UI", false, aUnit | aLines};
+    case TJJSpanKind::skPause: return {"pause", false, 0};
+    case TJJSpanKind::skFailure: return {"failure", true, aUnit | aParam | aLines};
+    case TJJSpanKind::skRunEnd: return {ASpan.Failed ? "run ended (error)" : "end of run", true, aUnit | aLines};
+    case TJJSpanKind::skRunStart: return {"run start", true, 0};
+    case TJJSpanKind::skUiRun: return {"UI closure", false, aServed | aLines};
     }
-    return "?";
+    return {"?", false, 0};
 }
 
 const char* StatusName(TJJStatus AStatus)
@@ -60,10 +81,97 @@ const char* StatusName(TJJStatus AStatus)
     return "?";
 }
 
-double Micro(std::int64_t ANanoseconds)
-{
-    return static_cast<double>(ANanoseconds) / 1000.0;
-}
+// One event as one line of JSON, without spaces, written by hand: the keys
+// and the strings are this file's own (and the tracks' names), with nothing
+// to escape. Keys come in the order they are added; the format needs name,
+// ph, ts, pid, tid (a counter has none) and, for a slice, dur.
+class TEventLine {
+public:
+    explicit TEventLine(std::string& AText) : FText(AText)
+    {
+        FText.clear();
+        FText += '{';
+    }
+
+    TEventLine& Str(std::string_view AKey, std::string_view AValue)
+    {
+        Key(AKey);
+        FText += '"';
+        FText += AValue;
+        FText += '"';
+        return *this;
+    }
+    TEventLine& Int(std::string_view AKey, std::int64_t AValue)
+    {
+        Key(AKey);
+        char Digits[24];
+        const auto End = std::to_chars(Digits, Digits + sizeof Digits, AValue).ptr;
+        FText.append(Digits, End);
+        return *this;
+    }
+    TEventLine& Bool(std::string_view AKey, bool AValue)
+    {
+        Key(AKey);
+        FText += AValue ? "true" : "false";
+        return *this;
+    }
+    // Nanoseconds as microseconds, exactly: the recorder's nanoseconds are
+    // the last of three decimals, and trailing zeros are left out.
+    TEventLine& Micro(std::string_view AKey, std::int64_t ANanoseconds)
+    {
+        Key(AKey);
+        std::uint64_t Ns = static_cast<std::uint64_t>(ANanoseconds);
+        if (ANanoseconds < 0) {
+            FText += '-';
+            Ns = 0 - Ns;
+        }
+        char Digits[24];
+        const auto End = std::to_chars(Digits, Digits + sizeof Digits, Ns / 1000).ptr;
+        FText.append(Digits, End);
+        if (auto Fraction = static_cast<unsigned>(Ns % 1000); Fraction != 0) {
+            char Decimals[4] = {'.', static_cast<char>('0' + Fraction / 100), static_cast<char>('0' + Fraction / 10 % 10),
+                                static_cast<char>('0' + Fraction % 10)};
+            std::size_t N = 4;
+            while (Decimals[N - 1] == '0')
+                --N;
+            FText.append(Decimals, N);
+        }
+        return *this;
+    }
+    // "key":{ ... } around what is added until Close.
+    TEventLine& Open(std::string_view AKey)
+    {
+        Key(AKey);
+        FText += '{';
+        FFirst = true;
+        return *this;
+    }
+    TEventLine& Close()
+    {
+        FText += '}';
+        FFirst = false;
+        return *this;
+    }
+    const std::string& Done()
+    {
+        FText += '}';
+        return FText;
+    }
+
+private:
+    void Key(std::string_view AKey)
+    {
+        if (!FFirst)
+            FText += ',';
+        FFirst = false;
+        FText += '"';
+        FText += AKey;
+        FText += "\":";
+    }
+
+    std::string& FText;
+    bool FFirst = true;
+};
 
 bool TopLevel(const TJJSpan& S)
 {
@@ -86,9 +194,24 @@ bool Linked(const TJJSpan& S)
     }
 }
 
-json ThreadMeta(const char* AName, std::int32_t ATid, const json& AValue)
+// A metadata event of a track (or, with tid 0, of the process): its name or
+// its sort index.
+std::string ThreadMeta(const char* AName, std::int32_t ATid, const std::string& AValue)
 {
-    return {{"name", AName}, {"ph", "M"}, {"pid", CPid}, {"tid", ATid}, {"args", AValue}};
+    std::string Text;
+    TEventLine E(Text);
+    E.Str("name", AName).Str("ph", "M").Int("pid", CPid).Int("tid", ATid).Open("args").Str("name", AValue).Close();
+    return E.Done();
+}
+
+std::string SortIndex(std::int32_t ATid)
+{
+    std::string Text;
+    TEventLine E(Text);
+    E.Str("name", "thread_sort_index").Str("ph", "M").Int("pid", CPid).Int("tid", ATid).Open("args").Int(
+        "sort_index", ATid);
+    E.Close();
+    return E.Done();
 }
 
 std::int32_t Tid(std::int32_t ALane)
@@ -97,99 +220,102 @@ std::int32_t Tid(std::int32_t ALane)
 }
 
 // The host lines a span produced: "line", and "last line" when several.
-void AddLines(json& AArgs, const TJJLineRange& ALines)
+void AddLines(TEventLine& AArgs, const TJJLineRange& ALines)
 {
     if (ALines.Empty())
         return;
-    AArgs["line"] = ALines.First;
+    AArgs.Int("line", ALines.First);
     if (ALines.Last != ALines.First)
-        AArgs["last line"] = ALines.Last;
+        AArgs.Int("last line", ALines.Last);
 }
 
-// The unit's Index and Param, where a unit is involved.
-void AddUnit(json& AArgs, const TJJSpan& ASpan, const TJJTrace& AParams)
+// The unit's Index and, with AParam, its Param, where a unit is involved.
+void AddUnit(TEventLine& AArgs, const TJJSpan& ASpan, const TJJTrace& AParams, bool AParam)
 {
     if (ASpan.UnitIndex() < 0)
         return;
-    AArgs["unit"] = ASpan.UnitIndex();
+    AArgs.Int("unit", ASpan.UnitIndex());
+    if (!AParam)
+        return;
     if (const std::int32_t Param = AParams.ParamOf(ASpan.UnitIndex()); Param >= 0)
-        AArgs["param"] = Param;
+        AArgs.Int("param", Param);
 }
 
-json Event(const TJJSpan& ASpan, const TJJTrace& AParams, const TJJStory& AStory, std::size_t AIndex)
+// A span on its thread's track. No "cat": the track says whose it is.
+const std::string& Event(std::string& AText, const TJJSpan& ASpan, const TJJTrace& AParams, const TJJStory& AStory,
+                         std::size_t AIndex)
 {
-    json E = {{"name", SpanName(ASpan)}, {"pid", CPid}, {"tid", Tid(ASpan.Lane)}, {"ts", Micro(ASpan.Begin)}};
-    json Args = {{"run", ASpan.Run}};
-    AddUnit(Args, ASpan, AParams);
-    switch (ASpan.Kind) {
-    case TJJSpanKind::skFailure:
-    case TJJSpanKind::skRunStart:
-    case TJJSpanKind::skRunEnd:
+    const TKindInfo Kind = KindInfo(ASpan);
+    TEventLine E(AText);
+    E.Str("name", Kind.Name);
+    if (Kind.Instant) {
         // On the thread's own track: Perfetto draws a global or process
         // instant on a track of no thread's name.
-        E["ph"] = "i";
-        E["s"] = "t";
-        break;
-    default:
-        E["ph"] = "X";
-        E["dur"] = Micro(ASpan.End - ASpan.Begin);
-        break;
+        E.Str("ph", "i").Micro("ts", ASpan.Begin).Int("pid", CPid).Int("tid", Tid(ASpan.Lane)).Str("s", "t");
+    } else {
+        E.Str("ph", "X").Micro("ts", ASpan.Begin).Micro("dur", ASpan.End - ASpan.Begin).Int("pid", CPid).Int(
+            "tid", Tid(ASpan.Lane));
     }
-    E["cat"] = ASpan.Lane == 0 ? "ui" : "worker";
-    if (ASpan.Kind == TJJSpanKind::skReport)
-        Args["status"] = StatusName(ASpan.Status);
-    if (ASpan.Kind == TJJSpanKind::skWork)
-        Args["failed"] = ASpan.Failed;
-    if (ASpan.Kind == TJJSpanKind::skUiRun && AStory.Served[AIndex] > 0)
-        Args["worker"] = AStory.Served[AIndex];
-    AddLines(Args, AStory.Lines[AIndex]);
-    E["args"] = std::move(Args);
-    return E;
+    E.Open("args").Int("run", ASpan.Run);
+    if ((Kind.Args & aUnit) != 0)
+        AddUnit(E, ASpan, AParams, (Kind.Args & aParam) != 0);
+    if ((Kind.Args & aStatus) != 0)
+        E.Str("status", StatusName(ASpan.Status));
+    if ((Kind.Args & aFailed) != 0)
+        E.Bool("failed", ASpan.Failed);
+    if ((Kind.Args & aServed) != 0 && AStory.Served[AIndex] > 0)
+        E.Int("worker", AStory.Served[AIndex]);
+    if ((Kind.Args & aLines) != 0)
+        AddLines(E, AStory.Lines[AIndex]);
+    E.Close();
+    return E.Done();
 }
 
 // The lock's own track: one slice per hold, named after its holder.
-json HoldEvent(const TJJHold& AHold, const TJJSpan& ASpan, const TJJTrace& AParams, const TJJStory& AStory,
-               std::int32_t ALockTid)
+const std::string& HoldEvent(std::string& AText, const TJJHold& AHold, const TJJSpan& ASpan, const TJJStory& AStory,
+                             std::int32_t ALockTid)
 {
-    json Args = {{"run", ASpan.Run}, {"worker", AHold.Lane}, {"waiting", AHold.MaxWaiting}};
-    AddUnit(Args, ASpan, AParams);
-    Args["status"] = StatusName(ASpan.Status);
-    AddLines(Args, AStory.Lines[static_cast<std::size_t>(AHold.Span)]);
     constexpr auto Colours = static_cast<std::int32_t>(std::size(CHolderColours));
     const char* Colour = CHolderColours[static_cast<std::size_t>(((AHold.Lane - 1) % Colours + Colours) % Colours)];
-    return {{"name", LaneName(AHold.Lane)},
-            {"cat", "lock"},
-            {"ph", "X"},
-            {"pid", CPid},
-            {"tid", ALockTid},
-            {"ts", Micro(AHold.Begin)},
-            {"dur", Micro(AHold.End - AHold.Begin)},
-            {"cname", Colour},
-            {"args", std::move(Args)}};
+    TEventLine E(AText);
+    E.Str("name", LaneName(AHold.Lane))
+        .Str("ph", "X")
+        .Micro("ts", AHold.Begin)
+        .Micro("dur", AHold.End - AHold.Begin)
+        .Int("pid", CPid)
+        .Int("tid", ALockTid)
+        .Str("cat", "lock")
+        .Str("cname", Colour)
+        .Open("args")
+        .Int("run", ASpan.Run);
+    if (ASpan.UnitIndex() >= 0)
+        E.Int("unit", ASpan.UnitIndex());
+    E.Str("status", StatusName(ASpan.Status)).Int("worker", AHold.Lane).Int("waiting", AHold.MaxWaiting);
+    AddLines(E, AStory.Lines[static_cast<std::size_t>(AHold.Span)]);
+    E.Close();
+    return E.Done();
 }
 
 // A flow's two ends, each inside the slice it binds to: viewers tie a flow
 // end to the slice that encloses its time on its track.
-void Flow(const char* AName, const char* ACat, std::uint64_t AId, std::int32_t AFromTid, std::int64_t AFrom,
-          std::int32_t AToTid, std::int64_t ATo, const TJJEventStream::TOnEvent& AOnEvent)
+void Flow(std::string& AText, const char* AName, const char* ACat, std::uint64_t AId, std::int32_t AFromTid,
+          std::int64_t AFrom, std::int32_t AToTid, std::int64_t ATo, const TJJEventStream::TOnEvent& AOnEvent)
 {
-    AOnEvent(json{{"name", AName},
-                  {"cat", ACat},
-                  {"ph", "s"},
-                  {"id", AId},
-                  {"pid", CPid},
-                  {"tid", Tid(AFromTid)},
-                  {"ts", Micro(AFrom)}}
-                 .dump());
-    AOnEvent(json{{"name", AName},
-                  {"cat", ACat},
-                  {"ph", "f"},
-                  {"bp", "e"},
-                  {"id", AId},
-                  {"pid", CPid},
-                  {"tid", Tid(AToTid)},
-                  {"ts", Micro(ATo)}}
-                 .dump());
+    const auto End = [&](bool AStart, std::int32_t ATid, std::int64_t AAt) -> const std::string& {
+        TEventLine E(AText);
+        E.Str("name", AName)
+            .Str("ph", AStart ? "s" : "f")
+            .Micro("ts", AAt)
+            .Int("pid", CPid)
+            .Int("tid", Tid(ATid))
+            .Str("cat", ACat)
+            .Int("id", static_cast<std::int64_t>(AId));
+        if (!AStart)
+            E.Str("bp", "e");
+        return E.Done();
+    };
+    AOnEvent(End(true, AFromTid, AFrom));
+    AOnEvent(End(false, AToTid, ATo));
 }
 
 std::int64_t Middle(const TJJSpan& S)
@@ -207,15 +333,15 @@ TJJEventStream::TJJEventStream(std::int32_t AWorkers)
 std::vector<std::string> TJJEventStream::Head(std::int32_t AWorkers)
 {
     std::vector<std::string> Lines;
-    Lines.push_back(ThreadMeta("process_name", 0, {{"name", "jjdemo"}}).dump());
+    Lines.push_back(ThreadMeta("process_name", 0, "jjdemo"));
     // The lock's track on top, then the UI thread's and the workers': the
     // tids give that order (Perfetto) and so do the sort indexes (the
     // legacy viewer).
-    Lines.push_back(ThreadMeta("thread_name", CLockTid, {{"name", CLockTrackName}}).dump());
-    Lines.push_back(ThreadMeta("thread_sort_index", CLockTid, {{"sort_index", CLockTid}}).dump());
+    Lines.push_back(ThreadMeta("thread_name", CLockTid, CLockTrackName));
+    Lines.push_back(SortIndex(CLockTid));
     for (std::int32_t L = 0; L <= AWorkers; ++L) {
-        Lines.push_back(ThreadMeta("thread_name", Tid(L), {{"name", LaneName(L)}}).dump());
-        Lines.push_back(ThreadMeta("thread_sort_index", Tid(L), {{"sort_index", Tid(L)}}).dump());
+        Lines.push_back(ThreadMeta("thread_name", Tid(L), LaneName(L)));
+        Lines.push_back(SortIndex(Tid(L)));
     }
     return Lines;
 }
@@ -288,8 +414,9 @@ void TJJEventStream::Settle(std::int64_t ABefore, std::int64_t AKnown, const TOn
             return All[A].Begin < All[B].Begin;
         return All[A].End > All[B].End;
     });
+    std::string Text;   // each event's line, one after the other
     for (const std::size_t I : Now)
-        AOnEvent(Event(All[I], Params, Story, I).dump());
+        AOnEvent(Event(Text, All[I], Params, Story, I));
 
     // The lock's track, and the hand-offs between its holds (IsHandOff). A
     // hold still open ends after every settled one begins (holds never
@@ -298,7 +425,7 @@ void TJJEventStream::Settle(std::int64_t ABefore, std::int64_t AKnown, const TOn
         const auto Span = static_cast<std::size_t>(H.Span);
         if (Span < First || !Settled(Span))
             continue;
-        AOnEvent(HoldEvent(H, All[Span], Params, Story, CLockTid).dump());
+        AOnEvent(HoldEvent(Text, H, All[Span], Story, CLockTid));
         // A hold that began before the last one written reached its batch
         // late: Finish had written what it had while this one was still in
         // its worker's lane. It gets its slice; the chain of hand-offs stays
@@ -311,7 +438,7 @@ void TJJEventStream::Settle(std::int64_t ABefore, std::int64_t AKnown, const TOn
         const std::int64_t Call = H.Wait >= 0 ? All[static_cast<std::size_t>(H.Wait)].Begin : H.Begin;
         if (FHasHold && H.Wait >= 0 && H.Begin < AKnown && FLastHold.End - FLastHoldCall >= CFindableNs &&
             H.End - Call >= CFindableNs && IsHandOff(FLastHold, All[Span], All[static_cast<std::size_t>(H.Wait)]))
-            Flow(CHandOffFlow, "lock", FNextFlowId++, FLastHold.Lane, std::max(FLastHold.Begin, FLastHold.End - 1),
+            Flow(Text, CHandOffFlow, "lock", FNextFlowId++, FLastHold.Lane, std::max(FLastHold.Begin, FLastHold.End - 1),
                  H.Lane, Middle(All[Span]), AOnEvent);
         FLastHold = All[Span];
         FLastHoldCall = Call;
@@ -322,9 +449,11 @@ void TJJEventStream::Settle(std::int64_t ABefore, std::int64_t AKnown, const TOn
     const auto Step = [&](std::int64_t AAt, std::int32_t AWaiting) {
         if (AWaiting == FQueueValue)
             return;
-        AOnEvent(json{{"name", CQueueCounter}, {"ph", "C"}, {"pid", CPid}, {"ts", Micro(AAt)},
-                      {"args", {{"workers", AWaiting}}}}
-                     .dump());
+        TEventLine E(Text);
+        E.Str("name", CQueueCounter).Str("ph", "C").Micro("ts", AAt).Int("pid", CPid).Open("args").Int(
+            "workers", AWaiting);
+        E.Close();
+        AOnEvent(E.Done());
         FQueueValue = AWaiting;
     };
     if (FQueueTo != CNever)
@@ -368,7 +497,7 @@ void TJJEventStream::Settle(std::int64_t ABefore, std::int64_t AKnown, const TOn
                     ++It;
                     continue;
                 }
-                Flow(CRetakeFlow, "unit", FNextFlowId++, It->first, It->second, S.Lane, Middle(S), AOnEvent);
+                Flow(Text, CRetakeFlow, "unit", FNextFlowId++, It->first, It->second, S.Lane, Middle(S), AOnEvent);
                 It = Failures.erase(It);
             }
             if (Failures.empty())

@@ -41,6 +41,7 @@ void TJJRecorder::Add(TLane& ALane, const TJJSpan& ASpan) noexcept
     try {
         std::lock_guard Guard(ALane.Lock);
         ALane.Spans.push_back(ASpan);
+        ALane.Count.store(ALane.Spans.size(), std::memory_order_relaxed);
     } catch (const std::bad_alloc&) {
         // A run must not fail because its picture could not grow.
         FDropped.fetch_add(1, std::memory_order_relaxed);
@@ -78,6 +79,14 @@ TJJRunStats TJJRecorder::Progress() const noexcept
             FFailures.load(std::memory_order_relaxed)};
 }
 
+std::size_t TJJRecorder::Held() const noexcept
+{
+    std::size_t Spans = 0;
+    for (std::int32_t L = 0; L <= FWorkers; ++L)
+        Spans += FLanes[L].Count.load(std::memory_order_relaxed);
+    return Spans;
+}
+
 TJJTrace TJJRecorder::Take()
 {
     TJJTrace Result;
@@ -90,6 +99,7 @@ TJJTrace TJJRecorder::Take()
         {
             std::lock_guard Guard(FLanes[L].Lock);
             Spans.swap(FLanes[L].Spans);
+            FLanes[L].Count.store(0, std::memory_order_relaxed);
         }
         Result.Spans.insert(Result.Spans.end(), Spans.begin(), Spans.end());
     }

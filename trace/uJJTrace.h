@@ -119,6 +119,9 @@ public:
     TJJRunStats Progress() const noexcept;
     // Spans lost to a failed allocation (never dropped otherwise).
     std::int64_t Dropped() const noexcept { return FDropped.load(std::memory_order_relaxed); }
+    // Spans recorded and not taken yet, all lanes together: what Take would
+    // move out now, give or take the spans being added meanwhile. Any thread.
+    std::size_t Held() const noexcept;
 
     // Moves everything recorded so far out of the recorder, the workers'
     // lanes first. Any thread; it waits for each lane's writer to finish the
@@ -152,6 +155,8 @@ private:
         // Guarded by Lock. A deque grows without copying what it holds, so
         // adding a span under the coordinator's lock never stalls the others.
         std::deque<TJJSpan> Spans;
+        // Spans.size(), for Held without the lock: written under Lock.
+        std::atomic<std::size_t> Count{0};
         // Packed TJJLaneNow, (state << 32) | unit: written by the lane's
         // thread, read by anyone.
         std::atomic<std::uint64_t> Now{0};

@@ -1,8 +1,11 @@
 #include "trace/uJJTraceFile.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -12,8 +15,43 @@ namespace {
 // Written after the last event of every published copy; the working file
 // never holds it, so events are only ever appended there.
 constexpr char CTail[] = "\n]}\n";
+// Events are gathered up to this much text before they go to the working
+// file (and through the compressor) in one piece.
+constexpr std::size_t CChunk = 64 * 1024;
+// zlib's level for a ".gz" trace: its default, the smallest file that
+// keeps up with the workers (docs/performance.md).
+constexpr int CGzipLevel = Z_DEFAULT_COMPRESSION;
 
 }  // namespace
+
+// A deflate stream with a gzip header and trailer (windowBits 15 + 16): one
+// gzip member, which Perfetto and the legacy viewer both open.
+struct TJJTraceFile::TGzip {
+    z_stream S{};
+    std::vector<unsigned char> Out = std::vector<unsigned char>(CChunk);
+
+    TGzip()
+    {
+        if (deflateInit2(&S, CGzipLevel, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::bad_alloc();
+    }
+    // The stream as AOther has it now: what AOther would write next, this
+    // one writes, without touching AOther.
+    explicit TGzip(TGzip& AOther)
+    {
+        if (deflateCopy(&S, &AOther.S) != Z_OK)
+            throw std::bad_alloc();
+    }
+    ~TGzip() { deflateEnd(&S); }
+    TGzip(const TGzip&) = delete;
+    TGzip& operator=(const TGzip&) = delete;
+};
+
+bool TJJTraceFile::Compressed(const std::string& APath)
+{
+    constexpr std::string_view Suffix = ".gz";
+    return APath.size() > Suffix.size() && APath.compare(APath.size() - Suffix.size(), Suffix.size(), Suffix) == 0;
+}
 
 std::string TJJTraceFile::EventLines(const TJJTrace& ATrace)
 {
@@ -30,17 +68,21 @@ std::string TJJTraceFile::EventLines(const TJJTrace& ATrace)
 }
 
 TJJTraceFile::TJJTraceFile(const std::string& APath, std::int32_t AWorkers, bool APublish)
-    : FPath(APath), FWork(std::make_unique<plat::TWholeFile>(APath)), FEvents(AWorkers)
+    : FPath(APath),
+      FWork(std::make_unique<plat::TWholeFile>(APath)),
+      FZip(Compressed(APath) ? std::make_unique<TGzip>() : nullptr),
+      FEvents(AWorkers)
 {
     // Only "traceEvents" at the top: a viewer that reads the optional
     // "displayTimeUnit" as the unit of ts draws a run a thousand times long.
-    std::string Head = "{\"traceEvents\":[\n";
+    FText = "{\"traceEvents\":[\n";
     bool FirstEvent = true;
     for (const std::string& Line : TJJEventStream::Head(AWorkers)) {
-        Head += FirstEvent ? Line : ",\n" + Line;
+        if (!FirstEvent)
+            FText += ",\n";
+        FText += Line;
         FirstEvent = false;
     }
-    Write(FWork->Stream(), Head);
     FPending = true;
     if (APublish)
         Publish();
@@ -61,10 +103,49 @@ void TJJTraceFile::Usable(const char* AWhat) const
         throw std::logic_error(std::string("TJJTraceFile::") + AWhat + (FFailed ? " after a failure" : " after Close"));
 }
 
-void TJJTraceFile::Write(std::FILE* AFile, const std::string& AText)
+void TJJTraceFile::Put(std::FILE* AFile, TGzip* AZip, std::string_view AText, bool AFinish)
 {
-    if (std::fwrite(AText.data(), 1, AText.size(), AFile) != AText.size())
-        Fail("cannot write");
+    if (AZip == nullptr) {
+        if (std::fwrite(AText.data(), 1, AText.size(), AFile) != AText.size())
+            Fail("cannot write");
+        return;
+    }
+    z_stream& S = AZip->S;
+    constexpr std::size_t CMostIn = std::numeric_limits<uInt>::max();
+    for (;;) {
+        const std::size_t In = std::min(AText.size(), CMostIn);
+        const bool Last = In == AText.size();
+        const int Flush = AFinish && Last ? Z_FINISH : Z_NO_FLUSH;
+        // zlib reads the input without changing it; its interface is older than const.
+        S.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AText.data()));
+        S.avail_in = static_cast<uInt>(In);
+        int Result = Z_OK;
+        do {
+            S.next_out = AZip->Out.data();
+            S.avail_out = static_cast<uInt>(AZip->Out.size());
+            Result = deflate(&S, Flush);
+            if (Result == Z_STREAM_ERROR) {
+                errno = EINVAL;
+                Fail("cannot compress");
+            }
+            const std::size_t N = AZip->Out.size() - S.avail_out;
+            if (N > 0 && std::fwrite(AZip->Out.data(), 1, N, AFile) != N)
+                Fail("cannot write");
+            // Without Z_FINISH deflate has taken all the input once it
+            // leaves room in the output; with it, until the stream ends.
+        } while (Flush == Z_FINISH ? Result != Z_STREAM_END : S.avail_out == 0);
+        AText.remove_prefix(In);
+        if (Last)
+            return;
+    }
+}
+
+void TJJTraceFile::Drain()
+{
+    if (FText.empty())
+        return;
+    Put(FWork->Stream(), FZip.get(), FText);
+    FText.clear();
 }
 
 void TJJTraceFile::Add(const TJJTrace& ATrace)
@@ -76,9 +157,11 @@ void TJJTraceFile::Add(const TJJTrace& ATrace)
 void TJJTraceFile::WriteEvent(const std::string& ALine)
 {
     // The metadata events always come first, so a comma is always due.
-    Write(FWork->Stream(), ",\n");
-    Write(FWork->Stream(), ALine);
+    FText += ",\n";
+    FText += ALine;
     FPending = true;
+    if (FText.size() >= CChunk)
+        Drain();
 }
 
 void TJJTraceFile::Commit(plat::TWholeFile& AFile)
@@ -96,12 +179,18 @@ void TJJTraceFile::Publish()
     Usable("Publish");
     if (!FPending)
         return;
+    Drain();
     std::FILE* const Work = FWork->Stream();
     if (std::fflush(Work) != 0)
         Fail("cannot write");
     std::optional<plat::TWholeFile> Copy;
+    std::unique_ptr<TGzip> Fork;
     try {
         Copy.emplace(FWork->Another());
+        // The compressed stream goes on in the copy from where the working
+        // file stands; the working file's own stream is left as it is.
+        if (FZip)
+            Fork = std::make_unique<TGzip>(*FZip);
     } catch (...) {
         FFailed = true;
         throw;
@@ -125,14 +214,16 @@ void TJJTraceFile::Publish()
     // What is still held back, as Close would write it, so that the copy
     // tells the whole story so far; the working file keeps waiting for it
     // to settle. A copy of the stream: it holds only the unsettled spans.
-    TJJEventStream Rest = FEvents;
-    Rest.Finish(
+    std::string Rest;
+    TJJEventStream Held = FEvents;
+    Held.Finish(
         [&](const std::string& ALine) {
-            Write(Copy->Stream(), ",\n");
-            Write(Copy->Stream(), ALine);
+            Rest += ",\n";
+            Rest += ALine;
         },
         true);
-    Write(Copy->Stream(), CTail);
+    Rest += CTail;
+    Put(Copy->Stream(), Fork.get(), Rest, true);
     Commit(*Copy);
     FPending = false;
 }
@@ -149,7 +240,9 @@ void TJJTraceFile::Close()
         return;
     Usable("Close");
     FEvents.Finish([this](const std::string& ALine) { WriteEvent(ALine); });
-    Write(FWork->Stream(), CTail);
+    FText += CTail;
+    Put(FWork->Stream(), FZip.get(), FText, true);
+    FText.clear();
     Commit(*FWork);
     FWork.reset();
 }

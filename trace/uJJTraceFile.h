@@ -6,6 +6,11 @@
 // replaced whole, by the rules of plat::TWholeFile: events go into a working
 // file beside it, and Publish or Close puts a complete copy at the path.
 //
+// A path that ends in ".gz" gets the same JSON compressed (gzip, one member,
+// as both viewers open it): the working file holds the compressed stream so
+// far, and a published copy is that stream finished, with what is held back
+// and the closing bracket, so it too is whole or not there at all.
+//
 // One thread at a time. The object owns its working files: destroying it
 // without Close discards them and leaves the path as last published.
 // Failures throw std::runtime_error naming the path and the reason; after
@@ -17,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/WholeFile.h"
 #include "trace/uJJEventStream.h"
@@ -45,19 +51,30 @@ public:
     // object can do nothing more.
     void Close();
 
+    // Whether APath gets a compressed file: it ends in ".gz".
+    static bool Compressed(const std::string& APath);
+
     // The events of ATrace as the members of a JSON array, one per line,
     // without the brackets; empty when there are none.
     static std::string EventLines(const TJJTrace& ATrace);
 
 private:
+    struct TGzip;   // zlib's deflate stream, for a ".gz" path
+
     void WriteEvent(const std::string& ALine);
-    void Write(std::FILE* AFile, const std::string& AText);
+    // The text gathered so far into the working file (compressed for .gz).
+    void Drain();
+    // AText to AFile, through AZip when there is one; with AFinish, the
+    // compressed stream's end too.
+    void Put(std::FILE* AFile, TGzip* AZip, std::string_view AText, bool AFinish = false);
     void Commit(plat::TWholeFile& AFile);   // Commit, and a failure is this object's
     [[noreturn]] void Fail(const std::string& AWhat);
     void Usable(const char* AWhat) const;   // std::logic_error once closed or failed
 
     std::string FPath;
     std::unique_ptr<plat::TWholeFile> FWork;   // the working file, until Close
+    std::unique_ptr<TGzip> FZip;        // null for a plain file
+    std::string FText;                  // events not yet in the working file
     bool FPending = false;              // added to since the last Publish
     bool FFailed = false;               // a write failed: nothing more is published
     TJJEventStream FEvents;             // what is held back until it settles
