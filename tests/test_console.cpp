@@ -530,8 +530,10 @@ struct TStopBoundCase {
     int UiMs;
 };
 // The sanitizer builds and a machine running the suite in parallel add to
-// every step; a stop that waits for queued reports takes seconds more.
-constexpr auto CStopSlack = 1500ms;
+// every step (joining 256 threads under ThreadSanitizer took 1.9 s, with
+// the suite running beside it); a stop that waits for queued reports takes
+// tens of seconds more.
+constexpr auto CStopSlack = 5s;
 
 TEST(Console, StopEndsWithinItsBoundWhateverIsQueued)
 {

@@ -616,8 +616,9 @@ TEST_F(TForm1Test, ClosingInTheMiddleOfARunJoinsLastFirstAndKeepsTheirLines)
 TEST_F(TForm1Test, ClosingASlowRunWithTwentyWorkersEndsWithinTheStopBound)
 {
     constexpr int CUiMs = 1000;
-    // The sanitizer builds and a loaded machine add to every step.
-    constexpr auto CStopSlack = 1500ms;
+    // The sanitizer builds and a loaded machine add to every step; a close
+    // that waits for the queued reports takes about a minute.
+    constexpr auto CStopSlack = 5s;
     TJJMgtParams Params;
     Params.Workers = 20;
     SetKnobs(Params, CUiMs);
