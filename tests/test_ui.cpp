@@ -904,6 +904,10 @@ protected:
 // English and in Chinese, switched on the open window.
 TEST_F(TForm1LanguageTest, NewTextsFitTheirControls)
 {
+    // A short run: the texts are what is checked, and a designed run at
+    // scale 2 under AddressSanitizer beside the whole suite outlasts the
+    // hang guard.
+    SetKnobs(TJJMgtParams{5, 20, 18, 0, 0});
     ASSERT_TRUE(RunToTimeline());
     for (const char* Locale : {"C", "zh_CN", "C"}) {
         SCOPED_TRACE(Locale);

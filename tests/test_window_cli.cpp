@@ -384,7 +384,9 @@ TEST(WindowCli, ARangeHoldsSomeOfTheRunOrIsRefused)
     // thread's: over 60 ms, and far under a second.
     const TCase Cases[] = {
         {"inside the run", "0:5", 0, " · shown 0.0 ms – 5.0 ms", false},
-        {"from inside the run past its end", "30:3600000", 0, " · shown 30", true},
+        // The shown times are in ms or s, after the run's length (a slow
+        // build's run may pass a second); the asked end is always in ms.
+        {"from inside the run past its end", "30:3600000", 0, " · shown ", true},
         {"all of it and more", "0:3600000", 0, " · shown 0", true},
         {"a millisecond after the end", "1000:1001", 2, nullptr, false},
         {"an hour after the start", "3000000:3600000", 2, nullptr, false},
@@ -416,7 +418,7 @@ TEST(WindowCli, ARangeHoldsSomeOfTheRunOrIsRefused)
         }
         const std::string Svg = ReadText(Path);
         EXPECT_NE(Svg.find(Case.Shown), std::string::npos) << "the header";
-        EXPECT_EQ(Svg.find("the run ended before") != std::string::npos, Case.ToTheEnd) << "the header";
+        EXPECT_EQ(Svg.find("the run ended before 3600000 ms") != std::string::npos, Case.ToTheEnd) << "the header";
     }
 }
 
