@@ -381,14 +381,16 @@ TEST(WindowCli, ARangeHoldsSomeOfTheRunOrIsRefused)
         bool ToTheEnd;       // the header says the run ended before the range did
     };
     // The run takes 20 units of at least 1 ms of work and 3 ms of the UI
-    // thread's: over 60 ms, and far under a second.
+    // thread's: over 60 ms (and over a second in a sanitizer build).
     const TCase Cases[] = {
         {"inside the run", "0:5", 0, " · shown 0.0 ms – 5.0 ms", false},
         // The shown times are in ms or s, after the run's length (a slow
         // build's run may pass a second); the asked end is always in ms.
         {"from inside the run past its end", "30:3600000", 0, " · shown ", true},
         {"all of it and more", "0:3600000", 0, " · shown 0", true},
-        {"a millisecond after the end", "1000:1001", 2, nullptr, false},
+        // Past any run this build makes, however slow (a sanitizer build's
+        // run may pass a second).
+        {"a millisecond long, ten minutes in", "600000:600001", 2, nullptr, false},
         {"an hour after the start", "3000000:3600000", 2, nullptr, false},
     };
     for (const auto& Case : Cases) {
@@ -411,7 +413,6 @@ TEST(WindowCli, ARangeHoldsSomeOfTheRunOrIsRefused)
             const std::string Rest = R.Err.substr(At + Said.size());
             const double Ms = std::atof(Rest.c_str());
             EXPECT_GT(Ms, 20) << Rest;
-            EXPECT_LT(Ms, 1000) << Rest;
             EXPECT_EQ(Rest.substr(Rest.find(' '), 4), " ms\n") << Rest;
             EXPECT_TRUE(Dir.Names().empty()) << "left " << Dir.Names().front();
             continue;
