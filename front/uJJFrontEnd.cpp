@@ -7,7 +7,6 @@
 #include "platform/Method.h"
 #include "platform/Thread.h"
 
-// What a worker's OnDebugMsg is bound to: the front end and the worker.
 // What a worker's OnDebugMsg is bound to. Observer is the coordinator's,
 // which the coordinator keeps alive while its workers run.
 struct TJJFrontEnd::TFaultSink {
