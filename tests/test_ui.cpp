@@ -1864,29 +1864,65 @@ TEST(TimelineLabels, WholeAndApartAtEveryZoom)
 
 // At a whole run's scale a re-take joins workers rows apart: across the
 // rows between, which it does not concern, it is thin and faint; its
-// strong part stays on the rows of its ends.
+// strong part stays on the rows of its ends. Which worker re-takes a unit
+// is chance in a recorded run, so a planted one makes sure that there are
+// re-takes across rows, both downwards and upwards.
+TTimeline RetakesAcrossRows()
+{
+    TJJTrace Trace;
+    Trace.Workers = 5;
+    const auto Add = [&](std::int32_t ALane, TJJSpanKind AKind, std::int64_t ABegin, std::int64_t AEnd,
+                         std::int32_t AUnit = -1, bool AFailed = false) {
+        TJJSpan S;
+        S.Lane = ALane;
+        S.Run = 1;
+        S.Kind = AKind;
+        S.Begin = ABegin;
+        S.End = AEnd;
+        S.Unit = AUnit;
+        S.Failed = AFailed;
+        Trace.Spans.push_back(S);
+    };
+    constexpr std::int64_t Ms = 1'000'000;
+    Add(0, TJJSpanKind::skRunStart, 0, 0);
+    Add(1, TJJSpanKind::skWork, 10 * Ms, 40 * Ms, 0, true);
+    Add(1, TJJSpanKind::skFailure, 40 * Ms, 40 * Ms, 0);
+    Add(4, TJJSpanKind::skWork, 60 * Ms, 90 * Ms, 0);
+    Add(5, TJJSpanKind::skWork, 100 * Ms, 130 * Ms, 1, true);
+    Add(5, TJJSpanKind::skFailure, 130 * Ms, 130 * Ms, 1);
+    Add(2, TJJSpanKind::skWork, 150 * Ms, 180 * Ms, 1);
+    Add(0, TJJSpanKind::skRunEnd, 200 * Ms, 200 * Ms);
+    Trace.Runs.push_back({1, TMgtStatus::mtOK, {4, 2, 2}});
+    return TTimeline::FromTrace(Trace);
+}
+
 TEST(TimelineArrows, AcrossOtherWorkersRowsTheyAreFaint)
 {
-    const TTimeline& T = RecordedRun().Timeline;
-    std::size_t Across = 0;
-    for (const QSizeF& Size : {QSizeF(TRunView::CExportSize), QSizeF(350, 560)}) {
-        const TTimelineLayout L = TTimelineLayout::Of(QFontMetricsF(QApplication::font()), QRectF(QPointF(0, 0), Size), T,
-                                                      TTimeView::Whole(T));
-        for (const TArrowLine& A : Arrows(L, T)) {
-            const std::int32_t FromRow = L.RowAt(A.From.y()), ToRow = L.RowAt(A.To.y());
-            Across += std::abs(FromRow - ToRow) >= 2;
-            for (int I = 0; I <= 200; ++I) {
-                const double U = I / 200.0;
-                const QPointF P = (1 - U) * (1 - U) * A.From + 2 * (1 - U) * U * A.Control + U * U * A.To;
-                if (P.y() > A.FaintTop && P.y() < A.FaintBottom)
-                    continue;   // faint there
-                const std::int32_t Row = L.RowAt(P.y());
-                EXPECT_TRUE(Row == FromRow || Row == ToRow || Row < 0)
-                    << "strong across row " << Row << " on the way from row " << FromRow << " to " << ToRow;
+    const TTimeline Planted = RetakesAcrossRows();
+    ASSERT_EQ(Planted.Story.Retakes.size(), 2u);
+    for (const TTimeline* T : {&Planted, &RecordedRun().Timeline}) {
+        SCOPED_TRACE(T == &Planted ? "planted re-takes" : "the recorded run");
+        std::size_t Across = 0;
+        for (const QSizeF& Size : {QSizeF(TRunView::CExportSize), QSizeF(350, 560)}) {
+            const TTimelineLayout L = TTimelineLayout::Of(QFontMetricsF(QApplication::font()),
+                                                          QRectF(QPointF(0, 0), Size), *T, TTimeView::Whole(*T));
+            for (const TArrowLine& A : Arrows(L, *T)) {
+                const std::int32_t FromRow = L.RowAt(A.From.y()), ToRow = L.RowAt(A.To.y());
+                Across += std::abs(FromRow - ToRow) >= 2;
+                for (int I = 0; I <= 200; ++I) {
+                    const double U = I / 200.0;
+                    const QPointF P = (1 - U) * (1 - U) * A.From + 2 * (1 - U) * U * A.Control + U * U * A.To;
+                    if (P.y() > A.FaintTop && P.y() < A.FaintBottom)
+                        continue;   // faint there
+                    const std::int32_t Row = L.RowAt(P.y());
+                    EXPECT_TRUE(Row == FromRow || Row == ToRow || Row < 0)
+                        << "strong across row " << Row << " on the way from row " << FromRow << " to " << ToRow;
+                }
             }
         }
+        if (T == &Planted)
+            EXPECT_EQ(Across, 4u) << "both re-takes, in both sizes, cross rows";
     }
-    EXPECT_GT(Across, 0u) << "the recorded run has no re-take across rows";
 }
 
 // ---- The live trail -----------------------------------------------------------
