@@ -43,7 +43,6 @@ const TJJTrace& Recorded(std::int32_t AUnits)
         auto Mgt = plat::New<TJJMgt>(Params);
         Mgt->SetObserver(Recorder);
         FrontEnd.Connect(*Mgt);
-        FrontEnd.Observe(Recorder);
         FrontEnd.StartRun(*Mgt);
         while (!Ended)
             plat::TThread::CheckSynchronize(plat::INFINITE);

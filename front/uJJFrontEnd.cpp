@@ -30,11 +30,11 @@ TJJFrontEnd::TJJFrontEnd(TOnLine AOnLine, TOnEnd AOnEnd, TOnFault AOnFault)
 
 TJJFrontEnd::~TJJFrontEnd() = default;
 
-void TJJFrontEnd::Connect(TJJMgt& AMgt)
+void TJJFrontEnd::Connect(TJJMgt& AMgt, TOnMsg AOnMsg, TOnMgtStatus AOnMgtStatus)
 {
     Observe(AMgt.Observer());
-    AMgt.OnMsg = plat::Bind<&TJJFrontEnd::ThreadDispMsg>(this);
-    AMgt.OnMgtStatus = plat::Bind<&TJJFrontEnd::OnMgtStatusTing>(this);
+    AMgt.OnMsg = AOnMsg ? AOnMsg : plat::Bind<&TJJFrontEnd::ThreadDispMsg>(this);
+    AMgt.OnMgtStatus = AOnMgtStatus ? AOnMgtStatus : plat::Bind<&TJJFrontEnd::OnMgtStatusTing>(this);
     WatchFaults(AMgt);
 }
 

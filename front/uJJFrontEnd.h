@@ -5,20 +5,21 @@
 //
 // Threads: construct, StartRun and destroy on the UI thread (the thread that
 // serves plat::TThread::Synchronize). ThreadDispMsg and OnMgtStatusTing are
-// the coordinator's OnMsg and OnMgtStatus (Connect plugs them in, or a host's
-// own handlers call them) and run on the workers. The host's callbacks run on
-// the UI thread inside a hand-over, while the worker that sent it waits with
-// the coordinator's lock held: they must not start a run or wait for a worker.
+// the coordinator's OnMsg and OnMgtStatus (Connect plugs them in, directly
+// or through the host's own handlers) and run on the workers. The host's
+// callbacks run on the UI thread inside a hand-over, while the worker that
+// sent it waits with the coordinator's lock held: they must not start a run
+// or wait for a worker.
 // Lifetime: outlives every coordinator it serves; the observer it is given is
 // shared, so lines sent while a coordinator is being freed are still timed.
-// A host that frees its coordinator and makes another (other numbers) calls
-// Observe again, on the UI thread, once the old one is freed.
+// A host that frees its coordinator and makes another (other numbers)
+// connects the new one, on the UI thread, once the old one is freed.
 //
-// Worker faults: WatchFaults (which Connect calls) plugs every worker's
-// OnDebugMsg: an exception that left a worker's cycle reaches the host's
-// OnFault on the UI thread, with the worker's Index and the report on one
-// line, and the observer hears of it on the worker first. The worker parks
-// until the next run; the log's lines are not touched.
+// Worker faults: Connect plugs every worker's OnDebugMsg: an exception that
+// left a worker's cycle reaches the host's OnFault on the UI thread, with the
+// worker's Index and the report on one line, and the observer hears of it on
+// the worker first. The worker parks until the next run; the log's lines are
+// not touched.
 //
 // What-if: SetUiDelay makes the UI thread block that long on every line
 // before the host takes it, as a slow window would; the worker that sent it
@@ -58,17 +59,18 @@ public:
     TJJFrontEnd(const TJJFrontEnd&) = delete;
     TJJFrontEnd& operator=(const TJJFrontEnd&) = delete;
 
-    // Plugs ThreadDispMsg and OnMgtStatusTing into AMgt, watches its
+    // UI thread, between runs, again for each new coordinator: the one way a
+    // host wires a coordinator. Plugs AOnMsg and AOnMgtStatus into AMgt (a
+    // host's own handlers, which call ThreadDispMsg and OnMgtStatusTing
+    // below) or, when they are unassigned, those two directly; watches its
     // observer (set it first, if any) and its workers' faults.
-    void Connect(TJJMgt& AMgt);
-    // UI thread, between runs: every worker's OnDebugMsg to this front end
-    // (see the header comment). Again for each new coordinator.
-    void WatchFaults(TJJMgt& AMgt);
+    void Connect(TJJMgt& AMgt, TOnMsg AOnMsg = {}, TOnMgtStatus AOnMgtStatus = {});
     // The report TSimpleThread gives, its items on one line: "ClassName:
     // TJJThread; TagID:0; ErrMsg:...".
     static std::string OneLine(const std::string& AReport);
-    // For a host that plugs its own handlers in and calls the two below from
-    // them: only the observer to tell about the UI thread's work.
+    // Only the observer to tell about the UI thread's work, for code that
+    // plugs its own handlers into a coordinator without Connect (the tests'
+    // harness, which stands between the workers and the coordinator).
     void Observe(std::shared_ptr<TJJObserver> AObserver);
 
     // UI thread: AMgt.StartWork, and the run's clock starts.
@@ -104,6 +106,8 @@ public:
 
 private:
     struct TFaultSink;
+    // Every worker's OnDebugMsg to this front end (see the header comment).
+    void WatchFaults(TJJMgt& AMgt);
     // A worker's report to the host's OnFault, on the UI thread.
     void WorkerFault(std::int32_t AWorker, const std::string& AReport);
 

@@ -1,8 +1,8 @@
-#include "ui/SyncDispMsg.h"
-
+// TForm1::SyncDispMsg: the body of the closure that ThreadDispMsg hands to
+// the UI thread, which waits until it has run.
 #include "ui/Unit1.h"
 
-void SyncDispMsg(TForm1* AForm, const std::string& AMsg)
+void TForm1::SyncDispMsg(const std::string& AMsg)
 {
-    AForm->DispMsg(AMsg);
+    DispMsg(AMsg);
 }

@@ -21,7 +21,6 @@
 #include "platform/Method.h"
 #include "platform/Thread.h"
 #include "trace/uJJTrace.h"
-#include "ui/SyncDispMsg.h"
 #include "ui/uKnobs.h"
 #include "ui/uLogMemo.h"
 #include "ui/uRunView.h"
@@ -50,7 +49,7 @@ TForm1::TForm1(QWidget* AParent, const TJJMgtParams& AParams, std::chrono::milli
       FRunView(new TRunView(this)),
       FKnobs(new TKnobs(this)),
       FParams(AParams),
-      FFrontEnd([this](const std::string& AMsg) { SyncDispMsg(this, AMsg); },
+      FFrontEnd([this](const std::string& AMsg) { SyncDispMsg(AMsg); },
                 [this](const TJJRunEnd& AEnd) { RunEnded(AEnd); })
 {
     setObjectName(QStringLiteral("Form1"));
@@ -154,14 +153,14 @@ TForm1::~TForm1()
 void TForm1::FormCreate()
 {
     FJJMgt = plat::New<TJJMgt>(FParams);
-    FJJMgt->OnMsg = plat::Bind<&TForm1::ThreadDispMsg>(this);
-    FJJMgt->OnMgtStatus = plat::Bind<&TForm1::OnMgtStatusTing>(this);
     // The run view keeps the recorder past the coordinator: a window closed
     // mid-run still records the lines its workers send while they are joined.
     auto Recorder = std::make_shared<TJJRecorder>(FParams.Workers);
     FJJMgt->SetObserver(Recorder);
-    FFrontEnd.Observe(Recorder);
     FRunView->SetRecorder(std::move(Recorder), FParams.Units);
+    // OnMsg := ThreadDispMsg, OnMgtStatus := OnMgtStatusTing, the window's
+    // own handlers, which pass each call on to the front end.
+    FFrontEnd.Connect(*FJJMgt, plat::Bind<&TForm1::ThreadDispMsg>(this), plat::Bind<&TForm1::OnMgtStatusTing>(this));
 }
 
 void TForm1::FormDestroy()

@@ -89,8 +89,9 @@ private:
     void OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus);
     void RunEnded(const TJJRunEnd& AEnd);   // UI thread, inside the end's hand-over
 
-    // The hand-over snippet, kept in its own source file.
-    friend void SyncDispMsg(TForm1* AForm, const std::string& AMsg);
+    // UI thread: the body of the closure ThreadDispMsg hands over, kept in
+    // its own source file (ui/SyncDispMsg.cpp).
+    void SyncDispMsg(const std::string& AMsg);
 
     TLogMemo* memMsg;         // owned by the window as a Qt child
     QPushButton* Button1;     // owned by the window as a Qt child
