@@ -29,13 +29,13 @@ int main(int argc, char** argv)
     PrepareConsole();
     const std::string Program = argc > 0 ? argv[0] : "jjdemo-console";
     std::string Error;
-    const auto Options = ParseConsoleArgs(std::vector<std::string>(argv + 1, argv + argc), Error);
+    const auto Options = ParseOptions(TJJProgram::jpConsole, std::vector<std::string>(argv + 1, argv + argc), Error);
     if (!Options) {
         std::fprintf(stderr, "jjdemo-console: %s\n", Error.c_str());
         return CExitUsage;
     }
     if (Options->Help) {
-        std::fputs(ConsoleUsage(Program).c_str(), stdout);
+        std::fputs(Usage(TJJProgram::jpConsole, Program).c_str(), stdout);
         return std::fflush(stdout) == 0 ? CExitOK : CExitWriteFailed;
     }
     if (Options->Version) {

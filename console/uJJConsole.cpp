@@ -10,21 +10,11 @@
 #include <cinttypes>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/Method.h"
 #include "platform/Thread.h"
-
-std::optional<TConsoleOptions> ParseConsoleArgs(const std::vector<std::string>& AArgs,
-                                                std::string& AError)
-{
-    return ParseOptions(TJJProgram::jpConsole, AArgs, AError);
-}
-
-std::string ConsoleUsage(const std::string& AProgram)
-{
-    return Usage(TJJProgram::jpConsole, AProgram);
-}
 
 TJJConsole::TJJConsole(std::FILE* AOut, std::FILE* AErr, const TJJMgtParams& AParams, bool AStats,
                        const std::string& ATracePath, std::chrono::milliseconds AUiDelay)

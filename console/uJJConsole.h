@@ -17,26 +17,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "front/uJJFrontEnd.h"
-#include "front/uJJOptions.h"
 #include "platform/Object.h"
 #include "trace/uJJTrace.h"
 #include "trace/uJJTraceFile.h"
 #include "trace/uJJTraceWriter.h"
 #include "work/uJJMgt.h"
-
-using TConsoleOptions = TJJOptions;
-
-// The console's side of front/uJJOptions: its arguments after the program
-// name; on a bad one, nothing, with AError set to the one-line description.
-std::optional<TConsoleOptions> ParseConsoleArgs(const std::vector<std::string>& AArgs,
-                                                std::string& AError);
-
-std::string ConsoleUsage(const std::string& AProgram);
 
 class TJJConsole {
 public:

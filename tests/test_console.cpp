@@ -29,6 +29,7 @@
 #include "TestUtil.h"
 #include "TraceCheck.h"
 #include "console/uJJConsole.h"
+#include "front/uJJOptions.h"
 #include "platform/Method.h"
 #include "version/Version.h"
 
@@ -159,7 +160,7 @@ TEST(ConsoleArgs, GoodArguments)
     };
     for (const auto& C : Cases) {
         std::string Error;
-        const auto O = ParseConsoleArgs(C.Args, Error);
+        const auto O = ParseOptions(TJJProgram::jpConsole, C.Args, Error);
         ASSERT_TRUE(O) << Error;
         EXPECT_EQ(O->Runs, C.Runs);
         EXPECT_EQ(O->Help, C.Help);
@@ -171,7 +172,7 @@ TEST(ConsoleArgs, GoodArguments)
         EXPECT_EQ(O->Params.PauseMs, C.Params.PauseMs);
     }
     std::string Error;
-    const auto Traced = ParseConsoleArgs({"--trace", "run.json"}, Error);
+    const auto Traced = ParseOptions(TJJProgram::jpConsole, {"--trace", "run.json"}, Error);
     ASSERT_TRUE(Traced) << Error;
     EXPECT_EQ(Traced->TracePath, "run.json");
 }
@@ -194,7 +195,7 @@ TEST(ConsoleArgs, BadArgumentsNameTheProblem)
 {
     for (const auto& Args : CBadArgs) {
         std::string Error;
-        EXPECT_FALSE(ParseConsoleArgs(Args, Error)) << Args[0];
+        EXPECT_FALSE(ParseOptions(TJJProgram::jpConsole, Args, Error)) << Args[0];
         EXPECT_FALSE(Error.empty());
         EXPECT_EQ(Error.find('\n'), std::string::npos);
     }
@@ -218,7 +219,7 @@ TEST(ConsoleManPage, NamesEveryOptionOfTheUsageAndNoOther)
             Found.insert((*It)[2]);
         return Found;
     };
-    const auto InUsage = Options(ConsoleUsage("jjdemo-console"));
+    const auto InUsage = Options(Usage(TJJProgram::jpConsole, "jjdemo-console"));
     EXPECT_EQ(InUsage, (std::set<std::string>{"--runs", "--workers", "--units", "--fail-every", "--pause-ms",
                                               "--work-ms", "--ui-ms", "--stats", "--trace", "--help", "-h",
                                               "--version"}));
