@@ -105,8 +105,8 @@ TEST(JJRecorder, CyclesStepTheLiveStateAndLeaveNestedSpans)
     ASSERT_EQ(Work.size(), 1u);
     EXPECT_TRUE(Work[0].Failed);
     EXPECT_EQ(Work[0].Unit, 42);
-    EXPECT_EQ(T.ParamOf(42), Unit.Param) << "the units' Params as the run started";
-    EXPECT_EQ(T.ParamOf(50), -1);
+    EXPECT_EQ(ParamOf(T.Params, 42), Unit.Param) << "the units' Params as the run started";
+    EXPECT_EQ(ParamOf(T.Params, 50), -1);
     EXPECT_EQ(sizeof(TJJSpan), 32u) << "every byte more is paid under the coordinator's lock";
     const auto Requests = OfKind(T, TJJSpanKind::skRequest);
     const auto Reports = OfKind(T, TJJSpanKind::skReport);
@@ -848,7 +848,7 @@ TEST_P(JJStoryOfARun, EachLineAndItsSpansPointAtEachOther)
         if (runcheck::ParseDetail(Lines()[static_cast<std::size_t>(L - 1)], D)) {
             EXPECT_EQ(Span(W).Unit, D.Index);
             EXPECT_EQ(Span(Report).Unit, D.Index);
-            EXPECT_EQ(FTrace.ParamOf(Span(Report).Unit), D.Param);
+            EXPECT_EQ(ParamOf(FTrace.Params, Span(Report).Unit), D.Param);
         }
     }
     // A report's lines are its block: a finished unit's three (and the end

@@ -237,7 +237,7 @@ void AddUnit(TEventLine& AArgs, const TJJSpan& ASpan, const TJJTrace& AParams, b
     AArgs.Int("unit", ASpan.UnitIndex());
     if (!AParam)
         return;
-    if (const std::int32_t Param = AParams.ParamOf(ASpan.UnitIndex()); Param >= 0)
+    if (const std::int32_t Param = ParamOf(AParams.Params, ASpan.UnitIndex()); Param >= 0)
         AArgs.Int("param", Param);
 }
 

@@ -72,19 +72,21 @@ struct TJJRunRecord {
 // What Take moves out of a recorder: spans in no particular order, the runs
 // that ended meanwhile, and each unit's Param by Index as the coordinator
 // had them at its latest run start (shared, never changed once made).
+using TJJParams = std::shared_ptr<const std::vector<std::int32_t>>;
+
+// The Param of the unit with Index AUnit in AParams, -1 when unknown.
+inline std::int32_t ParamOf(const TJJParams& AParams, std::int32_t AUnit) noexcept
+{
+    return AParams && AUnit >= 0 && static_cast<std::size_t>(AUnit) < AParams->size()
+               ? (*AParams)[static_cast<std::size_t>(AUnit)]
+               : -1;
+}
+
 struct TJJTrace {
     std::int32_t Workers = 0;
     std::vector<TJJSpan> Spans;
     std::vector<TJJRunRecord> Runs;
-    std::shared_ptr<const std::vector<std::int32_t>> Params;
-
-    // The Param of the unit with Index AUnit, -1 when unknown.
-    std::int32_t ParamOf(std::int32_t AUnit) const noexcept
-    {
-        return Params && AUnit >= 0 && static_cast<std::size_t>(AUnit) < Params->size()
-                   ? (*Params)[static_cast<std::size_t>(AUnit)]
-                   : -1;
-    }
+    TJJParams Params;
 };
 
 // "UI thread" for lane 0, "worker N" for lane N.

@@ -753,7 +753,7 @@ QString SpanText(const TTimeline& AT, std::int32_t ASpan)
             Lines << TTimeline::tr("behind worker %1").arg(AT.Story.Holds[static_cast<std::size_t>(Hold)].Lane);
     }
     if (S.UnitIndex() >= 0)
-        Lines << TTimeline::tr("unit Index %1, Param %2").arg(S.UnitIndex()).arg(AT.ParamOf(S.UnitIndex()));
+        Lines << TTimeline::tr("unit Index %1, Param %2").arg(S.UnitIndex()).arg(ParamOf(AT.Params, S.UnitIndex()));
     Lines << (S.End > S.Begin
                   ? TTimeline::tr("from %1 for %2").arg(TimeText(S.Begin - AT.Start), DurationText(S.End - S.Begin))
                   : TTimeline::tr("at %1").arg(TimeText(S.Begin - AT.Start)));

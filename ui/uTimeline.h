@@ -42,7 +42,7 @@ public:
     std::int32_t Requests = 0, Finished = 0, Failures = 0;
     std::vector<TJJSpan> Spans;   // every lane, UI thread's included, sorted by start
     TJJStory Story;               // of Spans
-    std::shared_ptr<const std::vector<std::int32_t>> Params;   // see TJJTrace
+    TJJParams Params;             // see TJJTrace
     // Per lane (0: UI thread, W + 1: worker W): span indices by start, and
     // the longest span's length, so that a time range's spans are found
     // without a scan of the run.
@@ -54,13 +54,6 @@ public:
     static TTimeline FromTrace(const TJJTrace& ATrace);
     bool Empty() const noexcept { return Run == 0; }
     QString Summary() const;
-    // The Param of the unit with Index AUnit, -1 when unknown.
-    std::int32_t ParamOf(std::int32_t AUnit) const noexcept
-    {
-        return Params && AUnit >= 0 && static_cast<std::size_t>(AUnit) < Params->size()
-                   ? (*Params)[static_cast<std::size_t>(AUnit)]
-                   : -1;
-    }
     // Indices of ALane's spans that may overlap [AFrom, ATo], by start.
     std::vector<std::int32_t> InRange(std::int32_t ALane, std::int64_t AFrom, std::int64_t ATo) const;
 };
