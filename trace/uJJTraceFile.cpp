@@ -53,20 +53,6 @@ bool TJJTraceFile::Compressed(const std::string& APath)
     return APath.size() > Suffix.size() && APath.compare(APath.size() - Suffix.size(), Suffix.size(), Suffix) == 0;
 }
 
-std::string TJJTraceFile::EventLines(const TJJTrace& ATrace)
-{
-    std::string Text;
-    const auto Line = [&Text](const std::string& AEvent) {
-        if (!Text.empty())
-            Text += ",\n";
-        Text += AEvent;
-    };
-    TJJEventStream Events(ATrace.Workers);
-    Events.Add(ATrace, Line);
-    Events.Finish(Line);
-    return Text;
-}
-
 TJJTraceFile::TJJTraceFile(const std::string& APath, std::int32_t AWorkers, bool APublish)
     : FPath(APath),
       FWork(std::make_unique<plat::TWholeFile>(APath)),

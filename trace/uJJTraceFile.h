@@ -54,10 +54,6 @@ public:
     // Whether APath gets a compressed file: it ends in ".gz".
     static bool Compressed(const std::string& APath);
 
-    // The events of ATrace as the members of a JSON array, one per line,
-    // without the brackets; empty when there are none.
-    static std::string EventLines(const TJJTrace& ATrace);
-
 private:
     struct TGzip;   // zlib's deflate stream, for a ".gz" path
 
