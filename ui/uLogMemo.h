@@ -23,7 +23,8 @@ public:
     explicit TLogMemo(QWidget* AParent = nullptr);
 
     void AppendLine(const QString& ALine);
-    // Whether a repaint is being held back for the next frame.
+    // Whether a repaint is being held back for the next frame: a caller that
+    // times what the user sees (the log's benchmark) waits for it to clear.
     bool PaintPending() const { return FFrame.isActive(); }
 
 private:

@@ -55,8 +55,10 @@ public:
     // worker has stopped, then shows the timeline.
     void RunEnded();
 
+    // What the panel is showing, for whoever saves or describes it (the
+    // picture saver, a host's tests) without reaching into its widgets.
     bool Live() const noexcept { return FLive; }
-    bool Sampling() const { return FTimer.isActive(); }
+    bool Sampling() const { return FTimer.isActive(); }   // whether the live view's timer runs
     const TTimeline& Timeline() const noexcept { return FTimeline; }
     const TLiveTrail& Trail() const noexcept { return FTrail; }
 
