@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "Child.h"
+#include "QtTestMain.h"
 #include "Scratch.h"
 #include "TestUtil.h"
 #include "ui/AppSetup.h"
@@ -602,12 +603,5 @@ TEST(WindowGone, OnlyTheWindowsOwnDestroyNotifyClosesIt)
 
 int main(int argc, char** argv)
 {
-    // The in-process window needs no screen; an explicit setting still wins.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication App(argc, argv);
-    SetUpApplication(App);
-    TQtSyncHook SyncHook;
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return testutil::QtTestMain(argc, argv);
 }

@@ -1,0 +1,456 @@
+// The run panel beside the log and the knobs below it: live during a run,
+// the timeline after it, runs numbered as the log counts them, the knobs
+// shaping the next run, and the timeline's zoom, pan, hover and click.
+
+#include "WindowFixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testutil;
+
+// The panel sits in the free area right of the log and below the button,
+// clear of both.
+TEST_F(TForm1Test, RunPanelSitsInTheFreeAreaBesideTheLog)
+{
+    const QRect Panel = RunView().geometry();
+    EXPECT_TRUE(RunView().isVisible());
+    EXPECT_EQ(RunView().parentWidget(), &Form());
+    EXPECT_GE(Panel.left(), Memo().geometry().right() + 10);
+    EXPECT_GE(Panel.top(), Button().geometry().bottom() + 10);
+    EXPECT_TRUE(QRect(QPoint(0, 0), Form().size()).contains(Panel));
+    EXPECT_FALSE(Panel.intersects(Memo().geometry()));
+    EXPECT_FALSE(Panel.intersects(Button().geometry()));
+    EXPECT_FALSE(RunView().Sampling()) << "no timer before a run";
+}
+
+// A click: the view samples live while the run goes on, the bar reaches the
+// unit count, and once the workers have wound down the timeline shows the
+// run the log shows, sampling stops, and the three saves write their files.
+TEST_F(TForm1Test, RunShowsLiveThenTheTimelineWhichSaves)
+{
+    Button().click();
+    EXPECT_TRUE(RunView().Live());
+    EXPECT_TRUE(RunView().Sampling());
+    ASSERT_TRUE(PumpUntil([&] { return !RunView().Live(); }));
+    EXPECT_FALSE(RunView().Sampling()) << "the timer must stop after the run";
+    const auto* Bar = RunView().findChild<QProgressBar*>(QStringLiteral("RunProgress"));
+    ASSERT_NE(Bar, nullptr);
+    EXPECT_EQ(Bar->value(), 100);
+    EXPECT_EQ(Bar->maximum(), 100);
+
+    const auto Runs = runcheck::SplitRuns(RunLines(Memo()));
+    ASSERT_EQ(Runs.size(), 1u);
+    int Failures = 0;
+    for (const auto& L : Runs[0])
+        Failures += L == CFailedLine;
+    const TTimeline& T = RunView().Timeline();
+    EXPECT_EQ(T.Run, 1u);
+    EXPECT_EQ(T.Workers, 5);
+    EXPECT_EQ(T.Finished, 100);
+    EXPECT_EQ(T.Failures, Failures);
+    EXPECT_GE(T.End, T.Start);
+    runcheck::TCount Last;
+    for (const auto& L : Runs[0])
+        runcheck::ParseCount(L, Last);
+    EXPECT_EQ(T.Requests, Last.Requests) << "requests up to the end, as the last count line says";
+
+    const QString Dir = QString::fromStdString(testing::TempDir());
+    QString Error;
+    ASSERT_TRUE(RunView().SavePng(Dir + QStringLiteral("jjdemo-timeline.png"), Error)) << Error.toStdString();
+    const QImage Png(Dir + QStringLiteral("jjdemo-timeline.png"));
+    EXPECT_EQ(Png.size(), TRunView::CExportSize);
+    ASSERT_TRUE(RunView().SaveSvg(Dir + QStringLiteral("jjdemo-timeline.svg"), Error)) << Error.toStdString();
+    QFile Svg(Dir + QStringLiteral("jjdemo-timeline.svg"));
+    ASSERT_TRUE(Svg.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(Svg.readAll().contains("<svg"));
+    ASSERT_TRUE(RunView().SaveTrace(Dir + QStringLiteral("jjdemo-trace.json"), Error)) << Error.toStdString();
+    QFile Trace(Dir + QStringLiteral("jjdemo-trace.json"));
+    ASSERT_TRUE(Trace.open(QIODevice::ReadOnly));
+    const QByteArray Json = Trace.readAll();
+    EXPECT_TRUE(Json.startsWith("{") && Json.contains("\"traceEvents\"") && Json.contains("\"end of run\""));
+    EXPECT_FALSE(RunView().SavePng(QStringLiteral("/nonexistent-dir/x.png"), Error));
+    EXPECT_FALSE(Error.isEmpty());
+
+    // The next run replaces the timeline with the live lanes again.
+    Button().click();
+    EXPECT_TRUE(RunView().Live());
+    ASSERT_TRUE(PumpUntil([&] { return !RunView().Live(); }));
+    EXPECT_EQ(RunView().Timeline().Run, 2u);
+}
+
+// Runs are numbered as the log counts them, whether a click ran the same
+// coordinator again or the knobs made a new one (whose own count starts
+// again at 1): in the panel's summary, the saved picture and the trace.
+TEST_F(TForm1Test, RunsAreNumberedAsTheLogCountsThem)
+{
+    const TJJMgtParams A{3, 12, 5, 0}, B{2, 10, 4, 0};
+    struct TClick {
+        TJJMgtParams Knobs;
+        bool InWindDown;   // clicked as soon as the button is back, the workers still winding down
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<TClick> Clicks;
+    };
+    const TCase Cases[] = {
+        {"the same numbers twice", {{A, false}, {A, false}}},
+        {"other numbers on the second click", {{A, false}, {B, false}}},
+        {"other numbers on each of three clicks", {{A, false}, {B, false}, {A, false}}},
+        {"other numbers clicked during the wind-down", {{A, false}, {B, true}}},
+        {"new numbers, then the same again", {{B, false}, {A, false}, {A, false}}},
+    };
+    const QString Dir = QString::fromStdString(testing::TempDir());
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Reopen();
+        for (std::size_t I = 0; I < C.Clicks.size(); ++I) {
+            const auto Wanted = static_cast<std::uint32_t>(I + 1);
+            SCOPED_TRACE("click " + std::to_string(Wanted));
+            SetKnobs(C.Clicks[I].Knobs);
+            if (C.Clicks[I].InWindDown) {
+                ASSERT_TRUE(PumpUntil([&] { return Button().isEnabled(); }));
+                Button().click();
+                ASSERT_TRUE(PumpUntil([&] { return !RunView().Live() && Button().isEnabled(); }));
+            } else {
+                if (I > 0) {
+                    ASSERT_TRUE(PumpUntil([&] { return !RunView().Live() && Button().isEnabled(); }));
+                }
+                if (I + 1 < C.Clicks.size() && C.Clicks[I + 1].InWindDown) {
+                    Button().click();   // the next click comes inside this run's wind-down
+                    continue;
+                }
+                ASSERT_TRUE(RunToTimeline());
+            }
+            const auto Runs = runcheck::SplitRuns(RunLines(Memo()));
+            ASSERT_EQ(Runs.size(), I + 1) << "runs in the log";
+            const TTimeline& T = RunView().Timeline();
+            EXPECT_EQ(T.Run, Wanted);
+            ASSERT_FALSE(NumbersIn(T.Summary()).empty());
+            EXPECT_EQ(NumbersIn(T.Summary()).front(), static_cast<int>(Wanted)) << T.Summary().toStdString();
+            QString Error;
+            const QString Svg = Dir + QStringLiteral("jjdemo-run-number.svg");
+            ASSERT_TRUE(RunView().SaveSvg(Svg, Error)) << Error.toStdString();
+            QFile File(Svg);
+            ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(File.readAll().contains(T.Summary().toUtf8())) << "the picture's header";
+            const QString Trace = Dir + QStringLiteral("jjdemo-run-number.json");
+            ASSERT_TRUE(RunView().SaveTrace(Trace, Error)) << Error.toStdString();
+            QFile TraceFile(Trace);
+            ASSERT_TRUE(TraceFile.open(QIODevice::ReadOnly));
+            const QByteArray Json = TraceFile.readAll();
+            EXPECT_TRUE(Json.contains(QStringLiteral("\"run\":%1").arg(Wanted).toUtf8()) ||
+                        Json.contains(QStringLiteral("\"run\": %1").arg(Wanted).toUtf8()))
+                << "the trace's run";
+        }
+    }
+}
+
+TEST_F(TForm1Test, HiddenPanelDoesNotSample)
+{
+    RunView().hide();
+    Button().click();
+    EXPECT_FALSE(RunView().Sampling());
+    ASSERT_TRUE(PumpUntil([&] { return Button().isEnabled(); }));
+    RunView().show();
+    EXPECT_TRUE(RunView().Sampling()) << "shown again while the workers wind down";
+}
+
+
+// ---- The window's new controls -------------------------------------------------
+
+TEST_F(TForm1Test, KnobsKeepToTheBoundsOfARun)
+{
+    struct TCase {
+        const char* Name;
+        int Min, Max;
+    };
+    const TCase Cases[] = {
+        {"KnobWorkers", 1, TJJMgtParams::CMaxWorkers},
+        {"KnobUnits", 1, TJJMgtParams::CMaxUnits},
+        {"KnobFailEvery", 0, std::numeric_limits<int>::max()},
+        {"KnobPauseMs", 0, static_cast<int>(TJJMgtParams::CMaxPauseMs)},
+        {"KnobWorkMs", 0, static_cast<int>(TJJMgtParams::CMaxWorkMs)},
+        {"KnobUiMs", 0, static_cast<int>(TJJFrontEnd::CMaxUiDelayMs)},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QSpinBox& Box = Find<QSpinBox>(C.Name);
+        EXPECT_EQ(Box.minimum(), C.Min);
+        EXPECT_EQ(Box.maximum(), C.Max);
+        // Tab keeps to the designed log and button.
+        EXPECT_EQ(Box.focusPolicy() & Qt::TabFocus, 0);
+        Box.setValue(C.Max < std::numeric_limits<int>::max() ? C.Max + 1 : C.Max);
+        EXPECT_EQ(Box.value(), C.Max);
+        Box.setValue(C.Min - 1);
+        EXPECT_EQ(Box.value(), C.Min);
+    }
+    // The designed numbers to start with, and a failure period of 1, which
+    // no run could finish with, can be neither stepped to nor typed.
+    const TJJMgtParams Designed;
+    SetKnobs(Designed);
+    QSpinBox& Fail = Find<QSpinBox>("KnobFailEvery");
+    Fail.setValue(0);
+    Fail.stepUp();
+    EXPECT_EQ(Fail.value(), 2);
+    Fail.stepDown();
+    EXPECT_EQ(Fail.value(), 0);
+    Fail.selectAll();
+    for (const auto& [Key, Text] : {std::pair{Qt::Key_1, QStringLiteral("1")}, std::pair{Qt::Key_Return, QString()}}) {
+        QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier, Text);
+        QCoreApplication::sendEvent(&Fail, &Press);
+    }
+    EXPECT_NE(Fail.value(), 1) << "typed";
+}
+
+TEST_F(TForm1Test, KnobsShapeTheNextRunWithANewCoordinator)
+{
+    const TJJMgtParams Fast{3, 20, 4, 0, 1};
+    SetKnobs(Fast, 1);
+    EXPECT_EQ(Mgt().Params().Workers, 5) << "nothing changes before the click";
+    ASSERT_TRUE(RunToTimeline());
+    EXPECT_EQ(Mgt().Params().Workers, 3);
+    EXPECT_EQ(Mgt().JJThreadList().Count(), 3);
+    EXPECT_EQ(Mgt().Params().WorkMs, 1u);
+    const auto Runs = runcheck::SplitRuns(RunLines(Memo()));
+    ASSERT_EQ(Runs.size(), 1u);
+    runcheck::TCount Last;
+    std::set<int> Units;
+    for (const auto& L : Runs[0]) {
+        runcheck::TDetail D;
+        runcheck::ParseCount(L, Last);
+        if (runcheck::ParseDetail(L, D) && D.State == "已处理")
+            Units.insert(D.Index);
+    }
+    EXPECT_EQ(Last.Total, 20);
+    EXPECT_EQ(Units.size(), 20u);
+    const TTimeline& T = RunView().Timeline();
+    EXPECT_EQ(T.Workers, 3);
+    // The slow window, played: every line kept the UI thread at least 1 ms.
+    for (const TJJSpan& S : T.Spans) {
+        if (S.Kind == TJJSpanKind::skUiRun && S.Line() >= 0) {
+            EXPECT_GE(S.End - S.Begin, 1'000'000) << "line " << S.Line();
+        }
+    }
+    // The same knobs again: the same coordinator.
+    const TJJMgt* Before = &Mgt();
+    ASSERT_TRUE(RunToTimeline());
+    EXPECT_EQ(&Mgt(), Before);
+}
+
+// A click the moment the run ends, with other numbers: the old workers are
+// still winding down; the new coordinator replaces them and runs whole.
+TEST_F(TForm1Test, KnobsChangedDuringTheWindDownMakeAWholeNewRun)
+{
+    SetKnobs({4, 30, 5, 50});
+    Button().click();
+    ASSERT_TRUE(PumpUntil([&] { return Button().isEnabled(); }));
+    EXPECT_TRUE(RunView().Live()) << "the click comes inside the wind-down";
+    SetKnobs({2, 10, 3, 0});
+    {
+        testutil::TWatchdog Guard("a click inside the wind-down");
+        Button().click();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !RunView().Live() && Button().isEnabled(); }));
+    EXPECT_EQ(Mgt().JJThreadList().Count(), 2);
+    const auto Runs = runcheck::SplitRuns(RunLines(Memo()));
+    ASSERT_EQ(Runs.size(), 2u);
+    runcheck::TCount Last;
+    for (const auto& L : Runs[1])
+        runcheck::ParseCount(L, Last);
+    EXPECT_EQ(Last.Total, 10);
+    EXPECT_EQ(Last.Done, 10);
+    EXPECT_EQ(RunView().Timeline().Workers, 2);
+    EXPECT_EQ(RunView().Timeline().Finished, 10);
+}
+
+// While a run goes on, the trails hold what the workers did between two
+// samples, brief as it was: a designed run's holds last microseconds.
+TEST_F(TForm1Test, LiveTrailsShowTheBriefHoldsAsTheyHappen)
+{
+    Button().click();
+    bool SawHold = false;
+    ASSERT_TRUE(PumpUntil([&] {
+        const TLiveTrail& Trail = RunView().Trail();
+        for (std::int32_t W = 0; W < Trail.Workers(); ++W)
+            for (std::int64_t B = Trail.Newest() - TLiveTrail::CBins + 1; B <= Trail.Newest(); ++B)
+                SawHold = SawHold || (Trail.At(W, B) & TLiveTrail::tfHold) != 0;
+        return SawHold || !RunView().Live();
+    }));
+    EXPECT_TRUE(SawHold) << "no hold in the trails during the run";
+    ASSERT_TRUE(PumpUntil([&] { return !RunView().Live(); }));
+}
+
+// The wheel zooms around the pointer, a drag pans, Fit and the keys too.
+TEST_F(TForm1Test, WheelZoomsAroundThePointer)
+{
+    SetKnobs({3, 30, 5, 0});
+    ASSERT_TRUE(RunToTimeline());
+    QWidget& Canvas = *RunView().Canvas();
+    const TTimelineLayout Before = RunView().Layout();
+    const QPointF At(Before.Plot.left() + Before.Plot.width() * 0.3, Before.Middle(CLockRow));
+    const std::int64_t Under = Before.Axis.Time(At.x());
+    QWheelEvent Wheel(At, Canvas.mapToGlobal(At), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&Canvas, &Wheel);
+    const TTimelineLayout After = RunView().Layout();
+    EXPECT_NEAR(static_cast<double>(RunView().View().Span()),
+                static_cast<double>(TTimeView::Whole(RunView().Timeline()).Span()) / (1.25 * 1.25), 2.0);
+    EXPECT_LE(std::abs(static_cast<double>(After.Axis.Time(At.x()) - Under)),
+              static_cast<double>(After.Axis.Span) / After.Plot.width());
+}
+
+TEST_F(TForm1Test, DragPansTheTimeline)
+{
+    SetKnobs({3, 30, 5, 0});
+    ASSERT_TRUE(RunToTimeline());
+    const TTimeView Whole = TTimeView::Whole(RunView().Timeline());
+    RunView().SetView(Whole.Zoomed(8, (Whole.From + Whole.To) / 2, Whole));
+    const TTimeView Zoomed = RunView().View();
+    const TTimelineLayout L = RunView().Layout();
+    QWidget& Canvas = *RunView().Canvas();
+    const QPointF From(L.Plot.center().x(), L.Middle(CUiRow));
+    const QPointF To = From + QPointF(100, 0);
+    const auto Send = [&](QEvent::Type AType, QPointF AAt, Qt::MouseButtons AButtons) {
+        QMouseEvent E(AType, AAt, Canvas.mapToGlobal(AAt), Qt::LeftButton, AButtons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&Canvas, &E);
+    };
+    Send(QEvent::MouseButtonPress, From, Qt::LeftButton);
+    Send(QEvent::MouseMove, (From + To) / 2, Qt::LeftButton);
+    Send(QEvent::MouseMove, To, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, To, Qt::NoButton);
+    const double NsPerPx = static_cast<double>(Zoomed.Span()) / L.Plot.width();
+    EXPECT_EQ(RunView().View().Span(), Zoomed.Span());
+    EXPECT_NEAR(static_cast<double>(Zoomed.From - RunView().View().From), 100 * NsPerPx, NsPerPx)
+        << "dragging right shows what came before";
+    EXPECT_EQ(RunView().Selected(), -1) << "a drag is no click";
+}
+
+TEST_F(TForm1Test, FitAndTheKeysZoomAndPan)
+{
+    SetKnobs({3, 30, 5, 0});
+    ASSERT_TRUE(RunToTimeline());
+    const TTimeView Whole = TTimeView::Whole(RunView().Timeline());
+    QWidget& Canvas = *RunView().Canvas();
+    const auto Key = [&](int AKey) {
+        QKeyEvent E(QEvent::KeyPress, AKey, Qt::NoModifier);
+        QCoreApplication::sendEvent(&Canvas, &E);
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void()> Act;
+        std::function<bool(const TTimeView& ABefore, const TTimeView& AAfter)> Holds;
+    };
+    const TCase Cases[] = {
+        {"+ zooms in by 2", [&] { Key(Qt::Key_Plus); },
+         [](auto B, auto A) { return std::abs(static_cast<double>(A.Span()) * 2 - static_cast<double>(B.Span())) <= 2; }},
+        {"+ again", [&] { Key(Qt::Key_Plus); },
+         [](auto B, auto A) { return std::abs(static_cast<double>(A.Span()) * 2 - static_cast<double>(B.Span())) <= 2; }},
+        {"Right pans a quarter later", [&] { Key(Qt::Key_Right); },
+         [](auto B, auto A) { return A.Span() == B.Span() && A.From - B.From == B.Span() / 4; }},
+        {"Left pans back", [&] { Key(Qt::Key_Left); }, [](auto B, auto A) { return A.From == B.From - B.Span() / 4; }},
+        {"- zooms out by 2", [&] { Key(Qt::Key_Minus); },
+         [](auto B, auto A) { return std::abs(static_cast<double>(A.Span()) - 2 * static_cast<double>(B.Span())) <= 2; }},
+        {"Home fits", [&] { Key(Qt::Key_Home); }, [&](auto, auto A) { return A == Whole; }},
+        {"Fit fits", [&] {
+             Key(Qt::Key_Plus);
+             Find<QPushButton>("RunFit").click();
+         },
+         [&](auto, auto A) { return A == Whole; }},
+    };
+    for (const TCase& C : Cases) {
+        const TTimeView Before = RunView().View();
+        C.Act();
+        EXPECT_TRUE(C.Holds(Before, RunView().View())) << C.Name;
+    }
+}
+
+// Hovering a span says what it was: the worker, the unit's Index and Param,
+// its start and length.
+TEST_F(TForm1Test, HoverTellsWhatTheSpanIs)
+{
+    SetKnobs({3, 30, 5, 0});
+    ASSERT_TRUE(RunToTimeline());
+    const TTimeline& T = RunView().Timeline();
+    const std::int32_t Work = FirstSpan(T, [](const TJJSpan& S) { return S.Kind == TJJSpanKind::skWork && !S.Failed; });
+    ASSERT_GE(Work, 0);
+    const TJJSpan& S = T.Spans[static_cast<std::size_t>(Work)];
+    RunView().SetView(Around(T, Work));
+    const TTimelineLayout L = RunView().Layout();
+    const QPoint At = QPointF(L.Axis.X((S.Begin + S.End) / 2), L.Middle(RowOfLane(S.Lane))).toPoint();
+    QWidget& Canvas = *RunView().Canvas();
+    QHelpEvent Help(QEvent::ToolTip, At, Canvas.mapToGlobal(At));
+    QCoreApplication::sendEvent(&Canvas, &Help);
+    const std::string Tip = QToolTip::text().toStdString();
+    // The Param as the coordinator's unit has it.
+    int Param = -1;
+    for (const TJJApple* Unit : Mgt().JJAppleList())
+        if (Unit->Index == S.Unit)
+            Param = Unit->Param;
+    ASSERT_GE(Param, 0);
+    for (const std::string& Part : {"worker " + std::to_string(S.Lane), "Index " + std::to_string(S.Unit),
+                                    "Param " + std::to_string(Param), TimeText(S.Begin - T.Start).toStdString(),
+                                    DurationText(S.End - S.Begin).toStdString()})
+        EXPECT_NE(Tip.find(Part), std::string::npos) << Part << " missing from: " << Tip;
+    QToolTip::hideText();
+}
+
+// A click on a report's hold selects its lines in the log and shows them;
+// the log's cursor on a line marks the span that sent it.
+TEST_F(TForm1Test, ClickingASpanSelectsItsLogLines)
+{
+    SetKnobs({3, 30, 5, 0});
+    ASSERT_TRUE(RunToTimeline());
+    const TTimeline& T = RunView().Timeline();
+    const std::int32_t Hold = FirstSpan(
+        T, [](const TJJSpan& S) { return S.Kind == TJJSpanKind::skLockHeld && S.Status == TJJStatus::jsFinished; });
+    ASSERT_GE(Hold, 0);
+    const TJJSpan& S = T.Spans[static_cast<std::size_t>(Hold)];
+    RunView().SetView(Around(T, Hold));
+    const TTimelineLayout L = RunView().Layout();
+    const QPointF At(L.Axis.X((S.Begin + S.End) / 2), L.Middle(CLockRow));
+    QWidget& Canvas = *RunView().Canvas();
+    for (const auto Type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent E(Type, At, Canvas.mapToGlobal(At), Qt::LeftButton,
+                      Type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&Canvas, &E);
+    }
+    EXPECT_EQ(RunView().Selected(), Hold);
+    // The selection is the unit's block: its detail line, the count, the dashes.
+    const QStringList Selected =
+        Memo().textCursor().selection().toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(Selected.size(), 3) << Memo().textCursor().selectedText().toStdString();
+    runcheck::TDetail D;
+    ASSERT_TRUE(runcheck::ParseDetail(Selected[0].toStdString(), D)) << Selected[0].toStdString();
+    EXPECT_EQ(D.Index, S.Unit);
+    EXPECT_EQ(Selected[2].toStdString(), CSeparatorLine);
+}
+
+TEST_F(TForm1Test, TheLogsCursorMarksTheSpanOfItsLine)
+{
+    SetKnobs({3, 30, 5, 0});
+    ASSERT_TRUE(RunToTimeline());
+    const TTimeline& T = RunView().Timeline();
+    // Every third detail line of the run: the mark is the wait for the UI
+    // thread of that line, by the worker that reported that unit.
+    int Checked = 0;
+    for (QTextBlock B = Memo().document()->begin(); B.isValid(); B = B.next()) {
+        runcheck::TDetail D;
+        if (!runcheck::ParseDetail(B.text().toStdString(), D) || D.State != "已处理" || ++Checked % 3 != 0)
+            continue;
+        QTextCursor C(B);
+        Memo().setTextCursor(C);
+        const std::int32_t Marked = RunView().Marked();
+        ASSERT_GE(Marked, 0) << B.text().toStdString();
+        const TJJSpan& S = T.Spans[static_cast<std::size_t>(Marked)];
+        EXPECT_EQ(S.Kind, TJJSpanKind::skUiWait);
+        EXPECT_EQ(S.Unit, D.Index);
+        EXPECT_GE(S.End, RunView().View().From) << "brought into view";
+        EXPECT_LE(S.Begin, RunView().View().To) << "brought into view";
+    }
+    EXPECT_GT(Checked, 0);
+    Memo().setTextCursor(QTextCursor(Memo().document()->begin()));   // "memMsg": no span
+    EXPECT_EQ(RunView().Marked(), -1);
+}
+
+}  // namespace
