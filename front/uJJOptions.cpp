@@ -26,6 +26,7 @@ struct TOptionDef {
     std::int64_t Min = 0, Max = 0;   // okCount
     bool ZeroToo = false;            // okCount: 0 allowed below Min (--fail-every)
     const char* Allowed = nullptr;   // okText, okRange: what the value must be
+    void (*Set)(TJJOptions&, std::int32_t) = nullptr;   // okCount: where the number goes
 };
 
 std::vector<TOptionDef> Definitions(TJJProgram AProgram)
@@ -33,15 +34,22 @@ std::vector<TOptionDef> Definitions(TJJProgram AProgram)
     std::vector<TOptionDef> Result = {
         {"--help", TKind::okFlag},
         {"--version", TKind::okFlag},
-        {"--workers", TKind::okCount, 1, TJJMgtParams::CMaxWorkers},
-        {"--units", TKind::okCount, 1, TJJMgtParams::CMaxUnits},
-        {"--fail-every", TKind::okCount, 2, CInt32Max, true},
-        {"--pause-ms", TKind::okCount, 0, TJJMgtParams::CMaxPauseMs},
-        {"--work-ms", TKind::okCount, 0, TJJMgtParams::CMaxWorkMs},
-        {"--ui-ms", TKind::okCount, 0, TJJFrontEnd::CMaxUiDelayMs},
+        {"--workers", TKind::okCount, 1, TJJMgtParams::CMaxWorkers, false, nullptr,
+         [](TJJOptions& AO, std::int32_t AN) { AO.Params.Workers = AN; }},
+        {"--units", TKind::okCount, 1, TJJMgtParams::CMaxUnits, false, nullptr,
+         [](TJJOptions& AO, std::int32_t AN) { AO.Params.Units = AN; }},
+        {"--fail-every", TKind::okCount, 2, CInt32Max, true, nullptr,
+         [](TJJOptions& AO, std::int32_t AN) { AO.Params.FailEvery = AN; }},
+        {"--pause-ms", TKind::okCount, 0, TJJMgtParams::CMaxPauseMs, false, nullptr,
+         [](TJJOptions& AO, std::int32_t AN) { AO.Params.PauseMs = static_cast<std::uint32_t>(AN); }},
+        {"--work-ms", TKind::okCount, 0, TJJMgtParams::CMaxWorkMs, false, nullptr,
+         [](TJJOptions& AO, std::int32_t AN) { AO.Params.WorkMs = static_cast<std::uint32_t>(AN); }},
+        {"--ui-ms", TKind::okCount, 0, TJJFrontEnd::CMaxUiDelayMs, false, nullptr,
+         [](TJJOptions& AO, std::int32_t AN) { AO.UiMs = AN; }},
     };
     if (AProgram == TJJProgram::jpConsole) {
-        Result.push_back({"--runs", TKind::okCount, 1, CInt32Max});
+        Result.push_back({"--runs", TKind::okCount, 1, CInt32Max, false, nullptr,
+                          [](TJJOptions& AO, std::int32_t AN) { AO.Runs = AN; }});
         Result.push_back({"--stats", TKind::okFlag});
         Result.push_back({"--trace", TKind::okText, 0, 0, false, "a file name"});
     } else {
@@ -130,14 +138,22 @@ struct TProblem {
     std::string Text;
 };
 
-}  // namespace
+// The arguments as CLI11 gets them, and what CLI11 cannot say in the order
+// typed, found first: a value option with nothing after it (or another
+// option after it), an empty value, a flag given a value, a short option
+// other than -h. Each option and its value go on as one "--name=value"
+// token, so that CLI11 takes any value, "-1" included. Qt's options are set
+// aside for Qt (AToolkitArgs). Positions count the arguments as typed.
+struct TTyped {
+    std::vector<std::string> Tokens;
+    std::vector<std::size_t> Origin;   // the typed position of each token
+};
 
-std::optional<TJJOptions> ParseOptions(TJJProgram AProgram, const std::vector<std::string>& AArgs,
-                                       std::string& AError)
+TTyped ReadTyped(TJJProgram AProgram, const std::vector<TOptionDef>& ADefs, const std::vector<std::string>& AArgs,
+                 std::vector<std::string>& AToolkitArgs, std::vector<TProblem>& AProblems)
 {
-    const std::vector<TOptionDef> Defs = Definitions(AProgram);
     const auto Find = [&](const std::string& AName) -> const TOptionDef* {
-        for (const TOptionDef& D : Defs)
+        for (const TOptionDef& D : ADefs)
             if (AName == D.Name)
                 return &D;
         return nullptr;
@@ -148,48 +164,38 @@ std::optional<TJJOptions> ParseOptions(TJJProgram AProgram, const std::vector<st
         return Find(Name) != nullptr || AArg == "-h" ||
                (AProgram == TJJProgram::jpWindow && ToolkitOptions().count(AArg) > 0);
     };
-    TJJOptions Options;
-    std::vector<TProblem> Problems;
-
-    // What CLI11 cannot say in the order typed, found first: a value option
-    // with nothing after it (or another option after it), an empty value, a
-    // flag given a value. Each option and its value go on as one
-    // "--name=value" token, so that CLI11 takes any value, "-1" included.
-    // Qt's options are set aside for Qt. Positions count the arguments as
-    // typed.
-    std::vector<std::string> Tokens;
-    std::vector<std::size_t> Origin;   // the typed position of each token
+    TTyped Result;
     for (std::size_t I = 0; I < AArgs.size(); ++I) {
         const std::string& Arg = AArgs[I];
         if (AProgram == TJJProgram::jpWindow) {
             const auto Toolkit = ToolkitOptions().find(Arg);
             if (Toolkit != ToolkitOptions().end()) {
-                Options.ToolkitArgs.push_back(Arg);
+                AToolkitArgs.push_back(Arg);
                 if (Toolkit->second) {
                     if (I + 1 == AArgs.size()) {
-                        Problems.push_back({I, Arg + " needs a value"});
+                        AProblems.push_back({I, Arg + " needs a value"});
                         break;
                     }
-                    Options.ToolkitArgs.push_back(AArgs[++I]);
+                    AToolkitArgs.push_back(AArgs[++I]);
                 }
                 continue;
             }
             if (IsToolkitAssignment(Arg)) {
-                Options.ToolkitArgs.push_back(Arg);
+                AToolkitArgs.push_back(Arg);
                 continue;
             }
         }
         // The only short option is -h: "-hx" or "-h=1" are named as typed,
         // not as the pieces CLI11 would split them into.
         if (Arg.size() > 1 && Arg[0] == '-' && Arg[1] != '-' && Arg != "-h") {
-            Problems.push_back({I, "unknown option " + Quoted(Arg) + "; see --help"});
+            AProblems.push_back({I, "unknown option " + Quoted(Arg) + "; see --help"});
             continue;
         }
         const std::size_t Eq = Arg.find('=');
         const std::string Name = Arg.rfind("--", 0) == 0 ? Arg.substr(0, Eq) : Arg;
         const TOptionDef* Def = Find(Name);
         if (Def != nullptr && Def->Kind == TKind::okFlag && Eq != std::string::npos && Name.size() < Arg.size()) {
-            Problems.push_back({I, Name + " takes no value (given " + Quoted(Arg.substr(Eq + 1)) + ")"});
+            AProblems.push_back({I, Name + " takes no value (given " + Quoted(Arg.substr(Eq + 1)) + ")"});
             continue;
         }
         if (Def != nullptr && Def->Kind != TKind::okFlag) {
@@ -201,20 +207,35 @@ std::optional<TJJOptions> ParseOptions(TJJProgram AProgram, const std::vector<st
             else if (I + 1 < AArgs.size() && !IsOption(AArgs[I + 1]))
                 Value = AArgs[++I];
             if (!Value) {
-                Problems.push_back({At, Name + " needs a value: " + Allowed});
+                AProblems.push_back({At, Name + " needs a value: " + Allowed});
                 continue;
             }
             if (Value->empty()) {
-                Problems.push_back({At, Name + " " + Quoted(*Value) + ": expected " + Allowed});
+                AProblems.push_back({At, Name + " " + Quoted(*Value) + ": expected " + Allowed});
                 continue;
             }
-            Tokens.push_back(Name + "=" + *Value);
-            Origin.push_back(At);
+            Result.Tokens.push_back(Name + "=" + *Value);
+            Result.Origin.push_back(At);
             continue;
         }
-        Tokens.push_back(Arg);
-        Origin.push_back(I);
+        Result.Tokens.push_back(Arg);
+        Result.Origin.push_back(I);
     }
+    return Result;
+}
+
+}  // namespace
+
+std::optional<TJJOptions> ParseOptions(TJJProgram AProgram, const std::vector<std::string>& AArgs,
+                                       std::string& AError)
+{
+    const std::vector<TOptionDef> Defs = Definitions(AProgram);
+    TJJOptions Options;
+    std::vector<TProblem> Problems;
+
+    const TTyped Typed = ReadTyped(AProgram, Defs, AArgs, Options.ToolkitArgs, Problems);
+    const std::vector<std::string>& Tokens = Typed.Tokens;
+    const std::vector<std::size_t>& Origin = Typed.Origin;
 
     CLI::App App;
     // The usage text and every message are ours; CLI11 sorts the arguments
@@ -281,22 +302,7 @@ std::optional<TJJOptions> ParseOptions(TJJProgram AProgram, const std::vector<st
             Problems.push_back({At, std::string(D.Name) + " " + Quoted(Value) + ": expected " + CountAllowed(D)});
             continue;
         }
-        const auto N = static_cast<std::int32_t>(*Number);
-        const std::string Name = D.Name;
-        if (Name == "--workers")
-            Options.Params.Workers = N;
-        else if (Name == "--units")
-            Options.Params.Units = N;
-        else if (Name == "--fail-every")
-            Options.Params.FailEvery = N;
-        else if (Name == "--pause-ms")
-            Options.Params.PauseMs = static_cast<std::uint32_t>(N);
-        else if (Name == "--work-ms")
-            Options.Params.WorkMs = static_cast<std::uint32_t>(N);
-        else if (Name == "--ui-ms")
-            Options.UiMs = N;
-        else if (Name == "--runs")
-            Options.Runs = N;
+        D.Set(Options, static_cast<std::int32_t>(*Number));
     }
     if (!Problems.empty()) {
         AError = std::min_element(Problems.begin(), Problems.end(), [](const TProblem& A, const TProblem& B) {
