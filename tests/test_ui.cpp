@@ -1920,8 +1920,9 @@ TEST(TimelineArrows, AcrossOtherWorkersRowsTheyAreFaint)
                 }
             }
         }
-        if (T == &Planted)
+        if (T == &Planted) {
             EXPECT_EQ(Across, 4u) << "both re-takes, in both sizes, cross rows";
+        }
     }
 }
 
