@@ -34,6 +34,8 @@ enum class TJJSpanKind : std::uint8_t {
     skPause,      // the pause between cycles
     skFailure,    // instant: a forced failure put its unit back
     skRunEnd,     // instant: the coordinator raised the end of the run
+    skFault,      // instant: an exception left the worker's cycle, which parks it
+                  // until the next run; Unit, Run and Status are the failed call's
     // UI lane.
     skRunStart,   // instant: StartWork
     skUiRun,      // a front end's closure running on the UI thread
@@ -99,7 +101,7 @@ enum class TJJLaneState : std::uint8_t {
     lsWorking,    // working on a unit
     lsWaitUi,     // waiting for the UI thread to take its line, lock held
     lsPausing,
-    lsStopped,    // found no unit and stopped
+    lsStopped,    // found no unit and stopped, or parked after a fault
 };
 
 struct TJJLaneNow {
@@ -150,6 +152,8 @@ public:
     void UiBegin() noexcept override;
     void UiLine(std::int64_t ALine) noexcept override;
     void UiEnd() noexcept override;
+    // On the worker: the fault's instant, and the lane stops (it parks).
+    void WorkerFault(std::int32_t AWorker) noexcept override;
 
 private:
     struct TLane {

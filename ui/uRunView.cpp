@@ -12,8 +12,10 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStringList>
 #include <QSvgGenerator>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -425,6 +427,7 @@ TRunView::TRunView(QWidget* AParent)
     : QWidget(AParent),
       FProgress(new QProgressBar(this)),
       FFailures(new QLabel(this)),
+      FFaultLines(new QLabel(this)),
       FCanvas(new TCanvas(this)),
       FFit(new QPushButton(this)),
       FHint(new QLabel(this)),
@@ -438,6 +441,14 @@ TRunView::TRunView(QWidget* AParent)
     FProgress->setRange(0, 100);
     FProgress->setValue(0);
     FFailures->setObjectName(QStringLiteral("RunFailures"));
+    FFaultLines->setObjectName(QStringLiteral("RunFaults"));
+    FFaultLines->setTextFormat(Qt::PlainText);
+    FFaultLines->setWordWrap(true);
+    FFaultLines->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette FaultInk = FFaultLines->palette();
+    FaultInk.setColor(QPalette::WindowText, QColor(0xb0, 0x10, 0x10));
+    FFaultLines->setPalette(FaultInk);
+    FFaultLines->hide();
     FFit->setObjectName(QStringLiteral("RunFit"));
     FHint->setObjectName(QStringLiteral("RunHint"));
 
@@ -453,6 +464,7 @@ TRunView::TRunView(QWidget* AParent)
     auto* All = new QVBoxLayout(this);
     All->setContentsMargins(0, 0, 0, 0);
     All->addLayout(Top);
+    All->addWidget(FFaultLines);
     All->addWidget(FCanvas, 1);
     All->addLayout(Zoom);
     All->addLayout(Buttons);
@@ -485,7 +497,11 @@ void TRunView::Retranslate()
     FProgress->setAccessibleName(tr("Finished units"));
     FProgress->setAccessibleDescription(tr("How many of the run's units are finished."));
     FFailures->setAccessibleDescription(tr("Requests that failed and put their unit back, this run."));
+    FFaultLines->setAccessibleDescription(
+        tr("Workers that stopped in this run because an exception left their cycle, each with its report. "
+           "They work again from the next run."));
     FCanvas->setAccessibleName(tr("Run timeline"));
+    ShowFaults();
     UpdateControls();
     FFailures->setText(tr("failures: %1").arg(FRecorder ? FRecorder->Progress().Failures : 0));
     FCanvas->update();
@@ -537,6 +553,8 @@ void TRunView::RunStarted()
     FLive = true;
     FEnded = false;
     FMarks = {};
+    FFaults.clear();
+    ShowFaults();
     UpdateControls();
     UpdateTimer();
     Sample();
@@ -556,6 +574,21 @@ void TRunView::RunEnded()
     FEnded = true;
     FSinceEnd.start();
     Sample();
+}
+
+void TRunView::WorkerFault(std::int32_t AWorker, const std::string& AReport)
+{
+    FFaults.emplace_back(AWorker, AReport);
+    ShowFaults();
+}
+
+void TRunView::ShowFaults()
+{
+    QStringList Lines;
+    for (const auto& [Worker, Report] : FFaults)
+        Lines << tr("Worker %1 stopped: %2").arg(QString::number(Worker + 1), QString::fromStdString(Report));
+    FFaultLines->setText(Lines.join(QLatin1Char('\n')));
+    FFaultLines->setVisible(!FFaults.empty());
 }
 
 void TRunView::UpdateTimer()

@@ -6,8 +6,9 @@
 // MarkLine marks the span of a log line; saves as PNG, SVG (as shown) and
 // trace JSON. Screen readers get each row as a child of the canvas, named,
 // with its state now or its whole run in words, and the run's numbers as
-// the canvas's description (uRowsAccessible). Reading the panel:
-// docs/timeline.md.
+// the canvas's description (uRowsAccessible). A worker's fault shows as a
+// line of its own below the run's counts until the next run starts, and as
+// a mark on its row. Reading the panel: docs/timeline.md.
 // Threads: UI thread only. The live view samples on a timer, only while a run
 // is active or winding down and the panel is visible: the states from the
 // recorder's atomics, the spans through TJJRecorder::Take (a swap under each
@@ -18,6 +19,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QString>
@@ -54,6 +58,9 @@ public:
     // When the coordinator's end arrives: the view keeps sampling until every
     // worker has stopped, then shows the timeline.
     void RunEnded();
+    // A worker of the current run faulted and parked (TJJFrontEnd's
+    // OnFault): AWorker is its Index, AReport the report on one line.
+    void WorkerFault(std::int32_t AWorker, const std::string& AReport);
 
     // What the panel is showing, for whoever saves or describes it (the
     // picture saver, a host's tests) without reaching into its widgets.
@@ -116,6 +123,7 @@ private:
     void UpdateTimer();
     void UpdateControls();
     void Retranslate();   // the texts that follow the user's language
+    void ShowFaults();
     // Tells assistive tools that the rows and the summary are new: the live
     // view's at a run's start, the timeline's once it is shown.
     void AnnounceRows();
@@ -141,9 +149,12 @@ private:
     TTimeView FView;
     TTimelineMarks FMarks;
     QTimer FTimer;
+    // The current run's faults: the worker's Index and its report.
+    std::vector<std::pair<std::int32_t, std::string>> FFaults;
 
     QProgressBar* FProgress;
     QLabel* FFailures;
+    QLabel* FFaultLines;   // hidden while the run has had no fault
     TCanvas* FCanvas;
     QPushButton* FFit;
     QLabel* FHint;

@@ -23,6 +23,8 @@ const QColor CEnd(0xb0, 0x10, 0x10);
 const QColor CQueue(0x55, 0x55, 0x55);
 const QColor CHandOff(0x30, 0x30, 0x30);
 const QColor CGrid(0xdd, 0xdd, 0xdd);
+// A worker's fault: dark, apart from the failures' red and every worker's hue.
+const QColor CFault(0x2b, 0x1d, 0x3a);
 
 // Distinct hues, none of them the failures' red or the pauses' grey; past
 // these, hues step by the golden angle.
@@ -79,6 +81,8 @@ constexpr TBand CHoldBand{0.22, 0.56};
 constexpr TBand CWaitBand{0.32, 0.36};
 constexpr TBand CPauseBand{0.47, 0.06};
 constexpr TBand CFailureMark{0.0, 0.22};
+// At the foot of the row, so that a failure at the same moment stays apart.
+constexpr TBand CFaultMark{0.74, 0.26};
 // The lock's row: the holds; the queue's counts on a strip of their own;
 // the queue as a step graph beneath them.
 constexpr TBand CLockHoldBand{0.05, 0.38};
@@ -109,6 +113,7 @@ bool Shape(const TJJSpan& S, TShape& AShape)
     case TJJSpanKind::skPause: AShape = {CPauseBand, 0, 4}; return true;
     case TJJSpanKind::skFailure:
     case TJJSpanKind::skRunEnd: AShape = {CFailureMark, CMinBlockPx, 0}; return true;
+    case TJJSpanKind::skFault: AShape = {CFaultMark, CMinBlockPx, 0}; return true;
     case TJJSpanKind::skRequest:
     case TJJSpanKind::skReport: AShape = {CWorkBand, CMinBlockPx, 5}; return true;
     case TJJSpanKind::skUiRun: AShape = {CUiRunBand, CMinBlockPx, 0}; return true;
@@ -620,6 +625,11 @@ QColor QueueColour()
     return CQueue;
 }
 
+QColor FaultColour()
+{
+    return CFault;
+}
+
 // ---- Words --------------------------------------------------------------------
 
 QColor WorkerColour(std::int32_t ALane)
@@ -689,7 +699,7 @@ QString RowSummary(const TTimeline& AT, std::int32_t ARow)
     if (Lane < 0 || static_cast<std::size_t>(Lane) >= AT.ByLane.size())
         return {};
     std::int32_t Units = 0, Failed = 0, Lines = 0;
-    std::int64_t Busy = 0, Waited = 0, Held = 0, WaitedForUi = 0;
+    std::int64_t Busy = 0, Waited = 0, Held = 0, WaitedForUi = 0, FaultAt = -1;
     for (const std::int32_t I : AT.ByLane[static_cast<std::size_t>(Lane)]) {
         const TJJSpan& S = AT.Spans[static_cast<std::size_t>(I)];
         switch (S.Kind) {
@@ -704,16 +714,20 @@ QString RowSummary(const TTimeline& AT, std::int32_t ARow)
         case TJJSpanKind::skLockWait: Waited += Length(S); break;
         case TJJSpanKind::skLockHeld: Held += Length(S); break;
         case TJJSpanKind::skUiWait: WaitedForUi += Length(S); break;
+        case TJJSpanKind::skFault: FaultAt = FaultAt < 0 ? S.Begin : FaultAt; break;
         default: break;
         }
     }
     if (Lane == 0)
         return TTimeline::tr("showed %n line(s) of the workers, busy %1 in all", nullptr, Lines).arg(DurationText(Busy));
-    return TTimeline::tr("worked on %n unit(s), %1 failed; waited %2 for the lock, held it %3, "
-                         "of which %4 waiting for the UI thread",
-                         nullptr, Units)
-        .arg(Failed)
-        .arg(DurationText(Waited), DurationText(Held), DurationText(WaitedForUi));
+    QString Summary = TTimeline::tr("worked on %n unit(s), %1 failed; waited %2 for the lock, held it %3, "
+                                    "of which %4 waiting for the UI thread",
+                                    nullptr, Units)
+                          .arg(Failed)
+                          .arg(DurationText(Waited), DurationText(Held), DurationText(WaitedForUi));
+    if (FaultAt >= 0)
+        Summary += TTimeline::tr("; stopped by a fault at %1").arg(TimeText(FaultAt - AT.Start));
+    return Summary;
 }
 
 QString SpanText(const TTimeline& AT, std::int32_t ASpan)
@@ -732,6 +746,7 @@ QString SpanText(const TTimeline& AT, std::int32_t ASpan)
     case TJJSpanKind::skPause: What = TTimeline::tr("pauses"); break;
     case TJJSpanKind::skFailure: What = TTimeline::tr("fails: the unit goes back"); break;
     case TJJSpanKind::skRunEnd: What = TTimeline::tr("ends the run"); break;
+    case TJJSpanKind::skFault: What = TTimeline::tr("faults: an exception left its cycle, it stops until the next run"); break;
     case TJJSpanKind::skRunStart: What = TTimeline::tr("run starts"); break;
     case TJJSpanKind::skUiRun: {
         const std::int32_t Served = AT.Story.Served[static_cast<std::size_t>(ASpan)];
@@ -809,6 +824,19 @@ void PaintFailureMark(QPainter& APainter, double AX, double ATop, double ASize)
     APainter.setPen(QPen(Qt::white, std::max(1.2, ASize * 0.14), Qt::SolidLine, Qt::RoundCap));
     APainter.drawLine(C + QPointF(-Arm, -Arm), C + QPointF(Arm, Arm));
     APainter.drawLine(C + QPointF(-Arm, Arm), C + QPointF(Arm, -Arm));
+    APainter.setBrush(Qt::NoBrush);
+}
+
+void PaintFaultMark(QPainter& APainter, double AX, double ABottom, double ASize)
+{
+    const double H = ASize / 2;
+    const QPointF C(AX, ABottom - H);
+    APainter.setPen(QPen(Qt::white, 1));
+    APainter.setBrush(CFault);
+    APainter.drawPolygon(QPolygonF({C + QPointF(0, -H), C + QPointF(H, 0), C + QPointF(0, H), C + QPointF(-H, 0)}));
+    APainter.setPen(QPen(Qt::white, std::max(1.2, ASize * 0.12), Qt::SolidLine, Qt::RoundCap));
+    APainter.drawLine(C + QPointF(0, -H * 0.5), C + QPointF(0, H * 0.1));
+    APainter.drawPoint(C + QPointF(0, H * 0.42));
     APainter.setBrush(Qt::NoBrush);
 }
 
@@ -956,8 +984,8 @@ void PaintWorkerRows(QPainter& APainter, const TTimelineLayout& AL, const TTimel
         const auto Spans = AT.InRange(Lane, From, To);
         std::vector<std::pair<QRectF, QString>> Labels;
         // The pause underneath, the work and the lock above it, the UI
-        // waits on top of their holds, the unit numbers, the failure marks
-        // over everything.
+        // waits on top of their holds, the unit numbers, the failure and
+        // fault marks over everything.
         {
             TBlocks Pauses(APainter, Base, TSpanStyle::ssPause);
             for (const std::int32_t I : Spans) {
@@ -996,12 +1024,15 @@ void PaintWorkerRows(QPainter& APainter, const TTimelineLayout& AL, const TTimel
             Label(APainter, AL.Plot, Block, Text, Base);
         for (const std::int32_t I : Spans) {
             const TJJSpan& S = AT.Spans[static_cast<std::size_t>(I)];
-            if (S.Kind != TJJSpanKind::skFailure)
-                continue;
             const double X0 = AL.Axis.X(S.Begin);
-            const QRectF B = Band(AL, Row, CFailureMark, X0, X0, 0);
             APainter.setRenderHint(QPainter::Antialiasing, true);
-            PaintFailureMark(APainter, X0, B.top() + 1, std::min(B.height(), AL.Line * CFailureMarkLines));
+            if (S.Kind == TJJSpanKind::skFailure) {
+                const QRectF B = Band(AL, Row, CFailureMark, X0, X0, 0);
+                PaintFailureMark(APainter, X0, B.top() + 1, std::min(B.height(), AL.Line * CFailureMarkLines));
+            } else if (S.Kind == TJJSpanKind::skFault) {
+                const QRectF B = Band(AL, Row, CFaultMark, X0, X0, 0);
+                PaintFaultMark(APainter, X0, B.bottom() - 1, std::min(B.height(), AL.Line * CFailureMarkLines));
+            }
             APainter.setRenderHint(QPainter::Antialiasing, false);
         }
     }

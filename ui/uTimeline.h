@@ -1,9 +1,9 @@
 // TTimeline: one run's spans laid out for drawing, and PaintTimeline, which
 // draws them: a row for the lock (holder in its colour, the queue beneath),
-// one for the UI thread (whose line), one per worker, and arrows from
-// failures to re-takes and, zoomed in, between holders of the lock. Each
-// worker has one colour everywhere; a span's kind shows in its shape and
-// fill (docs/timeline.md). TTimeView (zoom and pan), TTimeAxis and
+// one for the UI thread (whose line), one per worker (its faults marked at
+// the foot of its row), and arrows from failures to re-takes and, zoomed
+// in, between holders of the lock. Each worker has one colour everywhere;
+// a span's kind shows in its shape and fill (docs/timeline.md). TTimeView (zoom and pan), TTimeAxis and
 // TTimelineLayout map time and rows to pixels and back, and place the
 // picture's texts (header, axis, the end's label; LockRowLabels the lock
 // row's) whole and apart; HitTest finds the span under a point; Arrows
@@ -206,11 +206,17 @@ void FillStyled(QPainter& APainter, const QRectF& ARect, const QColor& ABase, TS
 // Where a failure put its unit back: a red disc with a white cross, ASize
 // across, its top at ATop. Unlike any arrowhead.
 void PaintFailureMark(QPainter& APainter, double AX, double ATop, double ASize);
+// Where a worker faulted and parked: a dark diamond with a white
+// exclamation mark, ASize tall, its bottom at ABottom. Unlike the failure
+// mark and any arrowhead.
+void PaintFaultMark(QPainter& APainter, double AX, double ABottom, double ASize);
 // An arrow of AArrow's kind, its head AHead long: re-takes dashed red,
 // hand-offs thin and dark; faint across the rows it does not concern.
 void PaintArrow(QPainter& APainter, const TArrowLine& AArrow, double AHead);
 // The grey of the queue at the lock.
 QColor QueueColour();
+// The fill of the fault mark.
+QColor FaultColour();
 
 void PaintTimeline(QPainter& APainter, const QRectF& ARect, const TTimeline& ATimeline, const TTimeView& AView,
                    const TTimelineMarks& AMarks = {});
