@@ -72,6 +72,9 @@
 #include "ui/uLogMemo.h"
 #include "ui/uRunView.h"
 #include "ui/uTimeline.h"
+#include "ui/uTimelineLayout.h"
+#include "ui/uTimelinePaint.h"
+#include "ui/uTimelineWords.h"
 #include "version/Version.h"
 
 

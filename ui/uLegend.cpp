@@ -1,5 +1,7 @@
 #include "ui/uLegend.h"
 
+#include "ui/uTimelinePaint.h"
+
 #include <QPainter>
 #include <QPen>
 

@@ -16,7 +16,7 @@
 #include <QFontMetricsF>
 #include <QRectF>
 
-#include "ui/uTimeline.h"
+#include "ui/uTimelineLayout.h"
 
 class QPainter;
 

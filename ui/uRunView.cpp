@@ -34,6 +34,7 @@
 #include "trace/uJJTraceFile.h"
 #include "ui/uLegend.h"
 #include "ui/uRowsAccessible.h"
+#include "ui/uTimelineWords.h"
 
 namespace {
 

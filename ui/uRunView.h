@@ -31,6 +31,8 @@
 #include "trace/uJJTrace.h"
 #include "ui/uLiveTrail.h"
 #include "ui/uTimeline.h"
+#include "ui/uTimelineLayout.h"
+#include "ui/uTimelinePaint.h"
 
 class QLabel;
 class QProgressBar;
