@@ -11,7 +11,7 @@
 //
 // TJJRunSummary::Of is a pure function of the spans: any thread. The
 // numbers are fields, so that a front end may word them its own way;
-// Sentence is the console's English.
+// Sentence says it in English, in one sentence.
 #pragma once
 
 #include <cstdint>
