@@ -133,6 +133,7 @@ private:
     std::uint32_t FRunsBefore = 0;    // of them, the runs before FRecorder's first
     bool FLive = false;      // from RunStarted until the timeline is shown
     bool FEnded = false;     // the coordinator's end has arrived
+    bool FEndShown = false;  // the live view has been painted since the end arrived
     QElapsedTimer FSinceEnd;
     TJJTrace FTaken;         // the spans taken during the current run
     TLiveTrail FTrail;
