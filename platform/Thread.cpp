@@ -7,6 +7,11 @@
 #include <cstdlib>
 #include <memory>
 #include <semaphore>
+#ifdef __linux__
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 #include <stdexcept>
 #include <utility>
 
@@ -14,6 +19,55 @@
 
 namespace plat {
 namespace {
+
+// Lets one waiting thread go once, like a binary semaphore released once.
+// The release touches the object only through its atomic exchange; a wake-up
+// sent after the waiter has seen it and gone lands on memory no longer in
+// use, which the futex call tolerates and a waiter's loop checks anyway. On
+// Linux the waiter yields a few times (an answer often comes that soon)
+// before it sleeps, and the releaser makes the wake-up call only for a
+// waiter that sleeps (std::binary_semaphore makes it on every release).
+#ifdef __linux__
+class TOneShot {
+public:
+    void Wait() noexcept
+    {
+        for (int I = 0; I < CYields; ++I) {
+            if (FState.load(std::memory_order_acquire) == CDone)
+                return;
+            std::this_thread::yield();
+        }
+        std::uint32_t Seen = COpen;
+        if (FState.compare_exchange_strong(Seen, CSleeping, std::memory_order_acquire))
+            Seen = CSleeping;
+        while (Seen != CDone) {
+            syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&FState), FUTEX_WAIT_PRIVATE, CSleeping, nullptr,
+                    nullptr, 0);
+            Seen = FState.load(std::memory_order_acquire);
+        }
+    }
+    void Release() noexcept
+    {
+        if (FState.exchange(CDone, std::memory_order_release) == CSleeping)
+            syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&FState), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
+
+private:
+    static constexpr std::uint32_t COpen = 0, CSleeping = 1, CDone = 2;
+    static constexpr int CYields = 4;
+    std::atomic<std::uint32_t> FState{COpen};
+    static_assert(sizeof(FState) == sizeof(std::uint32_t) && std::atomic<std::uint32_t>::is_always_lock_free);
+};
+#else
+class TOneShot {
+public:
+    void Wait() noexcept { FDone.acquire(); }
+    void Release() noexcept { FDone.release(); }
+
+private:
+    std::binary_semaphore FDone{0};
+};
+#endif
 
 // One queued Synchronize call. It lives on the stack of the worker that
 // waits for it; the UI thread touches it only until it releases Done.
@@ -23,7 +77,7 @@ struct TSyncRequest {
     const TThread::TSyncProc* Proc;
     TSyncRequest* Next = nullptr;   // guarded by TSyncState::Lock while queued
     std::exception_ptr Error;       // written by the UI thread before Done
-    std::binary_semaphore Done{0};  // released by the UI thread once Proc ran
+    TOneShot Done;                  // released by the UI thread once Proc ran
 };
 
 using THook = std::shared_ptr<const std::function<void()>>;
@@ -164,7 +218,7 @@ void TThread::Synchronize(const TSyncProc& AProc)
                 }
         }
     }
-    Request.Done.acquire();
+    Request.Done.Wait();
     if (Request.Error)
         std::rethrow_exception(Request.Error);
 }
@@ -200,7 +254,7 @@ bool TThread::CheckSynchronize(std::uint32_t ATimeOut)
             Request.Error = std::current_exception();
         }
         --GHandOverDepth;
-        Request.Done.release();
+        Request.Done.Release();
     }
     return true;
 }
