@@ -11,7 +11,8 @@
 // Threads: UI thread only. The live view samples on a timer, only while a run
 // is active or winding down and the panel is visible: the states from the
 // recorder's atomics, the spans through TJJRecorder::Take (a swap under each
-// lane's own lock). It never hands anything over nor takes the coordinator's
+// lane's own lock). Once the run has ended it is painted once more; the
+// wind-down's samples only look whether the workers have stopped. It never hands anything over nor takes the coordinator's
 // lock. SetRecorder before a coordinator's first run (again for a new one).
 #pragma once
 
