@@ -1,19 +1,19 @@
 #include "platform/Thread.h"
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <semaphore>
+#include <stdexcept>
+#include <utility>
+
 #ifdef __linux__
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
-#include <stdexcept>
-#include <utility>
 
 #include "platform/Event.h"
 
