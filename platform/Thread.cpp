@@ -24,19 +24,15 @@ namespace {
 // The release touches the object only through its atomic exchange; a wake-up
 // sent after the waiter has seen it and gone lands on memory no longer in
 // use, which the futex call tolerates and a waiter's loop checks anyway. On
-// Linux the waiter yields a few times (an answer often comes that soon)
-// before it sleeps, and the releaser makes the wake-up call only for a
-// waiter that sleeps (std::binary_semaphore makes it on every release).
+// Linux the waiter sleeps at once and the releaser makes the wake-up call
+// only for a waiter that sleeps; std::binary_semaphore yields a few times
+// before it sleeps, which costs CPU time whenever the answer takes longer,
+// and makes the wake-up call on every release.
 #ifdef __linux__
 class TOneShot {
 public:
     void Wait() noexcept
     {
-        for (int I = 0; I < CYields; ++I) {
-            if (FState.load(std::memory_order_acquire) == CDone)
-                return;
-            std::this_thread::yield();
-        }
         std::uint32_t Seen = COpen;
         if (FState.compare_exchange_strong(Seen, CSleeping, std::memory_order_acquire))
             Seen = CSleeping;
@@ -54,7 +50,6 @@ public:
 
 private:
     static constexpr std::uint32_t COpen = 0, CSleeping = 1, CDone = 2;
-    static constexpr int CYields = 4;
     std::atomic<std::uint32_t> FState{COpen};
     static_assert(sizeof(FState) == sizeof(std::uint32_t) && std::atomic<std::uint32_t>::is_always_lock_free);
 };
