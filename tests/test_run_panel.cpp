@@ -158,6 +158,41 @@ TEST_F(TForm1Test, HiddenPanelDoesNotSample)
 }
 
 
+// Counts the paints of the run view's canvas, the live ones and the
+// timeline's apart.
+class TCanvasPaints : public QObject {
+public:
+    explicit TCanvasPaints(const TRunView& AView) : FView(AView) { AView.Canvas()->installEventFilter(this); }
+    int Live = 0;
+    int Timeline = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint)
+            ++(FView.Live() ? Live : Timeline);
+        return false;
+    }
+
+private:
+    const TRunView& FView;
+};
+
+// Once the run has ended the live view is painted once more, with the run's
+// end; while the workers wind down nothing changes on it until the finished
+// timeline replaces it, painted in its turn.
+TEST_F(TForm1Test, WindDownPaintsTheEndOnceThenTheTimeline)
+{
+    SetKnobs({3, 10, 0, 200});
+    Button().click();
+    ASSERT_TRUE(PumpUntil([&] { return Button().isEnabled(); }));
+    ASSERT_TRUE(RunView().Live()) << "the workers must still be winding down for this test";
+    TCanvasPaints Paints(RunView());
+    ASSERT_TRUE(PumpUntil([&] { return Paints.Timeline > 0; })) << "the timeline was never painted";
+    EXPECT_LE(Paints.Live, 1) << "the live view was repainted while the workers wound down";
+    EXPECT_FALSE(RunView().Timeline().Empty());
+}
+
 // ---- The window's new controls -------------------------------------------------
 
 TEST_F(TForm1Test, KnobsKeepToTheBoundsOfARun)

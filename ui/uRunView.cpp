@@ -553,6 +553,7 @@ void TRunView::RunStarted()
     ++FRunsStarted;
     FLive = true;
     FEnded = false;
+    FEndShown = false;
     FMarks = {};
     FFaults.clear();
     ShowFaults();
@@ -644,11 +645,17 @@ void TRunView::Sample()
     const TJJRunStats Progress = FRecorder->Progress();
     FProgress->setValue(Progress.Finished);
     FFailures->setText(tr("failures: %1").arg(Progress.Failures));
-    if (FLive) {
-        TakeSpans();
-        FTrail.AdvanceTo(FRecorder->Elapsed());
+    // The live view shows the run's end once; while the workers wind down
+    // the samples only wait for them to stop, and the timeline then
+    // replaces that picture.
+    if (!FEndShown) {
+        if (FLive) {
+            TakeSpans();
+            FTrail.AdvanceTo(FRecorder->Elapsed());
+        }
+        FCanvas->update();
+        FEndShown = FEnded;
     }
-    FCanvas->update();
     if (!FEnded)
         return;
     bool AllStopped = true;

@@ -12,7 +12,8 @@
 // Threads: UI thread only. The live view samples on a timer, only while a run
 // is active or winding down and the panel is visible: the states from the
 // recorder's atomics, the spans through TJJRecorder::Take (a swap under each
-// lane's own lock). It never hands anything over nor takes the coordinator's
+// lane's own lock). Once the run has ended it is painted once more; the
+// wind-down's samples only look whether the workers have stopped. It never hands anything over nor takes the coordinator's
 // lock. SetRecorder before a coordinator's first run (again for a new one).
 #pragma once
 
@@ -143,6 +144,7 @@ private:
     std::uint32_t FRunsBefore = 0;    // of them, the runs before FRecorder's first
     bool FLive = false;      // from RunStarted until the timeline is shown
     bool FEnded = false;     // the coordinator's end has arrived
+    bool FEndShown = false;  // the live view has been painted since the end arrived
     QElapsedTimer FSinceEnd;
     TJJTrace FTaken;         // the spans taken during the current run
     TLiveTrail FTrail;
