@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <semaphore>
 #include <stdexcept>
 #include <utility>
 
@@ -20,14 +19,18 @@
 namespace plat {
 namespace {
 
-// Lets one waiting thread go once, like a binary semaphore released once.
-// The release touches the object only through its atomic exchange; a wake-up
-// sent after the waiter has seen it and gone lands on memory no longer in
-// use, which the futex call tolerates and a waiter's loop checks anyway. On
-// Linux the waiter sleeps at once and the releaser makes the wake-up call
-// only for a waiter that sleeps; std::binary_semaphore yields a few times
-// before it sleeps, which costs CPU time whenever the answer takes longer,
-// and makes the wake-up call on every release.
+// Lets one waiting thread go once. The waiter may return, and the object
+// go out of scope, as soon as it sees the release, so Release must not
+// touch the object after that point.
+// On Linux a futex word: the waiter sleeps at once, and the releaser makes
+// the wake-up call only for a waiter that sleeps; its atomic exchange is
+// the last access to the object that matters, and a wake-up sent after the
+// waiter has gone lands on an address nobody waits on, which the futex call
+// tolerates (a waiter's loop checks the word anyway). std::binary_semaphore
+// would yield a few times before sleeping, which costs CPU time whenever
+// the answer takes longer, and gives no such promise about its release.
+// Elsewhere a mutex and a condition variable, notified under the mutex, so
+// that the waiter cannot return before the releaser is done with them.
 #ifdef __linux__
 class TOneShot {
 public:
@@ -56,11 +59,22 @@ private:
 #else
 class TOneShot {
 public:
-    void Wait() noexcept { FDone.acquire(); }
-    void Release() noexcept { FDone.release(); }
+    void Wait()
+    {
+        std::unique_lock Guard(FLock);
+        FChanged.wait(Guard, [this] { return FDone; });
+    }
+    void Release()
+    {
+        std::lock_guard Guard(FLock);
+        FDone = true;
+        FChanged.notify_one();
+    }
 
 private:
-    std::binary_semaphore FDone{0};
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FDone = false;   // guarded by FLock
 };
 #endif
 
