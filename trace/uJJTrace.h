@@ -71,9 +71,7 @@ struct TJJRunRecord {
     TJJRunStats Stats;
 };
 
-// What Take moves out of a recorder: spans in no particular order, the runs
-// that ended meanwhile, and each unit's Param by Index as the coordinator
-// had them at its latest run start (shared, never changed once made).
+// Each unit's Param by Index, shared and never changed once made.
 using TJJParams = std::shared_ptr<const std::vector<std::int32_t>>;
 
 // The Param of the unit with Index AUnit in AParams, -1 when unknown.
@@ -84,6 +82,9 @@ inline std::int32_t ParamOf(const TJJParams& AParams, std::int32_t AUnit) noexce
                : -1;
 }
 
+// What Take moves out of a recorder: spans in no particular order, the runs
+// that ended meanwhile, and each unit's Param as the coordinator had them at
+// its latest run start.
 struct TJJTrace {
     std::int32_t Workers = 0;
     std::vector<TJJSpan> Spans;
