@@ -1,31 +1,21 @@
 #include "ui/uRunView.h"
 
 #include <QAccessible>
-#include <QBuffer>
-#include <QFileDialog>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
-#include <QMessageBox>
-#include <QPainter>
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStringList>
-#include <QSvgGenerator>
 #include <QVBoxLayout>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <stdexcept>
+#include <functional>
 #include <utility>
 #include <vector>
 
-#include "platform/WholeFile.h"
-#include "trace/uJJTraceFile.h"
 #include "ui/uRowsAccessible.h"
 #include "ui/uRunCanvas.h"
+#include "ui/uRunViewSave.h"
 
 namespace {
 
@@ -85,14 +75,16 @@ TRunView::TRunView(QWidget* AParent)
 
     connect(FFit, &QPushButton::clicked, this, &TRunView::Fit);
     connect(FSavePng, &QPushButton::clicked, this, [this] {
-        AskAndSave(tr("Save the timeline as PNG"), tr("PNG images (*.png)"), QStringLiteral(".png"), &TRunView::SavePng);
+        AskAndSave(this, tr("Save the timeline as PNG"), tr("PNG images (*.png)"), QStringLiteral(".png"),
+                   std::bind_front(&TRunView::SavePng, this));
     });
     connect(FSaveSvg, &QPushButton::clicked, this, [this] {
-        AskAndSave(tr("Save the timeline as SVG"), tr("SVG images (*.svg)"), QStringLiteral(".svg"), &TRunView::SaveSvg);
+        AskAndSave(this, tr("Save the timeline as SVG"), tr("SVG images (*.svg)"), QStringLiteral(".svg"),
+                   std::bind_front(&TRunView::SaveSvg, this));
     });
     connect(FSaveTrace, &QPushButton::clicked, this, [this] {
-        AskAndSave(tr("Save the run's trace"), tr("Trace files (*.json)"), QStringLiteral(".json"),
-                   &TRunView::SaveTrace);
+        AskAndSave(this, tr("Save the run's trace"), tr("Trace files (*.json)"), QStringLiteral(".json"),
+                   std::bind_front(&TRunView::SaveTrace, this));
     });
     FTimer.setInterval(CSampleMs);
     connect(&FTimer, &QTimer::timeout, this, &TRunView::Sample);
@@ -346,122 +338,22 @@ void TRunView::MarkLine(std::int32_t ALine)
 }
 
 
-bool TRunView::Save(const QString& APath, QString& AError, const std::function<bool()>& AWrite) const
+TRunViewSave TRunView::Saver() const
 {
-    if (FTimeline.Empty()) {
-        AError = tr("no finished run to save");
-        return false;
-    }
-    AError.clear();
-    if (AWrite())
-        return true;
-    if (AError.isEmpty())
-        AError = tr("cannot write %1").arg(QString::fromStdString(plat::TWholeFile::Quoted(APath.toStdString())));
-    return false;
+    return TRunViewSave(FTimeline, FView, Note(), font(), FLastTrace);
 }
-
-namespace {
-
-// ABytes to APath whole or not at all, by the rules of plat::TWholeFile (a
-// link at the path is replaced, not followed; a FIFO, device, socket or
-// directory is refused). The picture is made in memory first, since an
-// encoder writing straight to a file may miss a short write (QSvgGenerator
-// does).
-bool WriteWhole(const QString& APath, const QByteArray& ABytes, QString& AError)
-{
-    try {
-        plat::TWholeFile File(APath.toStdString());
-        const auto Size = static_cast<std::size_t>(ABytes.size());
-        if (std::fwrite(ABytes.constData(), 1, Size, File.Stream()) != Size)
-            throw std::runtime_error("cannot write " + plat::TWholeFile::Quoted(File.Path()) + ": " +
-                                     std::strerror(errno));
-        File.Commit();
-    } catch (const std::exception& E) {
-        AError = QString::fromStdString(E.what());
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool TRunView::SavePng(const QString& APath, QString& AError) const
 {
-    return Save(APath, AError, [&] {
-        QImage Image(CExportSize, QImage::Format_ARGB32_Premultiplied);
-        Image.fill(Qt::white);
-        {
-            QPainter P(&Image);
-            P.setFont(font());
-            PaintTimeline(P, QRectF(QPointF(0, 0), QSizeF(CExportSize)), FTimeline, FView, Note());
-        }
-        QByteArray Bytes;
-        QBuffer Buffer(&Bytes);
-        Buffer.open(QIODevice::WriteOnly);
-        if (!Image.save(&Buffer, "PNG")) {
-            AError = QStringLiteral("cannot write %1: the PNG could not be encoded")
-                         .arg(QString::fromStdString(plat::TWholeFile::Quoted(APath.toStdString())));
-            return false;
-        }
-        return WriteWhole(APath, Bytes, AError);
-    });
+    return Saver().SavePng(APath, AError);
 }
 
 bool TRunView::SaveSvg(const QString& APath, QString& AError) const
 {
-    return Save(APath, AError, [&] {
-        QByteArray Bytes;
-        QBuffer Buffer(&Bytes);
-        Buffer.open(QIODevice::WriteOnly);
-        QSvgGenerator Svg;
-        Svg.setOutputDevice(&Buffer);
-        Svg.setSize(CExportSize);
-        Svg.setViewBox(QRect(QPoint(0, 0), CExportSize));
-        Svg.setTitle(tr("jjdemo run timeline"));
-        Svg.setDescription(FTimeline.Summary());
-        QPainter P;
-        if (!P.begin(&Svg)) {
-            AError = QStringLiteral("cannot write %1: the SVG could not be drawn")
-                         .arg(QString::fromStdString(plat::TWholeFile::Quoted(APath.toStdString())));
-            return false;
-        }
-        P.setFont(font());
-        PaintTimeline(P, QRectF(QPointF(0, 0), QSizeF(CExportSize)), FTimeline, FView, Note());
-        // The generator writes its closing tags at end().
-        if (!P.end()) {
-            AError = QStringLiteral("cannot write %1: the SVG could not be drawn")
-                         .arg(QString::fromStdString(plat::TWholeFile::Quoted(APath.toStdString())));
-            return false;
-        }
-        return WriteWhole(APath, Bytes, AError);
-    });
+    return Saver().SaveSvg(APath, AError);
 }
 
 bool TRunView::SaveTrace(const QString& APath, QString& AError) const
 {
-    return Save(APath, AError, [&] {
-        try {
-            // Nothing reaches the path until the whole trace is written.
-            TJJTraceFile File(APath.toStdString(), FLastTrace.Workers, false);
-            File.Add(FLastTrace);
-            File.Close();
-        } catch (const std::exception& E) {
-            AError = QString::fromStdString(E.what());
-            return false;
-        }
-        return true;
-    });
-}
-
-void TRunView::AskAndSave(const QString& ATitle, const QString& AFilter, const QString& ASuffix,
-                          bool (TRunView::*ASave)(const QString&, QString&) const)
-{
-    QString Path = QFileDialog::getSaveFileName(this, ATitle, QStringLiteral("jjdemo-run%1").arg(ASuffix), AFilter);
-    if (Path.isEmpty())
-        return;
-    if (!Path.endsWith(ASuffix, Qt::CaseInsensitive))
-        Path += ASuffix;
-    QString Error;
-    if (!(this->*ASave)(Path, Error))
-        QMessageBox::warning(this, ATitle, Error);
+    return Saver().SaveTrace(APath, AError);
 }

@@ -7,9 +7,10 @@
 // trace JSON. Screen readers get each row as a child of the canvas, named,
 // with its state now or its whole run in words, and the run's numbers as
 // the canvas's description (uRowsAccessible). The canvas (TRunCanvas,
-// uRunCanvas) paints and takes the mouse and keys. A worker's fault shows
-// as a line of its own below the run's counts until the next run starts,
-// and as a mark on its row. Reading the panel: docs/timeline.md.
+// uRunCanvas) paints and takes the mouse and keys; the saves are
+// TRunViewSave's (uRunViewSave). A worker's fault shows as a line of its
+// own below the run's counts until the next run starts, and as a mark on
+// its row. Reading the panel: docs/timeline.md.
 // Threads: UI thread only. The live view samples on a timer, only while a run
 // is active or winding down and the panel is visible: the states from the
 // recorder's atomics, the spans through TJJRecorder::Take (a swap under each
@@ -19,7 +20,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -34,6 +34,7 @@
 
 #include "trace/uJJTrace.h"
 #include "ui/uLiveTrail.h"
+#include "ui/uRunViewSave.h"
 #include "ui/uTimeline.h"
 #include "ui/uTimelineLayout.h"
 #include "ui/uTimelinePaint.h"
@@ -111,7 +112,7 @@ public:
     bool SaveTrace(const QString& APath, QString& AError) const;
 
     // The size the timeline is saved at, whatever the panel's size.
-    static constexpr QSize CExportSize{1100, 520};
+    static constexpr QSize CExportSize = TRunViewSave::CExportSize;
 
 signals:
     // A span was selected whose lines are AFirst..ALast (the numbers the
@@ -137,11 +138,8 @@ private:
     // What a saved picture shows besides the view: the note of a range cut
     // at the run's end, no marks.
     TTimelineMarks Note() const { return {-1, -1, FMarks.AskedTo}; }
-    void AskAndSave(const QString& ATitle, const QString& AFilter, const QString& ASuffix,
-                    bool (TRunView::*ASave)(const QString&, QString&) const);
-    // The checks and the message every save shares: AWrite writes APath and
-    // says whether it could (it may set AError itself).
-    bool Save(const QString& APath, QString& AError, const std::function<bool()>& AWrite) const;
+    // The saves of what the panel shows now.
+    TRunViewSave Saver() const;
 
     std::shared_ptr<TJJRecorder> FRecorder;
     std::uint32_t FRunsStarted = 0;   // RunStarted calls, over every recorder
