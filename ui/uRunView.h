@@ -6,9 +6,11 @@
 // MarkLine marks the span of a log line; saves as PNG, SVG (as shown) and
 // trace JSON. Screen readers get each row as a child of the canvas, named,
 // with its state now or its whole run in words, and the run's numbers as
-// the canvas's description (uRowsAccessible). A worker's fault shows as a
-// line of its own below the run's counts until the next run starts, and as
-// a mark on its row. Reading the panel: docs/timeline.md.
+// the canvas's description (uRowsAccessible). The canvas (TRunCanvas,
+// uRunCanvas) paints and takes the mouse and keys; the saves are
+// TRunViewSave's (uRunViewSave). A worker's fault shows as a line of its
+// own below the run's counts until the next run starts, and as a mark on
+// its row. Reading the panel: docs/timeline.md.
 // Threads: UI thread only. The live view samples on a timer, only while a run
 // is active or winding down and the panel is visible: the states from the
 // recorder's atomics, the spans through TJJRecorder::Take (a swap under each
@@ -18,19 +20,21 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <QElapsedTimer>
+#include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
 #include "trace/uJJTrace.h"
 #include "ui/uLiveTrail.h"
+#include "ui/uRunViewSave.h"
 #include "ui/uTimeline.h"
 #include "ui/uTimelineLayout.h"
 #include "ui/uTimelinePaint.h"
@@ -38,6 +42,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class TRunCanvas;
 
 class TRunView : public QWidget {
     Q_OBJECT
@@ -71,6 +76,8 @@ public:
     bool Sampling() const { return FTimer.isActive(); }   // whether the live view's timer runs
     const TTimeline& Timeline() const noexcept { return FTimeline; }
     const TLiveTrail& Trail() const noexcept { return FTrail; }
+    // The units of the run the progress counts (SetRecorder's AUnits).
+    std::int32_t Units() const;
 
     // The part of the timeline shown; SetView keeps it within the run.
     const TTimeView& View() const noexcept { return FView; }
@@ -91,6 +98,7 @@ public:
     // cursor; -1 for none.
     std::int32_t Selected() const noexcept { return FMarks.Selected; }
     std::int32_t Marked() const noexcept { return FMarks.Marked; }
+    const TTimelineMarks& Marks() const noexcept { return FMarks; }
     // Selects ASpan (-1: nothing) and emits LinesChosen for its lines.
     void Select(std::int32_t ASpan);
     // The log's cursor is on line ALine (-1: on none of the run's): marks
@@ -104,7 +112,7 @@ public:
     bool SaveTrace(const QString& APath, QString& AError) const;
 
     // The size the timeline is saved at, whatever the panel's size.
-    static constexpr QSize CExportSize{1100, 520};
+    static constexpr QSize CExportSize = TRunViewSave::CExportSize;
 
 signals:
     // A span was selected whose lines are AFirst..ALast (the numbers the
@@ -117,9 +125,6 @@ protected:
     void hideEvent(QHideEvent* AEvent) override;
 
 private:
-    class TCanvas;
-    friend class TCanvas;
-
     void Sample();
     void Settle();   // the run and its wind-down are over: show the timeline
     void TakeSpans();
@@ -133,11 +138,8 @@ private:
     // What a saved picture shows besides the view: the note of a range cut
     // at the run's end, no marks.
     TTimelineMarks Note() const { return {-1, -1, FMarks.AskedTo}; }
-    void AskAndSave(const QString& ATitle, const QString& AFilter, const QString& ASuffix,
-                    bool (TRunView::*ASave)(const QString&, QString&) const);
-    // The checks and the message every save shares: AWrite writes APath and
-    // says whether it could (it may set AError itself).
-    bool Save(const QString& APath, QString& AError, const std::function<bool()>& AWrite) const;
+    // The saves of what the panel shows now.
+    TRunViewSave Saver() const;
 
     std::shared_ptr<TJJRecorder> FRecorder;
     std::uint32_t FRunsStarted = 0;   // RunStarted calls, over every recorder
@@ -159,7 +161,7 @@ private:
     QProgressBar* FProgress;
     QLabel* FFailures;
     QLabel* FFaultLines;   // hidden while the run has had no fault
-    TCanvas* FCanvas;
+    TRunCanvas* FCanvas;
     QPushButton* FFit;
     QLabel* FHint;
     QPushButton* FSavePng;
