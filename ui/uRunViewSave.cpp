@@ -64,6 +64,13 @@ bool WriteWhole(const QString& APath, const QByteArray& ABytes, QString& AError)
     return true;
 }
 
+// The error of a picture that could not be made: "cannot write 'PATH': AWhy".
+QString CannotMake(const QString& APath, const char* AWhy)
+{
+    return QStringLiteral("cannot write %1: %2")
+        .arg(QString::fromStdString(plat::TWholeFile::Quoted(APath.toStdString())), QString::fromLatin1(AWhy));
+}
+
 }  // namespace
 
 bool TRunViewSave::SavePng(const QString& APath, QString& AError) const
@@ -80,8 +87,7 @@ bool TRunViewSave::SavePng(const QString& APath, QString& AError) const
         QBuffer Buffer(&Bytes);
         Buffer.open(QIODevice::WriteOnly);
         if (!Image.save(&Buffer, "PNG")) {
-            AError = QStringLiteral("cannot write %1: the PNG could not be encoded")
-                         .arg(QString::fromStdString(plat::TWholeFile::Quoted(APath.toStdString())));
+            AError = CannotMake(APath, "the PNG could not be encoded");
             return false;
         }
         return WriteWhole(APath, Bytes, AError);
@@ -102,16 +108,14 @@ bool TRunViewSave::SaveSvg(const QString& APath, QString& AError) const
         Svg.setDescription(FTimeline.Summary());
         QPainter P;
         if (!P.begin(&Svg)) {
-            AError = QStringLiteral("cannot write %1: the SVG could not be drawn")
-                         .arg(QString::fromStdString(plat::TWholeFile::Quoted(APath.toStdString())));
+            AError = CannotMake(APath, "the SVG could not be drawn");
             return false;
         }
         P.setFont(FFont);
         PaintTimeline(P, QRectF(QPointF(0, 0), QSizeF(CExportSize)), FTimeline, FView, FNote);
         // The generator writes its closing tags at end().
         if (!P.end()) {
-            AError = QStringLiteral("cannot write %1: the SVG could not be drawn")
-                         .arg(QString::fromStdString(plat::TWholeFile::Quoted(APath.toStdString())));
+            AError = CannotMake(APath, "the SVG could not be drawn");
             return false;
         }
         return WriteWhole(APath, Bytes, AError);
