@@ -275,10 +275,12 @@ TEST_F(TForm1Test, KnobsShapeTheNextRunWithANewCoordinator)
 }
 
 // A click the moment the run ends, with other numbers: the old workers are
-// still winding down; the new coordinator replaces them and runs whole.
+// still winding down; the new coordinator replaces them and runs whole. The
+// wind-down lasts a pause: 300 ms, so that a loaded machine (sanitizers,
+// parallel tests) still sees the button come back inside it.
 TEST_F(TForm1Test, KnobsChangedDuringTheWindDownMakeAWholeNewRun)
 {
-    SetKnobs({4, 30, 5, 50});
+    SetKnobs({4, 12, 5, 300});
     Button().click();
     ASSERT_TRUE(PumpUntil([&] { return Button().isEnabled(); }));
     EXPECT_TRUE(RunView().Live()) << "the click comes inside the wind-down";
