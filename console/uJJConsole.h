@@ -22,7 +22,6 @@
 #include "front/uJJFrontEnd.h"
 #include "platform/Object.h"
 #include "trace/uJJTrace.h"
-#include "trace/uJJTraceFile.h"
 #include "trace/uJJTraceWriter.h"
 #include "work/uJJMgt.h"
 

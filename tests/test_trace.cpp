@@ -698,7 +698,7 @@ TEST(JJTraceWriter, WaitForRoomWaitsUntilTheBacklogIsTaken)
     auto Recorder = std::make_shared<TJJRecorder>(1);
     TJJTraceWriter Writer(Recorder, std::make_unique<TJJTraceFile>(Dir / "run.json", 1), {}, CBacklog);
     // Closures on this (the UI) thread, each one span, until more wait than
-    // the backlog allows (the writer takes them every 50 ms meanwhile).
+    // the backlog allows (the writer takes them every CDrainMs meanwhile).
     std::size_t Added = 0;
     while (Recorder->Held() <= CBacklog) {
         Recorder->UiBegin();

@@ -94,6 +94,7 @@ public:
         FText += '{';
     }
 
+    // AValue is one of this program's own names, which need no escaping.
     TEventLine& Str(std::string_view AKey, std::string_view AValue)
     {
         Key(AKey);
