@@ -315,7 +315,8 @@ TEST(JJRecorder, AWorkerFaultIsAnInstantOnItsWorkersTrack)
 // first and more than a pause passes before the second starts. Then nothing
 // of the first run is left to happen, so none of its spans may reach past
 // the second run's start (a stopped worker's pause would stretch across the
-// whole gap), and none of the second run's begins before it.
+// whole gap), and none of the second run's begins before it; nor may any
+// slice of the trace file written from them.
 TEST(JJRecorder, EachRunsSpansEndBeforeTheNextRunStarts)
 {
     constexpr std::uint32_t CPauseMs = 20;
@@ -331,7 +332,11 @@ TEST(JJRecorder, EachRunsSpansEndBeforeTheNextRunStarts)
     for (int Run = 1; Run <= 2; ++Run) {
         if (Run > 1)
             std::this_thread::sleep_for(CGap);   // the user's time between two clicks
-        H.Mgt->StartWork();
+        {
+            const std::string Starting = "StartWork of run " + std::to_string(Run);
+            TWatchdog Guard(Starting.c_str());
+            H.Mgt->StartWork();
+        }
         ASSERT_TRUE(WaitUntil([&] { return H.Ends == Run; })) << "waiting for the end of run " << Run;
         ASSERT_TRUE(WaitUntil(AllStopped)) << "waiting for every worker to stop after run " << Run;
     }
@@ -354,6 +359,42 @@ TEST(JJRecorder, EachRunsSpansEndBeforeTheNextRunStarts)
                                           << S.Lane - 1 << " begins before run 2 started";
     }
     EXPECT_GT(Pauses, 0) << "run 1 recorded no pause";
+
+    const std::string Path = testing::TempDir() + "jjdemo-runs-apart.json";
+    std::remove(Path.c_str());
+    {
+        TJJTraceFile File(Path, Params.Workers);
+        File.Append(Trace);
+    }
+    std::ifstream In(Path);
+    const auto Doc = nlohmann::json::parse(In, nullptr, false);
+    ASSERT_FALSE(Doc.is_discarded()) << "not JSON: " << Path;
+    double NextStartUs = -1;
+    for (const auto& E : Doc["traceEvents"])
+        if (E.value("name", "") == "run start" && E["args"].value("run", 0) == 2)
+            NextStartUs = E["ts"].get<double>();
+    ASSERT_GE(NextStartUs, 0) << "no 'run start' instant of run 2 in " << Path;
+    int FirstRunSlices = 0;
+    for (const auto& E : Doc["traceEvents"]) {
+        if (E.value("ph", "") != "X" || !E.contains("args") || !E["args"].contains("run"))
+            continue;
+        const int Run = E["args"]["run"].get<int>();
+        const double Begin = E["ts"].get<double>(), End = Begin + E["dur"].get<double>();
+        const std::string Name = E.value("name", "");
+        if (Run == 1) {
+            ++FirstRunSlices;
+            EXPECT_LE(End, NextStartUs + tracecheck::CRoundingUs)
+                << "trace: run 1's '" << Name << "' on track " << E["tid"] << " lasts " << End - Begin
+                << " us and ends " << End - NextStartUs << " us after run 2 started";
+        } else {
+            EXPECT_GE(Begin, NextStartUs - tracecheck::CRoundingUs)
+                << "trace: run " << Run << "'s '" << Name << "' on track " << E["tid"] << " begins "
+                << NextStartUs - Begin << " us before run 2 started";
+        }
+    }
+    EXPECT_GT(FirstRunSlices, 0) << "the trace has no slice of run 1";
+    if (!HasFailure())
+        std::remove(Path.c_str());
 }
 
 TEST(JJRecorder, TheObserverIsSetBeforeTheFirstRunOnly)
