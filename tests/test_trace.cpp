@@ -438,6 +438,44 @@ TEST(JJTraceFile, EveryAppendLeavesAWholeFile)
     EXPECT_THROW(TJJTraceFile("/nonexistent-dir/x.json", 1), std::runtime_error);
 }
 
+// What Append leaves at the path is the whole story so far even when none
+// of the batch can be written for good yet: a worker that has not reported
+// (one whose thread started late, say) holds every span back, and the
+// published copy must still hold them as Close would write them.
+TEST(JJTraceFile, AppendPublishesSpansItHoldsBack)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<std::pair<std::int32_t, TJJSpanKind>> Spans;   // lane and kind, one after the other
+    };
+    const TCase Cases[] = {
+        {"worker 2 has not reported yet", {{1, TJJSpanKind::skRequest}, {1, TJJSpanKind::skWork}}},
+        {"only the UI thread's closures", {{0, TJJSpanKind::skUiRun}, {0, TJJSpanKind::skUiRun}}},
+    };
+    const std::string Path = testing::TempDir() + "jjdemo-held-back.json";
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::remove(Path.c_str());
+        TJJTraceFile File(Path, 2);
+        TJJTrace Batch;
+        Batch.Workers = 2;
+        std::int64_t At = 0;
+        for (const auto& [Lane, Kind] : C.Spans) {
+            Batch.Spans.push_back({At, At + 500, Lane, -1, 1, Kind});
+            At += 1000;
+        }
+        File.Append(Batch);
+        std::ifstream In(Path);
+        const auto Doc = nlohmann::json::parse(In, nullptr, false);
+        ASSERT_FALSE(Doc.is_discarded()) << "not JSON: " << Path;
+        std::size_t Slices = 0;
+        for (const auto& E : Doc["traceEvents"])
+            Slices += E.value("ph", "") == "X";
+        EXPECT_EQ(Slices, C.Spans.size()) << "the published file lacks spans that Append took but held back";
+    }
+    std::remove(Path.c_str());
+}
+
 // The line of a UI closure: the first one shown inside the outermost
 // closure, on the UI thread only.
 TEST(JJRecorder, UiClosuresKeepTheFirstLineShownInside)
