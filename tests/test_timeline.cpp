@@ -4,6 +4,8 @@
 
 #include "WindowFixture.h"
 
+#include "ui/uRunSummaryView.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -455,6 +457,31 @@ TEST(TimelineLabels, WholeAndApartAtEveryZoom)
                     const std::vector<TPlacedText> Lock = LockRowLabels(Metrics, L, T);
                     Inside(L.Row(CLockRow), Lock, "lock row");
                     Apart(Lock, "lock row");
+                    // The run's summary below the legend: its names, words
+                    // and sentence whole and apart, each bar beside its name.
+                    const TSummaryLayout Summary = SummaryOf(Metrics, L, T);
+                    // Its rows, unless the timeline's rows would be left too little room.
+                    ASSERT_EQ(Summary.Bars.size(), L.SummaryRows ? static_cast<std::size_t>(T.Workers) : 0u);
+                    if (Size.height() >= 1000 || (Size.height() >= 520 && Font.pointSize() == Design.pointSize())) {
+                        EXPECT_TRUE(L.SummaryRows) << "room for the summary's rows";
+                    }
+                    if (L.SummaryRows) {
+                        EXPECT_GE(L.Plot.height(), L.Rows * L.Line) << "the timeline's rows a line each at least";
+                    }
+                    std::vector<TPlacedText> Words = Summary.Texts;
+                    for (const TSummaryBar& B : Summary.Bars) {
+                        EXPECT_TRUE(Area.contains(B.Bar)) << "worker " << B.Worker + 1 << "'s bar is cut";
+                        EXPECT_GT(B.Bar.width(), L.Plot.width() / 2) << "worker " << B.Worker + 1 << "'s bar";
+                        if (!B.Label.Text.isEmpty()) {
+                            Words.push_back(B.Label);
+                            EXPECT_LE(B.Label.Rect.right(), B.Bar.left()) << "worker " << B.Worker + 1;
+                        }
+                    }
+                    Inside(Area, Words, "summary");
+                    Apart(Words, "summary");
+                    for (const TPlacedText& W : Words)
+                        EXPECT_GE(W.Rect.top(), L.Legend.bottom()) << "'" << W.Text.toStdString() << "' on the legend";
+                    EXPECT_FALSE(Summary.Texts.back().Text.isEmpty()) << "the sentence";
                 }
             }
         }

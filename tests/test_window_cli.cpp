@@ -363,6 +363,23 @@ TEST(WindowCli, KnobsAndARangeShapeTheSavedTimeline)
     }
 }
 
+// The saved picture holds the run's summary below the timeline: the lock's
+// and the UI thread's rows, each worker's, and the sentence that says what
+// bound the run, here the UI thread, which holds up every line.
+TEST(WindowCli, SavedTimelineHoldsTheRunsSummary)
+{
+    const TScratch Dir("summary");
+    const std::string Path = Dir / "t.svg";
+    const auto R = RunWindow({"--workers", "3", "--units", "20", "--pause-ms", "0", "--ui-ms", "5", "--save-timeline",
+                              Path},
+                             Offscreen());
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    const std::string Svg = ReadText(Path);
+    EXPECT_NE(Svg.find(">The UI thread bound this run"), std::string::npos) << "the sentence";
+    EXPECT_NE(Svg.find(">held "), std::string::npos) << "the lock's row";
+    EXPECT_NE(Svg.find(">busy "), std::string::npos) << "the UI thread's row";
+}
+
 // A range must hold some of the run: one that starts after the run's end
 // is refused with one line naming the run's length, status 2 and no file;
 // one that runs past the end is drawn to the end, and the picture's header

@@ -5,6 +5,8 @@
 
 #include "WindowFixture.h"
 
+#include "ui/uRunSummaryView.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -214,7 +216,9 @@ TEST_F(TForm1LanguageTest, ScreenReadersReadEachRowLiveAndAfterTheRun)
 
     ASSERT_TRUE(PumpUntil([&] { return !RunView().Live() && Button().isEnabled(); }));
     const TTimeline& T = RunView().Timeline();
-    EXPECT_EQ(Canvas->text(QAccessible::Description), T.Summary());
+    // The run's numbers, then its summary.
+    EXPECT_TRUE(Canvas->text(QAccessible::Description).startsWith(T.Summary()));
+    EXPECT_EQ(Canvas->text(QAccessible::Description), TRunSummaryView::Described(T));
     CheckRows();
     // "held N times, ..." and "worked on N units, F failed; ..."
     EXPECT_EQ(NumbersIn(Canvas->child(CLockRow)->text(QAccessible::Description)).front(),

@@ -16,6 +16,7 @@
 
 #include "ui/uLegend.h"
 #include "ui/uLiveTrail.h"
+#include "ui/uRunSummaryView.h"
 #include "ui/uRunView.h"
 #include "ui/uTimelineLayout.h"
 #include "ui/uTimelinePaint.h"
@@ -137,7 +138,7 @@ QRect TRunCanvas::AccessibleRowRect(int ARow) const
 QString TRunCanvas::AccessibleSummary() const
 {
     if (!FView->Live())
-        return FView->Timeline().Summary();
+        return TRunSummaryView::Described(FView->Timeline());
     const TJJRunStats Progress = FView->Recorder() ? FView->Recorder()->Progress() : TJJRunStats{};
     return TRunView::tr("Run in progress: %1 of %2 units finished, %3 failures. Each row says what its thread "
                         "is doing now.")

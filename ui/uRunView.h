@@ -2,15 +2,17 @@
 // failures, and a row each for the lock, the UI thread and every worker with
 // its state now and a trail of the last 1.5 s. After the run (its workers
 // wound down): the run's timeline, zoomed and panned with wheel, drag, keys
-// and Fit; a click selects a span and emits LinesChosen for its log lines,
-// MarkLine marks the span of a log line; saves as PNG, SVG (as shown) and
-// trace JSON. Screen readers get each row as a child of the canvas, named,
-// with its state now or its whole run in words, and the run's numbers as
-// the canvas's description (uRowsAccessible). The canvas (TRunCanvas,
-// uRunCanvas) paints and takes the mouse and keys; the saves are
-// TRunViewSave's (uRunViewSave). A worker's fault shows as a line of its
-// own below the run's counts until the next run starts, and as a mark on
-// its row. Reading the panel: docs/timeline.md.
+// and Fit, with the run's summary below it (where each worker's time went,
+// the lock's time per unit, how busy the UI thread was, what bound the run:
+// ui/uRunSummaryView); a click selects a span and emits LinesChosen for its
+// log lines, MarkLine marks the span of a log line; saves as PNG, SVG (as
+// shown) and trace JSON. Screen readers get each row as a child of the
+// canvas, named, with its state now or its whole run in words, and the
+// run's numbers and summary as the canvas's description (uRowsAccessible).
+// The canvas (TRunCanvas, uRunCanvas) paints and takes the mouse and keys;
+// the saves are TRunViewSave's (uRunViewSave). A worker's fault shows as a
+// line of its own below the run's counts until the next run starts, and as
+// a mark on its row. Reading the panel: docs/timeline.md.
 // Threads: UI thread only. The live view samples on a timer, only while a run
 // is active or winding down and the panel is visible: the states from the
 // recorder's atomics, the spans through TJJRecorder::Take (a swap under each

@@ -18,6 +18,7 @@
 
 #include "platform/WholeFile.h"
 #include "trace/uJJTraceFile.h"
+#include "ui/uRunSummaryView.h"
 #include "ui/uRunView.h"
 
 TRunViewSave::TRunViewSave(const TTimeline& ATimeline, const TTimeView& AView, const TTimelineMarks& ANote,
@@ -105,7 +106,7 @@ bool TRunViewSave::SaveSvg(const QString& APath, QString& AError) const
         Svg.setSize(CExportSize);
         Svg.setViewBox(QRect(QPoint(0, 0), CExportSize));
         Svg.setTitle(TRunView::tr("jjdemo run timeline"));
-        Svg.setDescription(FTimeline.Summary());
+        Svg.setDescription(TRunSummaryView::Described(FTimeline));
         QPainter P;
         if (!P.begin(&Svg)) {
             AError = CannotMake(APath, "the SVG could not be drawn");

@@ -24,8 +24,11 @@ TTimeline TTimeline::FromTrace(const TJJTrace& ATrace)
             T.End = S.Begin;
     }
     // The counts are the coordinator's, as it ended the run.
+    TJJRunRecord Record;
+    Record.Run = T.Run;
     for (const TJJRunRecord& R : ATrace.Runs)
         if (R.Run == T.Run) {
+            Record = R;
             T.Requests = R.Stats.Requests;
             T.Finished = R.Stats.Finished;
             T.Failures = R.Stats.Failures;
@@ -42,6 +45,7 @@ TTimeline TTimeline::FromTrace(const TJJTrace& ATrace)
     }
     std::stable_sort(T.Spans.begin(), T.Spans.end(), [](const TJJSpan& A, const TJJSpan& B) { return A.Begin < B.Begin; });
     T.Story = TJJStory::Of(T.Spans);
+    T.Numbers = TJJRunSummary::Of(T.Spans, Record, T.Workers);
     for (const TJJArrow& A : T.Story.HandOffs)
         T.LongestHandOff = std::max(T.LongestHandOff, A.ToAt - A.FromAt);
     T.ByLane.assign(static_cast<std::size_t>(T.Workers) + 1, {});

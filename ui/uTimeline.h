@@ -1,6 +1,7 @@
 // TTimeline: one run's spans as the timeline reads them (the latest run of
 // a trace, wind-down included, with each lane's spans found by time without
-// a scan of the run); TTimeView, the part of it shown, zoomed and panned
+// a scan of the run) and where the run's time went (its TJJRunSummary,
+// which ui/uRunSummaryView words and draws); TTimeView, the part of it shown, zoomed and panned
 // within the run; TTimeAxis, time to pixel and back. ui/uTimelineLayout
 // places them, ui/uTimelineWords puts them into words, ui/uTimelinePaint
 // draws them (docs/timeline.md).
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include "trace/uJJRunSummary.h"
 #include "trace/uJJStory.h"
 #include "trace/uJJTrace.h"
 
@@ -37,6 +39,9 @@ public:
     std::vector<std::vector<std::int32_t>> ByLane;
     std::vector<std::int64_t> Longest;
     std::int64_t LongestHandOff = 0;   // ns from a release to the next take, at most
+    // Where the run's time went and what bound it; Numbers.Known is false
+    // when its spans do not tell (no end among them, no unit finished).
+    TJJRunSummary Numbers;
 
     // The spans of the latest run in ATrace (and the wind-down after it).
     static TTimeline FromTrace(const TJJTrace& ATrace);

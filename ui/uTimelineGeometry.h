@@ -36,6 +36,9 @@ inline constexpr double CLabelPadPx = 4;
 inline constexpr double CMinLabelPx = 10;   // no text fits a narrower block
 inline constexpr double CCountPadPx = 2;    // either side of a queue's count
 inline constexpr double CFailureMarkLines = 0.75;
+// The run summary's workers' rows take at most this share of the picture's
+// height, thinner past it.
+inline constexpr double CSummaryBarsShare = 0.2;
 // An arrow across rows it does not concern.
 inline constexpr double CFaintAlpha = 0.3;
 

@@ -1,6 +1,7 @@
 #include "ui/uTimelineLayout.h"
 
 #include "ui/uLegend.h"
+#include "ui/uRunSummaryView.h"
 #include "ui/uTimelineGeometry.h"
 #include "ui/uTimelinePaint.h"
 
@@ -150,15 +151,39 @@ TTimelineLayout TTimelineLayout::Of(const QFontMetricsF& AMetrics, const QRectF&
         Y = L.Header.back().Rect.bottom();
     }
     const double Top = Y + L.Line + L.Pad;
-    // Below: the tick labels, then the legend.
+    // Below: the tick labels, the legend, then the run's summary, its
+    // workers' rows thinner when they would take the rows' room.
     const double LegendHeight = TLegend::Height(AMetrics, Width, TLegendKind::lkTimeline);
-    const double Bottom = ARect.bottom() - L.Pad - LegendHeight - 1.5 * L.Line - L.Pad;
+    const QRectF SummaryArea(ARect.left() + L.Pad, 0, ARect.width() - 3 * L.Pad, 0);
+    const std::int32_t Rows = std::max(0, ATimeline.Workers) + CFirstWorkerRow;
+    const double BelowRows = ARect.bottom() - L.Pad - LegendHeight - 1.5 * L.Line - L.Pad;
+    double SummaryHeight = 0;
+    const auto SummaryTakes = [&] {
+        return TSummaryLayout::Of(AMetrics, SummaryArea, L.LabelWidth, L.SummaryBars, ATimeline.Numbers, L.SummaryRows)
+                   .Area.height() +
+               L.Pad;
+    };
+    if (!ATimeline.Empty()) {
+        L.SummaryBars = ARect.height() * CSummaryBarsShare;
+        SummaryHeight = SummaryTakes();
+        if (BelowRows - SummaryHeight - Top < Rows * L.Line) {
+            L.SummaryBars = 0;   // as thin as they go
+            SummaryHeight = SummaryTakes();
+        }
+        if (BelowRows - SummaryHeight - Top < Rows * L.Line) {
+            L.SummaryRows = false;
+            SummaryHeight = SummaryTakes();
+        }
+    }
+    const double Bottom = BelowRows - SummaryHeight;
     L.Plot = QRectF(ARect.left() + L.Pad + L.LabelWidth, Top, ARect.width() - 3 * L.Pad - L.LabelWidth,
                     std::max(CMinPlotHeightPx, Bottom - Top));
-    L.Rows = std::max(0, ATimeline.Workers) + CFirstWorkerRow;
+    L.Rows = Rows;
     L.RowHeight = L.Plot.height() / L.Rows;
     L.Axis = {AView.From, std::max<std::int64_t>(1, AView.Span()), L.Plot.left(), std::max(1.0, L.Plot.width())};
     L.Legend = QRectF(ARect.left() + L.Pad, L.Plot.bottom() + 1.5 * L.Line, Width, LegendHeight);
+    if (!ATimeline.Empty())
+        L.Summary = QRectF(SummaryArea.left(), L.Legend.bottom() + L.Pad, SummaryArea.width(), SummaryHeight - L.Pad);
     // Ticks CTickSpacingPx apart or so, their labels apart; where that
     // leaves fewer than two labels, finer ticks (down to CMinTickSpacingPx)
     // whose labels are still apart.

@@ -1,6 +1,7 @@
 // TTimelineLayout: where everything goes in one picture of a timeline: its
 // rows (the lock's, the UI thread's, then one per worker), the time axis
-// and its ticks, the header, the end's label and the legend's box, every
+// and its ticks, the header, the end's label, the legend's box and the
+// run summary's, every
 // text whole inside the picture and apart from the texts around it;
 // LockRowLabels places the lock row's texts. RangeView cuts a range asked
 // for to the run; HitTest finds the span under a point; Arrows gives the
@@ -59,6 +60,14 @@ struct TTimelineLayout {
     std::vector<TTick> Ticks;    // no two labels closer than half a line
     TPlacedText EndLabel;        // "end" above the plot; no text when the end is out of view
     QRectF Legend;               // below the tick labels
+    // The run's summary (ui/uRunSummaryView) below the legend, empty for an
+    // empty timeline; its workers' rows take SummaryBars at most. Where the
+    // timeline's rows would be left less than a line each, the workers' rows
+    // are thinner; if still, the summary is its sentence alone
+    // (SummaryRows false).
+    QRectF Summary;
+    double SummaryBars = 0;
+    bool SummaryRows = true;
 
     // AAskedTo: where a range asked to be shown ended, past the run's end
     // (ns, the recorder's); the header says that the run ended before it.

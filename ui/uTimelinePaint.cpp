@@ -1,6 +1,7 @@
 #include "ui/uTimelinePaint.h"
 
 #include "ui/uLegend.h"
+#include "ui/uRunSummaryView.h"
 #include "ui/uTimelineGeometry.h"
 #include "ui/uTimelineWords.h"
 
@@ -444,6 +445,7 @@ void PaintTimeline(QPainter& APainter, const QRectF& ARect, const TTimeline& ATi
         APainter.restore();
         PaintEnd(APainter, L, ATimeline);
         TLegend::Paint(APainter, L.Legend, TLegendKind::lkTimeline);
+        PaintRunSummary(APainter, SummaryOf(Metrics, L, ATimeline));
     }
     APainter.restore();
 }

@@ -3,7 +3,8 @@
 // thread (whose line), one per worker (its faults marked at the foot of its
 // row), and arrows from failures to re-takes and, zoomed in, between
 // holders of the lock; what is selected or marked outlined; the legend
-// (ui/uLegend's) beneath. Each worker has one colour everywhere; a span's
+// (ui/uLegend's) beneath, and the run's summary (ui/uRunSummaryView's)
+// below it. Each worker has one colour everywhere; a span's
 // kind shows in its shape and fill (docs/timeline.md). The fills, marks and
 // arrows are the legend's and the live view's too.
 // Threads: painting follows QPainter's rules (a widget on the UI thread

@@ -222,6 +222,85 @@
     </message>
 </context>
 <context>
+    <name>TRunSummaryView</name>
+    <message>
+        <source>%1 µs</source>
+        <translation>%1 µs</translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>no limit</source>
+        <translation>no limit</translation>
+    </message>
+    <message>
+        <source>%1 units/s</source>
+        <translation>%1 units/s</translation>
+    </message>
+    <message>
+        <source>%1%</source>
+        <translation>%1%</translation>
+    </message>
+    <message>
+        <source>held %1 per unit, %2 of it waiting for the UI thread</source>
+        <translation>held %1 per unit, %2 of it waiting for the UI thread</translation>
+    </message>
+    <message>
+        <source>; %1 per unit between holders</source>
+        <translation>; %1 per unit between holders</translation>
+    </message>
+    <message>
+        <source>busy %1 of the run</source>
+        <translation>busy %1 of the run</translation>
+    </message>
+    <message>
+        <source>working %1, waiting for the lock %2, holding it %3, holding it while waiting for the UI thread %4, pausing %5</source>
+        <translation>working %1, waiting for the lock %2, holding it %3, holding it while waiting for the UI thread %4, pausing %5</translation>
+    </message>
+    <message>
+        <source>The UI thread bound this run: the lock was held %1 per unit, %2 of it waiting for the UI thread, so at most %3 whatever the number of workers; this run made %4.</source>
+        <translation>The UI thread bound this run: the lock was held %1 per unit, %2 of it waiting for the UI thread, so at most %3 whatever the number of workers; this run made %4.</translation>
+    </message>
+    <message>
+        <source>The lock bound this run: it was held %1 per unit, %2 of it waiting for the UI thread, so at most %3 whatever the number of workers; this run made %4.</source>
+        <translation>The lock bound this run: it was held %1 per unit, %2 of it waiting for the UI thread, so at most %3 whatever the number of workers; this run made %4.</translation>
+    </message>
+    <message>
+        <source>The pauses bound this run: the worker took %1 per unit besides waiting for the lock, %2 of it pausing, so at most %3 with one worker; this run made %4.</source>
+        <translation>The pauses bound this run: the worker took %1 per unit besides waiting for the lock, %2 of it pausing, so at most %3 with one worker; this run made %4.</translation>
+    </message>
+    <message>
+        <source>The pauses bound this run: each of the %1 workers took %2 per unit besides waiting for the lock, %3 of it pausing, so at most %4 with %1 workers; this run made %5.</source>
+        <translation>The pauses bound this run: each of the %1 workers took %2 per unit besides waiting for the lock, %3 of it pausing, so at most %4 with %1 workers; this run made %5.</translation>
+    </message>
+    <message>
+        <source>The work bound this run: the worker took %1 per unit besides waiting for the lock, %2 of it asking, working and reporting, so at most %3 with one worker; this run made %4.</source>
+        <translation>The work bound this run: the worker took %1 per unit besides waiting for the lock, %2 of it asking, working and reporting, so at most %3 with one worker; this run made %4.</translation>
+    </message>
+    <message>
+        <source>The work bound this run: each of the %1 workers took %2 per unit besides waiting for the lock, %3 of it asking, working and reporting, so at most %4 with %1 workers; this run made %5.</source>
+        <translation>The work bound this run: each of the %1 workers took %2 per unit besides waiting for the lock, %3 of it asking, working and reporting, so at most %4 with %1 workers; this run made %5.</translation>
+    </message>
+    <message>
+        <source>The run&apos;s spans do not tell its ceiling; this run made %1.</source>
+        <translation>The run&apos;s spans do not tell its ceiling; this run made %1.</translation>
+    </message>
+    <message>
+        <source>The run&apos;s spans do not tell its ceiling.</source>
+        <translation>The run&apos;s spans do not tell its ceiling.</translation>
+    </message>
+    <message>
+        <source>%1: %2.</source>
+        <translation>%1: %2.</translation>
+    </message>
+    <message>
+        <source>%1. %2</source>
+        <translation>%1. %2</translation>
+    </message>
+</context>
+<context>
     <name>TRunView</name>
     <message>
         <source>free</source>

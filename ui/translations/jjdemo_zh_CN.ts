@@ -222,6 +222,85 @@
     </message>
 </context>
 <context>
+    <name>TRunSummaryView</name>
+    <message>
+        <source>%1 µs</source>
+        <translation>%1 微秒</translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 毫秒</translation>
+    </message>
+    <message>
+        <source>no limit</source>
+        <translation>无上限</translation>
+    </message>
+    <message>
+        <source>%1 units/s</source>
+        <translation>每秒 %1 个单元</translation>
+    </message>
+    <message>
+        <source>%1%</source>
+        <translation>%1%</translation>
+    </message>
+    <message>
+        <source>held %1 per unit, %2 of it waiting for the UI thread</source>
+        <translation>每个单元持有 %1，其中 %2 在等待 UI 线程</translation>
+    </message>
+    <message>
+        <source>; %1 per unit between holders</source>
+        <translation>；每个单元在持有者之间空闲 %1</translation>
+    </message>
+    <message>
+        <source>busy %1 of the run</source>
+        <translation>忙碌时间占本次运行的 %1</translation>
+    </message>
+    <message>
+        <source>working %1, waiting for the lock %2, holding it %3, holding it while waiting for the UI thread %4, pausing %5</source>
+        <translation>工作 %1，等锁 %2，持锁 %3，持锁等待 UI 线程 %4，暂停 %5</translation>
+    </message>
+    <message>
+        <source>The UI thread bound this run: the lock was held %1 per unit, %2 of it waiting for the UI thread, so at most %3 whatever the number of workers; this run made %4.</source>
+        <translation>本次运行受 UI 线程限制：每个单元持锁 %1，其中 %2 在等待 UI 线程，因此无论多少工作线程，至多%3；本次运行为%4。</translation>
+    </message>
+    <message>
+        <source>The lock bound this run: it was held %1 per unit, %2 of it waiting for the UI thread, so at most %3 whatever the number of workers; this run made %4.</source>
+        <translation>本次运行受锁限制：每个单元持锁 %1，其中 %2 在等待 UI 线程，因此无论多少工作线程，至多%3；本次运行为%4。</translation>
+    </message>
+    <message>
+        <source>The pauses bound this run: the worker took %1 per unit besides waiting for the lock, %2 of it pausing, so at most %3 with one worker; this run made %4.</source>
+        <translation>本次运行受暂停限制：除等锁外，工作线程每个单元用时 %1，其中暂停 %2，因此一个工作线程至多%3；本次运行为%4。</translation>
+    </message>
+    <message>
+        <source>The pauses bound this run: each of the %1 workers took %2 per unit besides waiting for the lock, %3 of it pausing, so at most %4 with %1 workers; this run made %5.</source>
+        <translation>本次运行受暂停限制：除等锁外，%1 个工作线程每个单元各用时 %2，其中暂停 %3，因此 %1 个工作线程至多%4；本次运行为%5。</translation>
+    </message>
+    <message>
+        <source>The work bound this run: the worker took %1 per unit besides waiting for the lock, %2 of it asking, working and reporting, so at most %3 with one worker; this run made %4.</source>
+        <translation>本次运行受工作限制：除等锁外，工作线程每个单元用时 %1，其中请求、工作和报告 %2，因此一个工作线程至多%3；本次运行为%4。</translation>
+    </message>
+    <message>
+        <source>The work bound this run: each of the %1 workers took %2 per unit besides waiting for the lock, %3 of it asking, working and reporting, so at most %4 with %1 workers; this run made %5.</source>
+        <translation>本次运行受工作限制：除等锁外，%1 个工作线程每个单元各用时 %2，其中请求、工作和报告 %3，因此 %1 个工作线程至多%4；本次运行为%5。</translation>
+    </message>
+    <message>
+        <source>The run&apos;s spans do not tell its ceiling; this run made %1.</source>
+        <translation>本次运行的记录不足以得出上限；本次运行为%1。</translation>
+    </message>
+    <message>
+        <source>The run&apos;s spans do not tell its ceiling.</source>
+        <translation>本次运行的记录不足以得出上限。</translation>
+    </message>
+    <message>
+        <source>%1: %2.</source>
+        <translation>%1：%2。</translation>
+    </message>
+    <message>
+        <source>%1. %2</source>
+        <translation>%1。%2</translation>
+    </message>
+</context>
+<context>
     <name>TRunView</name>
     <message>
         <source>free</source>
