@@ -14,6 +14,9 @@
 //   --close-after-ms N   starts a run, closes the window N ms later and prints
 //                        close_ns= (CLOCK_MONOTONIC) just before; the caller
 //                        times the rest until the process has exited
+//   --plain-app          a plain QApplication, which records none of the UI
+//                        thread's own work (the program's TTimedApplication
+//                        does): the figure of what that recording costs
 // --units, --workers and --pause-ms change the coordinator's numbers; the
 // designed ones are the default. Peak memory is measured by the caller.
 #include <CLI/CLI.hpp>
@@ -40,6 +43,7 @@
 
 #include "ui/QtSync.h"
 #include "ui/Unit1.h"
+#include "ui/uUiWork.h"
 
 namespace {
 
@@ -108,6 +112,7 @@ std::unique_ptr<QWidget> BareWindow()
 
 struct TOptions {
     bool Bare = false;
+    bool PlainApp = false;
     bool Startup = false;
     int Runs = 0;
     int IdleMs = 0;
@@ -125,6 +130,7 @@ int main(int argc, char* argv[])
     {
         CLI::App Cli("window benchmark probe");
         Cli.add_flag("--bare", O.Bare);
+        Cli.add_flag("--plain-app", O.PlainApp);
         Cli.add_flag("--startup", O.Startup);
         Cli.add_option("--runs", O.Runs);
         Cli.add_option("--idle-ms", O.IdleMs);
@@ -137,7 +143,8 @@ int main(int argc, char* argv[])
         CLI11_PARSE(Cli, argc, argv);
     }
 
-    QApplication App(argc, argv);
+    std::unique_ptr<QApplication> App =
+        O.PlainApp ? std::make_unique<QApplication>(argc, argv) : std::make_unique<TTimedApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(true);
     TQtSyncHook SyncHook;
     std::unique_ptr<QWidget> Window = O.Bare ? BareWindow() : std::make_unique<TForm1>(nullptr, O.Params);
