@@ -37,6 +37,13 @@
 
 using namespace testutil;
 
+// A chain's link as a failed check shows it.
+void PrintTo(const TJJChainLink& ALink, std::ostream* AOut)
+{
+    *AOut << "{kind " << int(ALink.Kind) << ", lane " << ALink.Lane << ", unit " << ALink.Unit << ", line "
+          << ALink.Line << ", work " << int(ALink.Work) << ", span " << ALink.Span << "}";
+}
+
 namespace {
 
 std::vector<TJJSpan> OfKind(const TJJTrace& ATrace, TJJSpanKind AKind)
