@@ -122,7 +122,8 @@ QString TRunCanvas::AccessibleRowText(int ARow) const
         // The selected span's words too, a wait's chain among them.
         const TTimeline& T = FView->Timeline();
         const std::int32_t Selected = FView->Selected();
-        if (Selected >= 0 && RowOfLane(T.Spans[static_cast<std::size_t>(Selected)].Lane) == ARow)
+        if (Selected >= 0 && static_cast<std::size_t>(Selected) < T.Spans.size() &&
+            RowOfLane(T.Spans[static_cast<std::size_t>(Selected)].Lane) == ARow)
             return TRunView::tr("%1\nSelected: %2").arg(RowSummary(T, ARow), SpanText(T, Selected));
         return RowSummary(T, ARow);
     }
