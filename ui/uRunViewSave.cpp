@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QSvgGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -72,7 +73,8 @@ constexpr double CTitledWaitPx = 1;
 
 // A transparent block over each wait of AT drawn in AL, whose <title> (the
 // tooltip an SVG viewer shows on hover) says the wait and the chain that
-// holds it up, as the panel's tooltip does. QSvgGenerator writes what is
+// holds it up, as the panel's tooltip does, at the middle of the part of
+// the wait that is shown. QSvgGenerator writes what is
 // painted and no titles of its own, so they go on top, before the closing
 // tag.
 QByteArray WaitTitles(const TTimelineLayout& AL, const TTimeline& AT)
@@ -95,7 +97,7 @@ QByteArray WaitTitles(const TTimelineLayout& AL, const TTimeline& AT)
                        .arg(B.y(), 0, 'f', 2)
                        .arg(B.width(), 0, 'f', 2)
                        .arg(B.height(), 0, 'f', 2)
-                       .arg(SpanText(AT, I).toHtmlEscaped())
+                       .arg(SpanText(AT, I, (std::max(S.Begin, From) + std::min(S.End, To)) / 2).toHtmlEscaped())
                        .toUtf8();
         }
     Out += "</g>\n";
