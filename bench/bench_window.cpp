@@ -14,6 +14,14 @@
 //   --close-after-ms N   starts a run, closes the window N ms later and prints
 //                        close_ns= (CLOCK_MONOTONIC) just before; the caller
 //                        times the rest until the process has exited
+//   --plain-app          a plain QApplication, which records none of the UI
+//                        thread's own work (the program's TTimedApplication
+//                        does): the figure of what that recording costs
+//   --count-events       with --runs, events=: the events the application
+//                        delivered on the UI thread during each run
+//   --event-cost N       event_ns=: what sending one empty event costs on
+//                        the UI thread, over N, with a recorder attached
+//                        (compare with --plain-app); then it exits
 // --units, --workers and --pause-ms change the coordinator's numbers; the
 // designed ones are the default. Peak memory is measured by the caller.
 #include <CLI/CLI.hpp>
@@ -40,6 +48,7 @@
 
 #include "ui/QtSync.h"
 #include "ui/Unit1.h"
+#include "ui/uUiWork.h"
 
 namespace {
 
@@ -108,6 +117,9 @@ std::unique_ptr<QWidget> BareWindow()
 
 struct TOptions {
     bool Bare = false;
+    bool PlainApp = false;
+    bool CountEvents = false;
+    int EventCost = 0;
     bool Startup = false;
     int Runs = 0;
     int IdleMs = 0;
@@ -125,6 +137,9 @@ int main(int argc, char* argv[])
     {
         CLI::App Cli("window benchmark probe");
         Cli.add_flag("--bare", O.Bare);
+        Cli.add_flag("--plain-app", O.PlainApp);
+        Cli.add_flag("--count-events", O.CountEvents);
+        Cli.add_option("--event-cost", O.EventCost);
         Cli.add_flag("--startup", O.Startup);
         Cli.add_option("--runs", O.Runs);
         Cli.add_option("--idle-ms", O.IdleMs);
@@ -137,9 +152,23 @@ int main(int argc, char* argv[])
         CLI11_PARSE(Cli, argc, argv);
     }
 
-    QApplication App(argc, argv);
+    std::unique_ptr<QApplication> App =
+        O.PlainApp ? std::make_unique<QApplication>(argc, argv) : std::make_unique<TTimedApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(true);
     TQtSyncHook SyncHook;
+
+    if (O.EventCost > 0) {
+        auto Recorder = std::make_shared<TJJRecorder>(1);
+        TTimedApplication::Attach(Recorder);
+        QObject Target;
+        QEvent Empty(QEvent::User);
+        const auto Start = std::chrono::steady_clock::now();
+        for (int I = 0; I < O.EventCost; ++I)
+            QCoreApplication::sendEvent(&Target, &Empty);
+        const double Ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - Start).count();
+        std::printf("event_ns=%.1f\n", Ns / O.EventCost);
+        return 0;
+    }
     std::unique_ptr<QWidget> Window = O.Bare ? BareWindow() : std::make_unique<TForm1>(nullptr, O.Params);
     auto* Memo = Window->findChild<QPlainTextEdit*>(QStringLiteral("memMsg"));
     auto* Button = Window->findChild<QPushButton*>(QStringLiteral("Button1"));
@@ -190,14 +219,36 @@ int main(int argc, char* argv[])
         return Result;
     }
 
+    // Every event the application delivers on the UI thread, as its own
+    // filter sees it.
+    long Events = 0;
+    class TCounter : public QObject {
+    public:
+        explicit TCounter(long& ACount) : FCount(ACount) {}
+
+    protected:
+        bool eventFilter(QObject*, QEvent*) override
+        {
+            ++FCount;
+            return false;
+        }
+
+    private:
+        long& FCount;
+    } EventCounter(Events);
+    if (O.CountEvents)
+        QCoreApplication::instance()->installEventFilter(&EventCounter);
     for (int Run = 0; Run < O.Runs; ++Run) {
         RunEnded = false;
+        Events = 0;
         const auto Start = std::chrono::steady_clock::now();
         Button->click();
         while (!RunEnded)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
         std::printf("run_s=%.6f\n", Seconds);
+        if (O.CountEvents)
+            std::printf("events=%ld\n", Events);
         std::fflush(stdout);
         if (Run + 1 < O.Runs)
             Serve(WindDownMs);

@@ -1,7 +1,8 @@
 // The main of a test program that makes windows: Qt's offscreen platform
 // unless the environment names one (no screen is needed), the application
 // set up as the program sets itself up, and Synchronize served by the event
-// loop, as in the program.
+// loop, as in the program; the application times the UI thread's events
+// for an attached recorder, as the program's does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include "ui/AppSetup.h"
 #include "ui/QtSync.h"
+#include "ui/uUiWork.h"
 
 namespace testutil {
 
@@ -24,7 +26,7 @@ inline int QtTestMain(int argc, char** argv, const std::function<std::optional<i
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication App(argc, argv);
+    TTimedApplication App(argc, argv);
     SetUpApplication(App);
     TQtSyncHook SyncHook;
     if (ABefore)

@@ -314,6 +314,17 @@ inline ::testing::AssertionResult CheckTrace(const nlohmann::json& ADoc,
     const auto UiRuns = Sorted(Tracks[0]["UI closure"]);
     if (const TSpan* S = FirstOverlap(UiRuns))
         return Fail() << "UI closures overlap at " << S->Begin;
+    // The UI thread's own work: on its track only, apart from its closures
+    // and from each other.
+    std::vector<TSpan> UiBusy = UiRuns;
+    for (const char* Own : {"paint", "input", "timer", "other events"}) {
+        for (int W = 1; W <= AWorkers; ++W)
+            if (Tracks[W].count(Own) != 0)
+                return Fail() << "the UI thread's own work '" << Own << "' on worker " << W << "'s track";
+        UiBusy.insert(UiBusy.end(), Tracks[0][Own].begin(), Tracks[0][Own].end());
+    }
+    if (const TSpan* S = FirstOverlap(Sorted(UiBusy)))
+        return Fail() << "the UI thread's own work overlaps a closure or other own work at " << S->Begin;
     const std::size_t HandOvers = AllLines + ARuns.size();
     if (UiWaits != HandOvers || UiRuns.size() != HandOvers)
         return Fail() << UiWaits << " UI waits and " << UiRuns.size() << " UI closures for " << HandOvers

@@ -32,9 +32,17 @@
 #include "trace/uJJTrace.h"
 #include "trace/uJJTraceFile.h"
 #include "trace/uJJTraceWriter.h"
+#include "trace/uJJWaitChain.h"
 #include "work/uJJMgt.h"
 
 using namespace testutil;
+
+// A chain's link as a failed check shows it.
+void PrintTo(const TJJChainLink& ALink, std::ostream* AOut)
+{
+    *AOut << "{kind " << int(ALink.Kind) << ", lane " << ALink.Lane << ", unit " << ALink.Unit << ", line "
+          << ALink.Line << ", work " << int(ALink.Work) << ", span " << ALink.Span << "}";
+}
 
 namespace {
 
@@ -218,6 +226,60 @@ TEST(JJRecorder, RecordedRunsWriteATraceThatMatchesTheirLines)
         std::remove(Path.c_str());
 }
 
+// A run whose UI thread also does its own work between the closures, as a
+// window's does: closures delivered inside an event, a paint after each
+// pass. The trace has the own work on the UI thread's track, apart from the
+// closures, and still reads as the viewers read it.
+TEST(JJRecorder, OwnWorkOfTheUiThreadGoesToTheTraceBesideItsClosures)
+{
+    const TJJMgtParams Params{3, 30, 5, 2};
+    const std::string Path = testing::TempDir() + "jjdemo-ui-own-work.json";
+    std::remove(Path.c_str());
+    TRecordedRun H(Params);
+    TJJTraceFile File(Path, Params.Workers);
+    TJJRecorder& R = *H.Recorder;
+    const auto Spin = [&](std::int64_t ANs) {
+        const std::int64_t Until = R.Elapsed() + ANs;
+        while (R.Elapsed() < Until) {
+        }
+    };
+    H.Mgt->StartWork();
+    const auto Deadline = std::chrono::steady_clock::now() + CHangGuard;
+    while (H.Ends < 1) {
+        ASSERT_LT(std::chrono::steady_clock::now(), Deadline) << "hung waiting for the run's end";
+        R.UiWorkBegin(TJJUiWork::uwOther);   // the event that runs the closures
+        plat::TThread::CheckSynchronize(0);
+        R.UiWorkEnd();
+        R.UiWorkBegin(TJJUiWork::uwPaint);
+        Spin(50'000);
+        R.UiWorkEnd();
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    TJJTrace Trace = R.Take();
+    EXPECT_FALSE(OfKind(Trace, TJJSpanKind::skUiOwn).empty()) << "no own work recorded";
+    File.Append(Trace);
+    H.Mgt.reset();
+    File.Append(R.Take());
+    File.Close();
+
+    std::ifstream In(Path);
+    const auto Doc = nlohmann::json::parse(In, nullptr, false);
+    ASSERT_FALSE(Doc.is_discarded());
+    int Paints = 0;
+    for (const auto& E : Doc["traceEvents"])
+        if (E.value("name", "") == "paint") {
+            ++Paints;
+            EXPECT_EQ(E.value("ph", ""), "X") << E.dump();
+            EXPECT_EQ(E.value("tid", -1), TJJEventStream::Tid(0)) << "on the UI thread's track: " << E.dump();
+            EXPECT_GE(E.value("dur", 0.0), 20.0) << "shorter than the merged rule keeps: " << E.dump();
+        }
+    EXPECT_GT(Paints, 0) << "no paint event in the trace";
+    EXPECT_TRUE(tracecheck::CheckTrace(Doc, runcheck::SplitRuns(H.Lines), Params.Workers));
+    EXPECT_TRUE(tracecheck::CheckViewerReading(Doc, Params.Workers));
+    if (!HasFailure())
+        std::remove(Path.c_str());
+}
+
 const char* KindName(TJJSpanKind AKind)
 {
     switch (AKind) {
@@ -233,6 +295,7 @@ const char* KindName(TJJSpanKind AKind)
     case TJJSpanKind::skFault: return "fault";
     case TJJSpanKind::skRunStart: return "run start";
     case TJJSpanKind::skUiRun: return "UI closure";
+    case TJJSpanKind::skUiOwn: return "UI own work";
     }
     return "?";
 }
@@ -496,6 +559,177 @@ TEST(JJRecorder, UiClosuresKeepTheFirstLineShownInside)
     EXPECT_EQ(Runs[0].Line(), 7);
     EXPECT_EQ(Runs[0].UnitIndex(), -1) << "a line is not a unit";
     EXPECT_EQ(Runs[1].Line(), -1) << "a closure that showed no line";
+}
+
+// Pieces of the UI thread's own work, at planted times: close ones merge
+// into one span named for the kind that took most of it, a gap of 0.2 ms or
+// more starts a new span, and a span whose pieces took less than 20 µs in
+// all is dropped.
+TEST(JJUiWorkMerger, MergesClosePiecesAndDropsTheShortest)
+{
+    using W = TJJUiWork;
+    struct TPiece {
+        W Work;
+        std::int64_t From, To;
+    };
+    struct TKept {
+        std::int64_t Begin, End;
+        W Work;
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<TPiece> Pieces;
+        std::vector<TKept> Spans;
+    };
+    const std::vector<TCase> Cases = {
+        {"back to back: one span, the longest kind's",
+         {{W::uwTimer, 0, 30'000}, {W::uwPaint, 30'000, 100'000}, {W::uwInput, 150'000, 160'000}},
+         {{0, 160'000, W::uwPaint}}},
+        {"a gap of 0.2 ms starts a new one",
+         {{W::uwPaint, 0, 50'000}, {W::uwTimer, 250'000, 300'000}},
+         {{0, 50'000, W::uwPaint}, {250'000, 300'000, W::uwTimer}}},
+        {"just under 0.2 ms still merges",
+         {{W::uwPaint, 0, 50'000}, {W::uwTimer, 249'999, 260'000}},
+         {{0, 260'000, W::uwPaint}}},
+        {"idle time between pieces is no work: 2 × 9 µs is dropped",
+         {{W::uwOther, 0, 9'000}, {W::uwOther, 150'000, 159'000}},
+         {}},
+        {"a short piece alone is dropped, the long one after it kept",
+         {{W::uwInput, 0, 5'000}, {W::uwPaint, 1'000'000, 1'020'000}},
+         {{1'000'000, 1'020'000, W::uwPaint}}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TJJUiWorkMerger M;
+        std::vector<TJJSpan> Out;
+        TJJSpan S;
+        for (const TPiece& P : C.Pieces)
+            if (M.Piece(P.Work, P.From, P.To, 3, S))
+                Out.push_back(S);
+        if (M.Flush(S))
+            Out.push_back(S);
+        EXPECT_FALSE(M.Flush(S)) << "a flush leaves nothing behind";
+        ASSERT_EQ(Out.size(), C.Spans.size());
+        for (std::size_t I = 0; I < Out.size(); ++I) {
+            EXPECT_EQ(Out[I].Kind, TJJSpanKind::skUiOwn);
+            EXPECT_EQ(Out[I].Lane, 0);
+            EXPECT_EQ(Out[I].Run, 3u);
+            EXPECT_EQ(Out[I].Begin, C.Spans[I].Begin) << "span " << I;
+            EXPECT_EQ(Out[I].End, C.Spans[I].End) << "span " << I;
+            EXPECT_EQ(Out[I].Work(), C.Spans[I].Work) << "span " << I;
+            EXPECT_EQ(Out[I].UnitIndex(), -1) << "own work involves no unit";
+        }
+    }
+}
+
+// The recorder times the UI thread's own work around its closures, never
+// over them, on the UI thread only; Take there writes what is being merged.
+TEST(JJRecorder, UiOwnWorkLeavesOutTheClosuresInside)
+{
+    TJJRecorder R(1);
+    const auto Spin = [&](std::int64_t ANs) {
+        const std::int64_t Until = R.Elapsed() + ANs;
+        while (R.Elapsed() < Until) {
+        }
+    };
+    R.UiWorkBegin(TJJUiWork::uwPaint);
+    Spin(1'000'000);
+    R.UiWorkBegin(TJJUiWork::uwOther);   // nested: counts as the paint
+    R.UiBegin();
+    Spin(2'000'000);
+    R.UiEnd();
+    R.UiWorkEnd();
+    Spin(1'000'000);
+    R.UiWorkEnd();
+    std::thread([&] {
+        R.UiWorkBegin(TJJUiWork::uwTimer);   // not the UI thread: nothing
+        Spin(1'000'000);
+        R.UiWorkEnd();
+    }).join();
+    const TJJTrace T = R.Take();
+    const auto Own = OfKind(T, TJJSpanKind::skUiOwn);
+    const auto Runs = OfKind(T, TJJSpanKind::skUiRun);
+    ASSERT_EQ(Runs.size(), 1u);
+    ASSERT_EQ(Own.size(), 2u) << "the paint before the closure and after it";
+    for (const TJJSpan& S : Own) {
+        EXPECT_EQ(S.Work(), TJJUiWork::uwPaint);
+        EXPECT_TRUE(S.End <= Runs[0].Begin || S.Begin >= Runs[0].End)
+            << "own work " << S.Begin << "–" << S.End << " over the closure " << Runs[0].Begin << "–" << Runs[0].End;
+        EXPECT_GE(S.End - S.Begin, 1'000'000) << "the spin is inside";
+    }
+    EXPECT_EQ(Own[0].End, Runs[0].Begin) << "cut where the closure began";
+    EXPECT_EQ(Own[1].Begin, Runs[0].End) << "resumed where it ended";
+}
+
+// Who holds up a wait, at a moment, on planted spans. Worker 2 takes the
+// lock for unit 57 and waits for the UI thread, which paints, then idles,
+// then shows line 31 for it; the lock goes on to worker 3 (unit 12) after a
+// gap, then to worker 4, which waited all along.
+TEST(JJWaitChains, EachMomentOfAWaitNamesWhatHoldsItUp)
+{
+    using K = TJJSpanKind;
+    using C = TJJChainLink;
+    std::vector<TJJSpan> Spans = {
+        {100, 200, 2, -1, 1, K::skLockWait},   // 0
+        {200, 500, 2, 57, 1, K::skLockHeld},   // 1
+        {250, 420, 2, 57, 1, K::skUiWait},     // 2
+        {220, 290, 0, static_cast<std::int32_t>(TJJUiWork::uwPaint), 1, K::skUiOwn},   // 3
+        {300, 400, 0, 31, 1, K::skUiRun},      // 4: line 31
+        {120, 550, 3, -1, 1, K::skLockWait},   // 5
+        {550, 650, 3, 12, 1, K::skLockHeld},   // 6
+        {150, 800, 4, -1, 1, K::skLockWait},   // 7
+        {800, 900, 4, 9, 1, K::skLockHeld},    // 8
+        {500, 540, 2, 57, 1, K::skWork},       // 9
+    };
+    const TJJStory Story = TJJStory::Of(Spans);
+    const TJJWaitChains Chains(Spans);
+    const auto Lock = [](std::int32_t ALane, std::int32_t ASpan) {
+        return C{C::ckLockWait, ALane, -1, -1, TJJUiWork::uwOther, ASpan};
+    };
+    const auto Held = [](std::int32_t ALane, std::int32_t AUnit, std::int32_t ASpan) {
+        return C{C::ckHeldBy, ALane, AUnit, -1, TJJUiWork::uwOther, ASpan};
+    };
+    const C UiWait2{C::ckUiWait, 2, 57, -1, TJJUiWork::uwOther, 2};
+    const C Line31{C::ckUiLine, 2, -1, 31, TJJUiWork::uwOther, 4};
+    const C Painting{C::ckUiOwn, 0, -1, -1, TJJUiWork::uwPaint, 3};
+    const C Pending{C::ckUiPending};
+    const C HandOver{C::ckHandOver};
+    struct TCase {
+        const char* Name;
+        std::int32_t Wait;
+        std::int64_t At;
+        std::vector<C> Chain;
+    };
+    const std::vector<TCase> Cases = {
+        {"behind a holder not waiting", 7, 210, {Lock(4, 7), Held(2, 57, 1)}},
+        {"behind a holder waiting for the UI showing its line", 7, 350,
+         {Lock(4, 7), Held(2, 57, 1), UiWait2, Line31}},
+        {"behind a holder waiting for the UI busy painting", 7, 260, {Lock(4, 7), Held(2, 57, 1), UiWait2, Painting}},
+        {"behind a holder waiting for the UI not at it yet", 7, 295, {Lock(4, 7), Held(2, 57, 1), UiWait2, Pending}},
+        {"in the gap of a hand-off", 7, 520, {Lock(4, 7), HandOver}},
+        {"behind the next holder", 7, 600, {Lock(4, 7), Held(3, 12, 6)}},
+        {"before any hold recorded: the chain stops", 7, 160, {Lock(4, 7)}},
+        {"worker 3's wait, the same moment as worker 4's", 5, 350, {Lock(3, 5), Held(2, 57, 1), UiWait2, Line31}},
+        {"the UI wait itself", 2, 350, {UiWait2, Line31}},
+        {"a moment past the wait is its last", 5, 10'000, {Lock(3, 5), HandOver}},
+        {"a span that is no wait", 9, 520, {}},
+        {"no span", 42, 520, {}},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const std::vector<C> Chain = Chains.Of(Spans, Story, Case.Wait, Case.At);
+        ASSERT_EQ(Chain.size(), Case.Chain.size());
+        for (std::size_t I = 0; I < Chain.size(); ++I) {
+            EXPECT_EQ(Chain[I].Kind, Case.Chain[I].Kind) << "link " << I;
+            EXPECT_EQ(Chain[I], Case.Chain[I]) << "link " << I << " of kind " << int(Chain[I].Kind);
+        }
+    }
+    // Across a run's start the lock is the UI thread's StartWork's, not
+    // handed over: the gap names nothing.
+    Spans[6].Run = Spans[8].Run = 2;
+    const TJJStory NextRun = TJJStory::Of(Spans);
+    const auto Chain = TJJWaitChains(Spans).Of(Spans, NextRun, 7, 520);
+    EXPECT_EQ(Chain, std::vector<C>{Lock(4, 7)});
 }
 
 // A worker queued for the lock when it came free took it next: a hand-off,

@@ -66,6 +66,7 @@ TKindInfo KindInfo(const TJJSpan& ASpan)
     case TJJSpanKind::skFault: return {"worker fault", true, aUnit | aStatus};
     case TJJSpanKind::skRunStart: return {"run start", true, 0};
     case TJJSpanKind::skUiRun: return {"UI closure", false, aServed | aLines};
+    case TJJSpanKind::skUiOwn: return {UiWorkName(ASpan.Work()), false, 0};
     }
     return {"?", false, 0};
 }

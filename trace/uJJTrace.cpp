@@ -1,5 +1,7 @@
 #include "trace/uJJTrace.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -14,6 +16,17 @@ std::uint64_t Pack(TJJLaneState AState, std::int32_t AUnit) noexcept
 }
 
 }  // namespace
+
+const char* UiWorkName(TJJUiWork AWork) noexcept
+{
+    switch (AWork) {
+    case TJJUiWork::uwPaint: return "paint";
+    case TJJUiWork::uwInput: return "input";
+    case TJJUiWork::uwTimer: return "timer";
+    case TJJUiWork::uwOther: return "other events";
+    }
+    return "other events";
+}
 
 std::string LaneName(std::int32_t ALane)
 {
@@ -91,6 +104,17 @@ TJJTrace TJJRecorder::Take()
 {
     TJJTrace Result;
     Result.Workers = FWorkers;
+    // On the UI thread, its own work so far goes too: the event in progress
+    // (the one taking, most likely) is cut here and goes on as a new piece.
+    if (plat::TThread::IsMainThread()) {
+        TLane& Ui = FLanes[0];
+        if (Ui.WorkDepth > 0 && Ui.WorkPieceFrom >= 0) {
+            const std::int64_t T = Elapsed();
+            UiWorkPiece(Ui.WorkPieceFrom, T);
+            Ui.WorkPieceFrom = T;
+        }
+        UiWorkFlush();
+    }
     // The UI thread's lane last: a closure is recorded before the wait it
     // served ends, so whoever takes a worker's wait has its closure too.
     for (std::int32_t I = 1; I <= FWorkers + 1; ++I) {
@@ -320,6 +344,13 @@ void TJJRecorder::UiBegin() noexcept
     if (L.UiDepth++ == 0) {
         L.UiFrom = Elapsed();
         L.UiLine = -1;
+        // The event running the closure counts up to here; its closure is
+        // a span of its own.
+        if (L.WorkDepth > 0 && L.WorkPieceFrom >= 0) {
+            UiWorkPiece(L.WorkPieceFrom, L.UiFrom);
+            L.WorkPieceFrom = -1;
+        }
+        UiWorkFlush();
     }
 }
 
@@ -347,4 +378,89 @@ void TJJRecorder::UiEnd() noexcept
     Run.Kind = TJJSpanKind::skUiRun;
     Run.Unit = L.UiLine;   // a closure's line, see TJJSpan::Line
     Add(L, Run);
+    if (L.WorkDepth > 0)
+        L.WorkPieceFrom = Run.End;
+}
+
+void TJJRecorder::UiWorkBegin(TJJUiWork AWork) noexcept
+{
+    if (!plat::TThread::IsMainThread())
+        return;
+    TLane& L = FLanes[0];
+    if (L.WorkDepth++ > 0)
+        return;
+    L.WorkKind = AWork;
+    // Inside a closure (an event loop run from one) the closure's time is
+    // already recorded.
+    L.WorkPieceFrom = L.UiDepth > 0 ? -1 : Elapsed();
+}
+
+void TJJRecorder::UiWorkEnd() noexcept
+{
+    if (!plat::TThread::IsMainThread())
+        return;
+    TLane& L = FLanes[0];
+    if (L.WorkDepth == 0 || --L.WorkDepth > 0)
+        return;
+    if (L.WorkPieceFrom >= 0)
+        UiWorkPiece(L.WorkPieceFrom, Elapsed());
+    L.WorkPieceFrom = -1;
+}
+
+void TJJRecorder::UiWorkPiece(std::int64_t AFrom, std::int64_t ATo) noexcept
+{
+    TLane& L = FLanes[0];
+    TJJSpan Done;
+    if (L.Merger.Piece(L.WorkKind, AFrom, ATo, Run(), Done))
+        Add(L, Done);
+}
+
+void TJJRecorder::UiWorkFlush() noexcept
+{
+    TLane& L = FLanes[0];
+    TJJSpan Done;
+    if (L.Merger.Flush(Done))
+        Add(L, Done);
+}
+
+// ---- The UI thread's own work, merged ----------------------------------------
+
+bool TJJUiWorkMerger::Piece(TJJUiWork AWork, std::int64_t AFrom, std::int64_t ATo, std::uint32_t ARun,
+                            TJJSpan& AOut) noexcept
+{
+    bool Done = false;
+    if (FFrom >= 0 && AFrom - FTo >= CMergeNs)
+        Done = Flush(AOut);
+    if (FFrom < 0) {
+        FFrom = AFrom;
+        FRun = ARun;
+    }
+    FTo = std::max(FTo, ATo);
+    FBusy[static_cast<std::size_t>(AWork)] += ATo - AFrom;
+    return Done;
+}
+
+bool TJJUiWorkMerger::Flush(TJJSpan& AOut) noexcept
+{
+    if (FFrom < 0)
+        return false;
+    std::int64_t Busy = 0;
+    std::size_t Most = 0;
+    for (std::size_t K = 0; K < std::size(FBusy); ++K) {
+        Busy += FBusy[K];
+        if (FBusy[K] > FBusy[Most])
+            Most = K;
+    }
+    const bool Kept = Busy >= CMinNs;
+    if (Kept) {
+        AOut = {};
+        AOut.Begin = FFrom;
+        AOut.End = FTo;
+        AOut.Lane = 0;
+        AOut.Run = FRun;
+        AOut.Kind = TJJSpanKind::skUiOwn;
+        AOut.Unit = static_cast<std::int32_t>(Most);   // see TJJSpan::Work
+    }
+    *this = {};
+    return Kept;
 }

@@ -5,7 +5,9 @@
 // the moment Take swaps the lane's spans out).
 //
 // Lanes: lane 0 is the UI thread, lane W + 1 the worker with Index W. A lane's
-// spans are written by its own thread only, under the lane's own mutex. Now, Progress and Run are atomics any thread may
+// spans are written by its own thread only, under the lane's own mutex (the
+// UI thread's: its closures and, when a window reports them, its own work
+// between them, see UiWorkBegin). Now, Progress and Run are atomics any thread may
 // read at any time; the counts are the coordinator's own, as it announced them.
 // Lifetime: shared (std::shared_ptr) by the coordinator and its front end, so
 // the last wind-down can be taken after the coordinator is gone. Memory grows
@@ -39,7 +41,18 @@ enum class TJJSpanKind : std::uint8_t {
     // UI lane.
     skRunStart,   // instant: StartWork
     skUiRun,      // a front end's closure running on the UI thread
+    skUiOwn,      // the UI thread's own work between closures (TJJUiWork in Unit)
 };
+
+// What the UI thread was busy with when it ran no closure: what a window
+// reports through TJJRecorder::UiWorkBegin.
+enum class TJJUiWork : std::uint8_t {
+    uwPaint,   // painting the window
+    uwInput,   // the user's input: keys, mouse, focus
+    uwTimer,   // timers
+    uwOther,   // any other event
+};
+inline constexpr std::int32_t CUiWorkKinds = 4;
 
 // 32 bytes, a dozen of them per unit: every byte more is paid on the
 // workers' path, under the coordinator's lock.
@@ -48,7 +61,8 @@ struct TJJSpan {
     std::int64_t End = 0;     // == Begin for an instant
     std::int32_t Lane = 0;    // 0: UI thread, W + 1: worker W
     // The unit's Index, where one is involved. A skUiRun involves none and
-    // keeps here the host's number of the line it showed (see Line()).
+    // keeps here the host's number of the line it showed (see Line()); a
+    // skUiOwn keeps what it was (see Work()).
     std::int32_t Unit = -1;
     std::uint32_t Run = 0;    // the run it belongs to, counted from 1
     TJJSpanKind Kind = TJJSpanKind::skWork;
@@ -58,10 +72,44 @@ struct TJJSpan {
     bool Failed = false;      // skWork: a forced failure; skRunEnd: ended with mtErr
 
     // The unit's Index, -1 for none; a skUiRun's line is not a unit.
-    std::int32_t UnitIndex() const noexcept { return Kind == TJJSpanKind::skUiRun ? -1 : Unit; }
+    std::int32_t UnitIndex() const noexcept
+    {
+        return Kind == TJJSpanKind::skUiRun || Kind == TJJSpanKind::skUiOwn ? -1 : Unit;
+    }
     // skUiRun: the host's number of the line the closure showed (UiLine),
     // -1 when it showed none (or a number past 2^31 - 1); -1 otherwise.
     std::int32_t Line() const noexcept { return Kind == TJJSpanKind::skUiRun ? Unit : -1; }
+    // skUiOwn: what the UI thread was busy with; uwOther for any other kind.
+    TJJUiWork Work() const noexcept
+    {
+        return Kind == TJJSpanKind::skUiOwn && Unit >= 0 && Unit < CUiWorkKinds ? static_cast<TJJUiWork>(Unit)
+                                                                                : TJJUiWork::uwOther;
+    }
+};
+
+// "paint", "input", "timer", "other events": a skUiOwn's name in a trace.
+const char* UiWorkName(TJJUiWork AWork) noexcept;
+
+// Merges the UI thread's pieces of own work into skUiOwn spans: a piece
+// that begins less than CMergeNs after the span being merged ends extends
+// it; the span is named for the kind that took most of its time, and one
+// whose pieces took less than CMinNs together is dropped. Pieces come in
+// time order. A plain value, one thread at a time.
+class TJJUiWorkMerger {
+public:
+    static constexpr std::int64_t CMergeNs = 200'000;   // 0.2 ms
+    static constexpr std::int64_t CMinNs = 20'000;      // 20 µs
+
+    // A piece from AFrom to ATo during run ARun; true with AOut set when it
+    // finished the span before it.
+    bool Piece(TJJUiWork AWork, std::int64_t AFrom, std::int64_t ATo, std::uint32_t ARun, TJJSpan& AOut) noexcept;
+    // The span being merged, ended now: true with AOut set when it is kept.
+    bool Flush(TJJSpan& AOut) noexcept;
+
+private:
+    std::int64_t FFrom = -1, FTo = -1;   // FFrom < 0: none
+    std::int64_t FBusy[CUiWorkKinds] = {};
+    std::uint32_t FRun = 0;
 };
 
 // How a run ended, with the coordinator's final counts.
@@ -156,6 +204,17 @@ public:
     // On the worker: the fault's instant, and the lane stops (it parks).
     void WorkerFault(std::int32_t AWorker) noexcept override;
 
+    // The UI thread's own work: a window calls UiWorkBegin as it starts to
+    // deliver an event and UiWorkEnd when done (nested events count once,
+    // as the outermost one's AWork). Recorded only on the UI thread, as
+    // skUiOwn spans on lane 0 that leave out the closures run inside
+    // (those are skUiRun already), merged by TJJUiWorkMerger's rule. A span
+    // is written when the next piece comes too late to join it, when a
+    // closure begins, or at Take on the UI thread (which also cuts the
+    // event in progress there).
+    void UiWorkBegin(TJJUiWork AWork) noexcept;
+    void UiWorkEnd() noexcept;
+
 private:
     struct TLane {
         std::mutex Lock;
@@ -183,6 +242,12 @@ private:
         std::int32_t UiDepth = 0;
         std::int64_t UiFrom = 0;
         std::int32_t UiLine = -1;
+        // Lane 0: the outermost event in progress (-1: its piece is cut by
+        // a closure running), and the own-work span being merged.
+        std::int32_t WorkDepth = 0;
+        TJJUiWork WorkKind = TJJUiWork::uwOther;
+        std::int64_t WorkPieceFrom = -1;
+        TJJUiWorkMerger Merger;
     };
 
     void Add(TLane& ALane, const TJJSpan& ASpan) noexcept;
@@ -191,6 +256,10 @@ private:
     // A span of the status callback in progress on ALane.
     TJJSpan CallSpan(const TLane& ALane, TJJSpanKind AKind, std::int64_t ABegin, std::int64_t AEnd) const noexcept;
     void SetProgress(const TJJRunStats& AStats) noexcept;
+    // Lane 0, UI thread: a piece of own work from AFrom to ATo, merged into
+    // the pending span or starting a new one; and the pending span written.
+    void UiWorkPiece(std::int64_t AFrom, std::int64_t ATo) noexcept;
+    void UiWorkFlush() noexcept;
 
     const std::chrono::steady_clock::time_point FOrigin = std::chrono::steady_clock::now();
     const std::int32_t FWorkers;

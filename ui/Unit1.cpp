@@ -26,6 +26,7 @@
 #include "ui/uKnobs.h"
 #include "ui/uPresets.h"
 #include "ui/uLogMemo.h"
+#include "ui/uUiWork.h"
 #include "ui/uRunView.h"
 
 namespace {
@@ -164,6 +165,8 @@ void TForm1::FormCreate()
     // mid-run still records the lines its workers send while they are joined.
     auto Recorder = std::make_shared<TJJRecorder>(FParams.Workers);
     FJJMgt->SetObserver(Recorder);
+    // The UI thread's own work between the lines goes on its row too.
+    TTimedApplication::Attach(Recorder);
     FRunView->SetRecorder(std::move(Recorder), FParams.Units);
     // OnMsg := ThreadDispMsg, OnMgtStatus := OnMgtStatusTing, the window's
     // own handlers, which pass each call on to the front end.

@@ -19,6 +19,7 @@
 #include "ui/Unit1.h"
 #include "platform/WholeFile.h"
 #include "ui/uSaveTimeline.h"
+#include "ui/uUiWork.h"
 #include "ui/uWindowGone.h"
 #include "version/Version.h"
 
@@ -70,7 +71,7 @@ int main(int argc, char* argv[])
     // Qt aborts, too, when the display it was given cannot be opened or its
     // platform plugin cannot be loaded; the guard says why in one line.
     TPlatformGuard Guard("jjdemo", CExitUsage);
-    QApplication App(QtArgc, QtArgv.data());
+    TTimedApplication App(QtArgc, QtArgv.data());
     Guard.Release();
     SetUpApplication(App);
     // Closing the window ends exec(); the window itself is destroyed below.

@@ -31,6 +31,7 @@ enum TKey : int {
     kQueue,
     kRetake,
     kHandOff,
+    kUiOwn,
     kLaneTitle,   // no swatch
     kLaneTop,
     kLaneMiddle,
@@ -53,6 +54,7 @@ const TKeyText CTimelineKeys[] = {
     {kQueue, QT_TRANSLATE_NOOP("TLegend", "queue at the lock")},
     {kRetake, QT_TRANSLATE_NOOP("TLegend", "failed unit re-taken")},
     {kHandOff, QT_TRANSLATE_NOOP("TLegend", "lock handed on")},
+    {kUiOwn, QT_TRANSLATE_NOOP("TLegend", "UI thread's own work")},
 };
 
 // The live view: a worker's trail as a small lane of three stripes, each
@@ -158,6 +160,7 @@ void PaintSwatch(QPainter& APainter, const TLegendItem& AItem)
     case kUiWait: FillStyled(APainter, Sw, CKeyBase, TSpanStyle::ssUiWait); break;
     case kPause: FillStyled(APainter, Sw.adjusted(0, S * 0.4, 0, -S * 0.4), CKeyBase, TSpanStyle::ssPause); break;
     case kQueue: APainter.fillRect(Sw.adjusted(0, S * 0.4, 0, 0), QueueColour()); break;
+    case kUiOwn: FillStyled(APainter, Sw, CKeyBase, TSpanStyle::ssUiOwn); break;
     case kRetake:
     case kHandOff: {
         TArrowLine A;

@@ -119,8 +119,15 @@ QString TRunCanvas::AccessibleRowName(int ARow) const
 
 QString TRunCanvas::AccessibleRowText(int ARow) const
 {
-    if (!FView->Live())
-        return RowSummary(FView->Timeline(), ARow);
+    if (!FView->Live()) {
+        // The selected span's words too, a wait's chain among them.
+        const TTimeline& T = FView->Timeline();
+        const std::int32_t Selected = FView->Selected();
+        if (Selected >= 0 && static_cast<std::size_t>(Selected) < T.Spans.size() &&
+            RowOfLane(T.Spans[static_cast<std::size_t>(Selected)].Lane) == ARow)
+            return TRunView::tr("%1\nSelected: %2").arg(RowSummary(T, ARow), SpanText(T, Selected));
+        return RowSummary(T, ARow);
+    }
     const std::vector<QString> States = LiveStates(Now());
     return ARow >= 0 && static_cast<std::size_t>(ARow) < States.size() ? States[static_cast<std::size_t>(ARow)]
                                                                        : QString();
@@ -248,7 +255,9 @@ bool TRunCanvas::event(QEvent* AEvent)
         AEvent->ignore();
         return true;
     }
-    QToolTip::showText(Help->globalPos(), SpanText(FView->Timeline(), Span), this);
+    // A wait's chain as it was at the pointer's moment.
+    QToolTip::showText(Help->globalPos(),
+                       SpanText(FView->Timeline(), Span, FView->Layout().Axis.Time(Help->pos().x())), this);
     return true;
 }
 

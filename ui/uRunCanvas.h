@@ -2,7 +2,8 @@
 // for the lock, the UI thread and every worker with its state now and its
 // trail (with the live legend below them when there is room); after it, the
 // run's timeline, which wheel, drag and keys zoom and pan, a click selects a
-// span in and a tooltip names the span under the pointer. Screen readers get
+// span in and a tooltip names the span under the pointer (a wait's with the
+// chain that held it up at the pointer's moment). Screen readers get
 // its rows and the run's numbers through TAccessibleRows.
 // It keeps no run of its own: it reads the panel's (TRunView: whether the
 // run is live, the recorder, the trail, the timeline, the view and the marks)

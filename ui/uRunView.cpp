@@ -312,8 +312,16 @@ void TRunView::Fit()
 
 void TRunView::Select(std::int32_t ASpan)
 {
+    const std::int32_t Before = FMarks.Selected;
     FMarks.Selected = ASpan >= 0 && static_cast<std::size_t>(ASpan) < FTimeline.Spans.size() ? ASpan : -1;
     FCanvas->update();
+    // The rows that name a selected span have new descriptions.
+    for (const std::int32_t S : {Before, FMarks.Selected})
+        if (S >= 0 && static_cast<std::size_t>(S) < FTimeline.Spans.size()) {
+            QAccessibleEvent Changed(FCanvas, QAccessible::DescriptionChanged);
+            Changed.setChild(RowOfLane(FTimeline.Spans[static_cast<std::size_t>(S)].Lane));
+            QAccessible::updateAccessibility(&Changed);
+        }
     if (FMarks.Selected < 0)
         return;
     const TJJLineRange Lines = FTimeline.Story.Lines[static_cast<std::size_t>(FMarks.Selected)];

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFontMetricsF>
 #include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
@@ -9,6 +10,7 @@
 #include <QRect>
 #include <QSvgGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +22,8 @@
 #include "trace/uJJTraceFile.h"
 #include "ui/uRunSummaryView.h"
 #include "ui/uRunView.h"
+#include "ui/uTimelineLayout.h"
+#include "ui/uTimelineWords.h"
 
 TRunViewSave::TRunViewSave(const TTimeline& ATimeline, const TTimeView& AView, const TTimelineMarks& ANote,
                            const QFont& AFont, const TJJTrace& ALastTrace)
@@ -63,6 +67,42 @@ bool WriteWhole(const QString& APath, const QByteArray& ABytes, QString& AError)
         return false;
     }
     return true;
+}
+
+// The waits drawn at least CTitledWaitPx wide get a title in the SVG.
+constexpr double CTitledWaitPx = 1;
+
+// A transparent block over each wait of AT drawn in AL, whose <title> (the
+// tooltip an SVG viewer shows on hover) says the wait and the chain that
+// holds it up, as the panel's tooltip does, at the middle of the part of
+// the wait that is shown. QSvgGenerator writes what is
+// painted and no titles of its own, so they go on top, before the closing
+// tag.
+QByteArray WaitTitles(const TTimelineLayout& AL, const TTimeline& AT)
+{
+    QByteArray Out("<g id=\"wait-titles\">\n");
+    const std::int64_t From = AL.Axis.From, To = AL.Axis.From + AL.Axis.Span;
+    for (std::int32_t Lane = 1; Lane <= AT.Workers; ++Lane)
+        for (const std::int32_t I : AT.InRange(Lane, From, To)) {
+            const TJJSpan& S = AT.Spans[static_cast<std::size_t>(I)];
+            if (S.Kind != TJJSpanKind::skLockWait && S.Kind != TJJSpanKind::skUiWait)
+                continue;
+            if (AL.Axis.X(S.End) - AL.Axis.X(S.Begin) < CTitledWaitPx)
+                continue;
+            const QRectF B = SpanBlock(AL, AT, I).intersected(AL.Plot);
+            if (B.isEmpty())
+                continue;
+            Out += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"#000\" "
+                                  "fill-opacity=\"0\"><title>%5</title></rect>\n")
+                       .arg(B.x(), 0, 'f', 2)
+                       .arg(B.y(), 0, 'f', 2)
+                       .arg(B.width(), 0, 'f', 2)
+                       .arg(B.height(), 0, 'f', 2)
+                       .arg(SpanText(AT, I, (std::max(S.Begin, From) + std::min(S.End, To)) / 2).toHtmlEscaped())
+                       .toUtf8();
+        }
+    Out += "</g>\n";
+    return Out;
 }
 
 // The error of a picture that could not be made: "cannot write 'PATH': AWhy".
@@ -113,12 +153,22 @@ bool TRunViewSave::SaveSvg(const QString& APath, QString& AError) const
             return false;
         }
         P.setFont(FFont);
-        PaintTimeline(P, QRectF(QPointF(0, 0), QSizeF(CExportSize)), FTimeline, FView, FNote);
+        const QRectF Area(QPointF(0, 0), QSizeF(CExportSize));
+        PaintTimeline(P, Area, FTimeline, FView, FNote);
+        // Laid out as PaintTimeline laid it out, with the generator's metrics.
+        const TTimelineLayout Layout =
+            TTimelineLayout::Of(QFontMetricsF(P.font(), P.device()), Area, FTimeline, FView, FNote.AskedTo);
         // The generator writes its closing tags at end().
         if (!P.end()) {
             AError = CannotMake(APath, "the SVG could not be drawn");
             return false;
         }
+        const qsizetype Close = Bytes.lastIndexOf("</svg>");
+        if (Close < 0) {
+            AError = CannotMake(APath, "the SVG could not be drawn");
+            return false;
+        }
+        Bytes.insert(Close, WaitTitles(Layout, FTimeline));
         return WriteWhole(APath, Bytes, AError);
     });
 }

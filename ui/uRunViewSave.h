@@ -1,7 +1,8 @@
 // TRunViewSave: the run panel's saves. The last run's timeline as the panel
 // shows it (its view and the note of a range cut at the run's end, no
-// marks), drawn at CExportSize whatever the panel's size, as PNG or SVG, or
-// the run's trace as JSON; each file replaced whole or not at all. AskAndSave
+// marks), drawn at CExportSize whatever the panel's size, as PNG or SVG
+// (whose waits carry their words and chain as <title>s a viewer shows on
+// hover), or the run's trace as JSON; each file replaced whole or not at all. AskAndSave
 // is the panel's Save buttons: it asks for the file and shows what went
 // wrong. The texts are TRunView's, the panel's that offers them.
 // Threads: UI thread only (it paints with the widget's font). A TRunViewSave

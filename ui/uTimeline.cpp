@@ -46,6 +46,7 @@ TTimeline TTimeline::FromTrace(const TJJTrace& ATrace)
     std::stable_sort(T.Spans.begin(), T.Spans.end(), [](const TJJSpan& A, const TJJSpan& B) { return A.Begin < B.Begin; });
     T.Story = TJJStory::Of(T.Spans);
     T.Numbers = TJJRunSummary::Of(T.Spans, Record, T.Workers);
+    T.Chains = TJJWaitChains(T.Spans);
     for (const TJJArrow& A : T.Story.HandOffs)
         T.LongestHandOff = std::max(T.LongestHandOff, A.ToAt - A.FromAt);
     T.ByLane.assign(static_cast<std::size_t>(T.Workers) + 1, {});

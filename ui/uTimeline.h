@@ -19,6 +19,7 @@
 #include "trace/uJJRunSummary.h"
 #include "trace/uJJStory.h"
 #include "trace/uJJTrace.h"
+#include "trace/uJJWaitChain.h"
 
 struct TTimeline {
     Q_DECLARE_TR_FUNCTIONS(TTimeline)
@@ -32,6 +33,7 @@ public:
     std::int32_t Requests = 0, Finished = 0, Failures = 0;
     std::vector<TJJSpan> Spans;   // every lane, UI thread's included, sorted by start
     TJJStory Story;               // of Spans
+    TJJWaitChains Chains;         // of Spans: who holds up each wait
     TJJParams Params;             // see TJJTrace
     // Per lane (0: UI thread, W + 1: worker W): span indices by start, and
     // the longest span's length, so that a time range's spans are found

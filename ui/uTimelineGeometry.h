@@ -59,6 +59,8 @@ inline constexpr TBand CQueueCountBand{0.45, 0.25};
 inline constexpr TBand CQueueBand{0.70, 0.27};
 inline constexpr TBand CUiRunBand{0.15, 0.7};
 inline constexpr TBand CUiPendingBand{0.46, 0.08};
+// The UI thread's own work: thinner than its lines, so that they stand out.
+inline constexpr TBand CUiOwnBand{0.3, 0.4};
 
 inline QRectF Band(const TTimelineLayout& AL, std::int32_t ARow, TBand ABand, double AX0, double AX1, double AMinWidth)
 {
@@ -86,6 +88,7 @@ inline bool Shape(const TJJSpan& S, TShape& AShape)
     case TJJSpanKind::skRequest:
     case TJJSpanKind::skReport: AShape = {CWorkBand, CMinBlockPx, 5}; return true;
     case TJJSpanKind::skUiRun: AShape = {CUiRunBand, CMinBlockPx, 0}; return true;
+    case TJJSpanKind::skUiOwn: AShape = {CUiOwnBand, CMinBlockPx, 1}; return true;
     case TJJSpanKind::skRunStart: return false;
     }
     return false;

@@ -72,6 +72,10 @@ void FillStyled(QPainter& APainter, const QRectF& ARect, const QColor& ABase, TS
         APainter.fillRect(ARect, QBrush(QColor(255, 255, 255, 200), Qt::Dense5Pattern));
         return;
     case TSpanStyle::ssPause: APainter.fillRect(ARect, CPause); return;
+    case TSpanStyle::ssUiOwn:
+        APainter.fillRect(ARect, CUiOwn);
+        APainter.fillRect(ARect, QBrush(CUiOwnHatch, Qt::HorPattern));
+        return;
     }
 }
 
@@ -352,6 +356,15 @@ void PaintUiRow(QPainter& APainter, const TTimelineLayout& AL, const TTimeline& 
                 Pending.Add(Band(AL, CUiRow, CUiPendingBand, AL.Axis.X(S.Begin), AL.Axis.X(S.End), CMinBlockPx));
         }
     }
+    // The UI thread's own work, under its closures' blocks.
+    {
+        TBlocks Own(APainter, CUiOwn, TSpanStyle::ssUiOwn);
+        for (const std::int32_t I : AT.InRange(0, From, To)) {
+            const TJJSpan& S = AT.Spans[static_cast<std::size_t>(I)];
+            if (S.Kind == TJJSpanKind::skUiOwn)
+                Own.Add(Band(AL, CUiRow, CUiOwnBand, AL.Axis.X(S.Begin), AL.Axis.X(S.End), CMinBlockPx));
+        }
+    }
     double Covered = -1e9;   // as on the lock's row
     for (const std::int32_t I : AT.InRange(0, From, To)) {
         const TJJSpan& S = AT.Spans[static_cast<std::size_t>(I)];
@@ -418,6 +431,11 @@ void PaintEnd(QPainter& APainter, const TTimelineLayout& AL, const TTimeline& AT
 }
 
 }  // namespace
+
+QRectF SpanBlock(const TTimelineLayout& AL, const TTimeline& AT, std::int32_t ASpan)
+{
+    return ASpan >= 0 && static_cast<std::size_t>(ASpan) < AT.Spans.size() ? Block(AL, AT, ASpan) : QRectF();
+}
 
 void PaintTimeline(QPainter& APainter, const QRectF& ARect, const TTimeline& ATimeline, const TTimeView& AView,
                    const TTimelineMarks& AMarks)

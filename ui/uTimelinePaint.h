@@ -1,6 +1,6 @@
 // PaintTimeline draws a timeline as ui/uTimelineLayout lays it out: a row
 // for the lock (holder in its colour, the queue beneath), one for the UI
-// thread (whose line), one per worker (its faults marked at the foot of its
+// thread (whose line, and its own work between the lines), one per worker (its faults marked at the foot of its
 // row), and arrows from failures to re-takes and, zoomed in, between
 // holders of the lock; what is selected or marked outlined; the legend
 // (ui/uLegend's) beneath, and the run's summary (ui/uRunSummaryView's)
@@ -37,7 +37,8 @@ struct TTimelineMarks {
 QColor WorkerColour(std::int32_t ALane);
 
 // How a worker's state is filled, in any of its rows and in the live view.
-enum class TSpanStyle : std::uint8_t { ssWork, ssFailed, ssLockWait, ssHold, ssUiWait, ssPause };
+// ssUiOwn: the UI thread's own work, in its own ink (ABase is not used).
+enum class TSpanStyle : std::uint8_t { ssWork, ssFailed, ssLockWait, ssHold, ssUiWait, ssPause, ssUiOwn };
 void FillStyled(QPainter& APainter, const QRectF& ARect, const QColor& ABase, TSpanStyle AStyle);
 // Where a failure put its unit back: a red disc with a white cross, ASize
 // across, its top at ATop. Unlike any arrowhead.
@@ -53,6 +54,10 @@ void PaintArrow(QPainter& APainter, const TArrowLine& AArrow, double AHead);
 QColor QueueColour();
 // The fill of the fault mark.
 QColor FaultColour();
+// The block span ASpan is drawn as in ALayout (a hold: its block on the
+// lock's row and on its worker's); empty for a span that is not drawn or
+// out of range.
+QRectF SpanBlock(const TTimelineLayout& ALayout, const TTimeline& ATimeline, std::int32_t ASpan);
 
 void PaintTimeline(QPainter& APainter, const QRectF& ARect, const TTimeline& ATimeline, const TTimeView& AView,
                    const TTimelineMarks& AMarks = {});
@@ -71,6 +76,10 @@ inline const QColor CHandOff(0x30, 0x30, 0x30);
 inline const QColor CGrid(0xdd, 0xdd, 0xdd);
 // A worker's fault: dark, apart from the failures' red and every worker's hue.
 inline const QColor CFault(0x2b, 0x1d, 0x3a);
+// The UI thread's own work: a sand ground under dark horizontal hatching,
+// apart from every worker's hue and the closures' grey.
+inline const QColor CUiOwn(0xe6, 0xda, 0xb8);
+inline const QColor CUiOwnHatch(0x6b, 0x55, 0x20);
 
 // Distinct hues, none of them the failures' red or the pauses' grey; past
 // these, hues step by the golden angle.

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <vector>
 
 // ---- Words --------------------------------------------------------------------
 
@@ -67,7 +68,7 @@ QString RowSummary(const TTimeline& AT, std::int32_t ARow)
     if (Lane < 0 || static_cast<std::size_t>(Lane) >= AT.ByLane.size())
         return {};
     std::int32_t Units = 0, Failed = 0, Lines = 0;
-    std::int64_t Busy = 0, Waited = 0, Held = 0, WaitedForUi = 0, FaultAt = -1;
+    std::int64_t Busy = 0, Own = 0, Waited = 0, Held = 0, WaitedForUi = 0, FaultAt = -1;
     for (const std::int32_t I : AT.ByLane[static_cast<std::size_t>(Lane)]) {
         const TJJSpan& S = AT.Spans[static_cast<std::size_t>(I)];
         switch (S.Kind) {
@@ -75,6 +76,7 @@ QString RowSummary(const TTimeline& AT, std::int32_t ARow)
             Busy += Length(S);
             Lines += AT.Story.Served[static_cast<std::size_t>(I)] > 0;
             break;
+        case TJJSpanKind::skUiOwn: Own += Length(S); break;
         case TJJSpanKind::skWork:
             ++Units;
             Failed += S.Failed;
@@ -86,8 +88,13 @@ QString RowSummary(const TTimeline& AT, std::int32_t ARow)
         default: break;
         }
     }
-    if (Lane == 0)
-        return TTimeline::tr("showed %n line(s) of the workers, busy %1 in all", nullptr, Lines).arg(DurationText(Busy));
+    if (Lane == 0) {
+        QString Summary =
+            TTimeline::tr("showed %n line(s) of the workers, busy %1 in all", nullptr, Lines).arg(DurationText(Busy));
+        if (Own > 0)
+            Summary += TTimeline::tr("; busy with its own work (painting, input, timers) %1 more").arg(DurationText(Own));
+        return Summary;
+    }
     QString Summary = TTimeline::tr("worked on %n unit(s), %1 failed; waited %2 for the lock, held it %3, "
                                     "of which %4 waiting for the UI thread",
                                     nullptr, Units)
@@ -98,7 +105,51 @@ QString RowSummary(const TTimeline& AT, std::int32_t ARow)
     return Summary;
 }
 
-QString SpanText(const TTimeline& AT, std::int32_t ASpan)
+QString UiWorkText(TJJUiWork AWork)
+{
+    switch (AWork) {
+    case TJJUiWork::uwPaint: return TTimeline::tr("painting the window");
+    case TJJUiWork::uwInput: return TTimeline::tr("handling input");
+    case TJJUiWork::uwTimer: return TTimeline::tr("running timers");
+    case TJJUiWork::uwOther: return TTimeline::tr("busy with its own work");
+    }
+    return {};
+}
+
+QString ChainText(const TTimeline& AT, std::int32_t ASpan, std::int64_t AAt)
+{
+    const std::vector<TJJChainLink> Chain =
+        AAt < 0 ? AT.Chains.Of(AT.Spans, AT.Story, ASpan) : AT.Chains.Of(AT.Spans, AT.Story, ASpan, AAt);
+    QStringList Words;
+    for (const TJJChainLink& L : Chain) {
+        const bool First = Words.isEmpty();
+        switch (L.Kind) {
+        case TJJChainLink::ckLockWait: Words << TTimeline::tr("worker %1 waits for the lock").arg(L.Lane); break;
+        case TJJChainLink::ckHeldBy:
+            Words << (L.Unit >= 0 ? TTimeline::tr("held by worker %1 (unit %2)").arg(L.Lane).arg(L.Unit)
+                                  : TTimeline::tr("held by worker %1").arg(L.Lane));
+            break;
+        case TJJChainLink::ckHandOver: Words << TTimeline::tr("handing the lock over"); break;
+        case TJJChainLink::ckUiWait:
+            Words << (First ? TTimeline::tr("worker %1 waits for the UI thread").arg(L.Lane)
+                            : TTimeline::tr("waiting for the UI thread"));
+            break;
+        case TJJChainLink::ckUiLine:
+            if (L.Line >= 0)
+                Words << (L.Lane > 0 ? TTimeline::tr("showing line %1 (worker %2)").arg(L.Line).arg(L.Lane)
+                                     : TTimeline::tr("showing line %1").arg(L.Line));
+            else
+                Words << (L.Lane > 0 ? TTimeline::tr("running a closure for worker %1").arg(L.Lane)
+                                     : TTimeline::tr("running a closure"));
+            break;
+        case TJJChainLink::ckUiOwn: Words << UiWorkText(L.Work); break;
+        case TJJChainLink::ckUiPending: Words << TTimeline::tr("not taken up by the UI thread yet"); break;
+        }
+    }
+    return Words.join(TTimeline::tr(" ← "));
+}
+
+QString SpanText(const TTimeline& AT, std::int32_t ASpan, std::int64_t AAt)
 {
     if (ASpan < 0 || static_cast<std::size_t>(ASpan) >= AT.Spans.size())
         return {};
@@ -116,6 +167,7 @@ QString SpanText(const TTimeline& AT, std::int32_t ASpan)
     case TJJSpanKind::skRunEnd: What = TTimeline::tr("ends the run"); break;
     case TJJSpanKind::skFault: What = TTimeline::tr("faults: an exception left its cycle, it stops until the next run"); break;
     case TJJSpanKind::skRunStart: What = TTimeline::tr("run starts"); break;
+    case TJJSpanKind::skUiOwn: What = UiWorkText(S.Work()); break;
     case TJJSpanKind::skUiRun: {
         const std::int32_t Served = AT.Story.Served[static_cast<std::size_t>(ASpan)];
         What = Served > 0 ? TTimeline::tr("shows a line of worker %1").arg(Served) : TTimeline::tr("runs a closure");
@@ -144,5 +196,7 @@ QString SpanText(const TTimeline& AT, std::int32_t ASpan)
     if (!R.Empty())
         Lines << (R.First == R.Last ? TTimeline::tr("log line %1").arg(R.First)
                                     : TTimeline::tr("log lines %1–%2").arg(R.First).arg(R.Last));
+    if (const QString Chain = ChainText(AT, ASpan, AAt); !Chain.isEmpty())
+        Lines << Chain;
     return Lines.join(QLatin1Char('\n'));
 }

@@ -19,8 +19,16 @@ QString StateText(const TJJLaneNow& ANow);
 // "1.234567 s" after the run's start; "48.2 µs" and the like for lengths.
 QString TimeText(std::int64_t ANsSinceStart);
 QString DurationText(std::int64_t ANs);
-// What a hovered span is, on a few lines.
-QString SpanText(const TTimeline& ATimeline, std::int32_t ASpan);
+// What a hovered span is, on a few lines; a wait's last line is the chain
+// that holds it up (ChainText) at AAt, or at its middle when AAt < 0.
+QString SpanText(const TTimeline& ATimeline, std::int32_t ASpan, std::int64_t AAt = -1);
+// "worker 4 waits for the lock ← held by worker 2 (unit 57) ← waiting for
+// the UI thread ← showing line 31 (worker 2)": what holds up the wait ASpan
+// at AAt (its middle when AAt < 0), to the end; empty for a span that is no
+// wait.
+QString ChainText(const TTimeline& ATimeline, std::int32_t ASpan, std::int64_t AAt = -1);
+// What the UI thread's own work was: "painting the window" and the like.
+QString UiWorkText(TJJUiWork AWork);
 // A row's name: "lock", "UI thread", "worker N".
 QString RowName(std::int32_t ARow);
 // A row's whole run in one sentence, for a screen reader: the lock's holds

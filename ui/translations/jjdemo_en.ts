@@ -157,6 +157,10 @@
         <source>worker fault: it stops</source>
         <translation>worker fault: it stops</translation>
     </message>
+    <message>
+        <source>UI thread&apos;s own work</source>
+        <translation>UI thread&apos;s own work</translation>
+    </message>
 </context>
 <context>
     <name>TPresets</name>
@@ -437,6 +441,12 @@
         <source>Worker %1 stopped: %2</source>
         <translation>Worker %1 stopped: %2</translation>
     </message>
+    <message>
+        <source>%1
+Selected: %2</source>
+        <translation>%1
+Selected: %2</translation>
+    </message>
 </context>
 <context>
     <name>TTimeline</name>
@@ -631,6 +641,70 @@
     <message>
         <source>faults: an exception left its cycle, it stops until the next run</source>
         <translation>faults: an exception left its cycle, it stops until the next run</translation>
+    </message>
+    <message>
+        <source>; busy with its own work (painting, input, timers) %1 more</source>
+        <translation>; busy with its own work (painting, input, timers) %1 more</translation>
+    </message>
+    <message>
+        <source>painting the window</source>
+        <translation>painting the window</translation>
+    </message>
+    <message>
+        <source>handling input</source>
+        <translation>handling input</translation>
+    </message>
+    <message>
+        <source>running timers</source>
+        <translation>running timers</translation>
+    </message>
+    <message>
+        <source>busy with its own work</source>
+        <translation>busy with its own work</translation>
+    </message>
+    <message>
+        <source>worker %1 waits for the lock</source>
+        <translation>worker %1 waits for the lock</translation>
+    </message>
+    <message>
+        <source>held by worker %1 (unit %2)</source>
+        <translation>held by worker %1 (unit %2)</translation>
+    </message>
+    <message>
+        <source>held by worker %1</source>
+        <translation>held by worker %1</translation>
+    </message>
+    <message>
+        <source>handing the lock over</source>
+        <translation>handing the lock over</translation>
+    </message>
+    <message>
+        <source>worker %1 waits for the UI thread</source>
+        <translation>worker %1 waits for the UI thread</translation>
+    </message>
+    <message>
+        <source>showing line %1 (worker %2)</source>
+        <translation>showing line %1 (worker %2)</translation>
+    </message>
+    <message>
+        <source>showing line %1</source>
+        <translation>showing line %1</translation>
+    </message>
+    <message>
+        <source>running a closure for worker %1</source>
+        <translation>running a closure for worker %1</translation>
+    </message>
+    <message>
+        <source>running a closure</source>
+        <translation>running a closure</translation>
+    </message>
+    <message>
+        <source>not taken up by the UI thread yet</source>
+        <translation>not taken up by the UI thread yet</translation>
+    </message>
+    <message>
+        <source> ← </source>
+        <translation> ← </translation>
     </message>
 </context>
 </TS>

@@ -157,6 +157,10 @@
         <source>worker fault: it stops</source>
         <translation>工作线程故障：停止</translation>
     </message>
+    <message>
+        <source>UI thread&apos;s own work</source>
+        <translation>UI 线程自身的工作</translation>
+    </message>
 </context>
 <context>
     <name>TPresets</name>
@@ -436,6 +440,12 @@
         <source>Worker %1 stopped: %2</source>
         <translation>工作线程 %1 已停止：%2</translation>
     </message>
+    <message>
+        <source>%1
+Selected: %2</source>
+        <translation>%1
+已选中：%2</translation>
+    </message>
 </context>
 <context>
     <name>TTimeline</name>
@@ -626,6 +636,70 @@
     <message>
         <source>faults: an exception left its cycle, it stops until the next run</source>
         <translation>故障：异常跳出了循环，停止到下次运行</translation>
+    </message>
+    <message>
+        <source>; busy with its own work (painting, input, timers) %1 more</source>
+        <translation>；另有 %1 忙于自身的工作（绘制、输入、定时器）</translation>
+    </message>
+    <message>
+        <source>painting the window</source>
+        <translation>正在绘制窗口</translation>
+    </message>
+    <message>
+        <source>handling input</source>
+        <translation>正在处理输入</translation>
+    </message>
+    <message>
+        <source>running timers</source>
+        <translation>正在运行定时器</translation>
+    </message>
+    <message>
+        <source>busy with its own work</source>
+        <translation>忙于自身的工作</translation>
+    </message>
+    <message>
+        <source>worker %1 waits for the lock</source>
+        <translation>工作线程 %1 等待锁</translation>
+    </message>
+    <message>
+        <source>held by worker %1 (unit %2)</source>
+        <translation>锁由工作线程 %1 持有（单元 %2）</translation>
+    </message>
+    <message>
+        <source>held by worker %1</source>
+        <translation>锁由工作线程 %1 持有</translation>
+    </message>
+    <message>
+        <source>handing the lock over</source>
+        <translation>锁正在交接</translation>
+    </message>
+    <message>
+        <source>worker %1 waits for the UI thread</source>
+        <translation>工作线程 %1 等待 UI 线程</translation>
+    </message>
+    <message>
+        <source>showing line %1 (worker %2)</source>
+        <translation>正在显示第 %1 行（工作线程 %2）</translation>
+    </message>
+    <message>
+        <source>showing line %1</source>
+        <translation>正在显示第 %1 行</translation>
+    </message>
+    <message>
+        <source>running a closure for worker %1</source>
+        <translation>正在为工作线程 %1 执行一个闭包</translation>
+    </message>
+    <message>
+        <source>running a closure</source>
+        <translation>正在执行一个闭包</translation>
+    </message>
+    <message>
+        <source>not taken up by the UI thread yet</source>
+        <translation>UI 线程尚未接手</translation>
+    </message>
+    <message>
+        <source> ← </source>
+        <translation> ← </translation>
     </message>
 </context>
 </TS>
