@@ -26,13 +26,20 @@ TJJConsole::TJJConsole(std::FILE* AOut, std::FILE* AErr, const TJJMgtParams& APa
                 [this](std::int32_t AWorker, const std::string& AReport) { WorkerFaulted(AWorker, AReport); }),
       FJJMgt(plat::New<TJJMgt>(AParams))
 {
-    if (!ATracePath.empty()) {
-        auto File = std::make_unique<TJJTraceFile>(ATracePath, AParams.Workers);
+    std::unique_ptr<TJJTraceFile> File;
+    if (!ATracePath.empty())
+        File = std::make_unique<TJJTraceFile>(ATracePath, AParams.Workers);
+    if (File || AStats) {
         FRecorder = std::make_shared<TJJRecorder>(AParams.Workers);
         FJJMgt->SetObserver(FRecorder);
+    }
+    if (AStats)
+        FSummaries = std::make_shared<TJJSummaryFeed>();
+    if (File) {
         // A failed write is said on this thread, which it wakes.
         FTrace = std::make_unique<TJJTraceWriter>(FRecorder, std::move(File),
-                                                  [] { plat::TThread::WakeMainThread(); });
+                                                  [] { plat::TThread::WakeMainThread(); },
+                                                  TJJTraceWriter::CBacklogSpans, FSummaries);
     }
     FFrontEnd.Connect(*FJJMgt);
     FFrontEnd.SetUiDelay(AUiDelay);
@@ -218,6 +225,22 @@ TJJConsole::TWrite TJJConsole::WriteBounded(std::FILE* AFile, const std::string&
 #endif
 }
 
+std::optional<TJJRunSummary> TJJConsole::Summarize()
+{
+    if (!FSummaries)
+        return std::nullopt;
+    // The run's end was recorded before its hand-over reached this thread;
+    // whatever its workers record later is past the end.
+    if (FTrace)
+        FTrace->TakeNow();
+    else
+        FSummaries->Add(FRecorder->Take());
+    auto Summary = FSummaries->Summarize(FRecorder->Run());
+    if (Summary && FTrace)
+        FTrace->AddSummary(*Summary);
+    return Summary;
+}
+
 bool TJJConsole::WriteStats(std::int32_t ARun)
 {
     if (!FStats)
@@ -228,7 +251,19 @@ bool TJJConsole::WriteStats(std::int32_t ARun)
     std::snprintf(Line, sizeof Line,
                   "run %" PRId32 ": %.3f s, %" PRId32 " requests, %" PRId32 " failures, %.1f units/s\n", ARun,
                   Seconds, Stats.Requests, Stats.Failures, Seconds > 0 ? Stats.Finished / Seconds : 0.0);
-    switch (WriteBounded(FErr, Line)) {
+    std::string Text = Line;
+    const std::optional<TJJRunSummary> Summary = Summarize();
+    if (Summary && Summary->Known) {
+        std::snprintf(Line, sizeof Line, "ceiling: %.1f units/s (measured %.1f units/s)\n", Summary->Ceiling,
+                      Summary->Measured);
+    } else {
+        std::snprintf(Line, sizeof Line, "ceiling: unknown (measured %.1f units/s)\n",
+                      Summary ? Summary->Measured : 0.0);
+    }
+    Text += Line;
+    Text += std::string("bound by: ") + LimitName(Summary ? Summary->Limit : TJJLimit::lmUnknown) + ": " +
+            (Summary ? Summary->Sentence() : std::string("the run's spans were not recorded.")) + "\n";
+    switch (WriteBounded(FErr, Text)) {
     case TWrite::Written: return true;
     case TWrite::Dropped: FStatsError = "nobody reads it"; break;
     case TWrite::Closed: FStatsError = std::strerror(EPIPE); break;

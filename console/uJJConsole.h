@@ -17,10 +17,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "front/uJJFrontEnd.h"
 #include "platform/Object.h"
+#include "trace/uJJRunSummary.h"
 #include "trace/uJJTrace.h"
 #include "trace/uJJTraceFile.h"
 #include "trace/uJJTraceWriter.h"
@@ -44,8 +46,10 @@ public:
     static constexpr int CTraceDrainMs = TJJTraceWriter::CDrainMs;
 
     // Lines go to AOut; AErr gets the line of a run that ended with an
-    // error and, with AStats, one line per finished run: its duration,
-    // requests, failures and units per second. ATracePath, when not empty,
+    // error and, with AStats, three lines per finished run: its duration,
+    // requests, failures and units per second; the ceiling its knobs allow
+    // beside the rate it made; and what bound it (TJJRunSummary, from a
+    // recorder the console then keeps even without a trace). ATracePath, when not empty,
     // gets every run's trace (Chrome trace-event JSON, gzip-compressed when
     // it ends in ".gz"; see TJJTraceFile), written on a thread of its own
     // (TJJTraceWriter): the events stream into a file beside it every
@@ -54,7 +58,7 @@ public:
     // and for the last time once the workers are joined. Throws
     // std::runtime_error when it cannot be created; a later failure stops
     // the trace with one line on AErr and TraceFailed() true, and the runs
-    // go on. AUiDelay: the main thread's what-if time on each line
+    // go on. With AStats too, the trace carries each run's summary. AUiDelay: the main thread's what-if time on each line
     // (TJJFrontEnd::SetUiDelay).
     explicit TJJConsole(std::FILE* AOut, std::FILE* AErr = stderr, const TJJMgtParams& AParams = {},
                         bool AStats = false, const std::string& ATracePath = {},
@@ -86,6 +90,8 @@ private:
     void StartRun(bool AAfterRun);             // UI thread only
     // False when the line could not be written: the statistics are output.
     bool WriteStats(std::int32_t ARun);        // UI thread only
+    // With AStats, the summary of the run that just ended; UI thread only.
+    std::optional<TJJRunSummary> Summarize();
     // The trace's failure, if its writer had one since the last call: one
     // line on the error stream. UI thread only.
     void SayTraceFailure();
@@ -98,10 +104,13 @@ private:
     const bool FStats;
     TJJFrontEnd FFrontEnd;
     plat::Owned<TJJMgt> FJJMgt;
-    // Both null without a trace file. The recorder outlives the coordinator,
-    // so that the last wind-down is written after the join.
+    // Null without a trace file or AStats. It outlives the coordinator, so
+    // that the last wind-down is written after the join.
     std::shared_ptr<TJJRecorder> FRecorder;
-    std::unique_ptr<TJJTraceWriter> FTrace;
+    std::unique_ptr<TJJTraceWriter> FTrace;   // null without a trace file
+    // Null without AStats. Fed by the trace's thread when there is a trace,
+    // by this (the UI) thread otherwise.
+    std::shared_ptr<TJJSummaryFeed> FSummaries;
     std::atomic<bool> FStopRequested{false};
     // UI thread only.
     bool FRunEnded = false;
