@@ -1,0 +1,395 @@
+// Tests of the run summary (TJJRunSummary, TJJSummaryFeed) on runs laid out
+// here span by span: workers with fixed times for each step, a lock handed
+// on in the order asked for, after a fixed hand-off latency. The layout
+// keeps its own tally of what the summary should find, so the expected
+// numbers come from the knobs and the layout, not from the summary.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "trace/uJJEventStream.h"
+#include "trace/uJJRunSummary.h"
+#include "trace/uJJTrace.h"
+
+namespace {
+
+constexpr std::int64_t CUs = 1000;
+constexpr std::int64_t CMs = 1000 * CUs;
+// The model's stated promise: a run bound by the lock makes its ceiling
+// within this share.
+constexpr double CCeilingTolerance = 0.20;
+
+struct TKnobs {
+    const char* Name;
+    std::int32_t Workers;
+    std::int32_t Units;
+    std::int64_t Request;   // the lock held to ask for a unit
+    std::int64_t Work;
+    std::int64_t Report;    // the lock held to report it, Ui of it at its end
+    std::int64_t Ui;
+    std::int64_t Pause;
+    std::int64_t HandOff;   // from a release to the next take, a worker queued
+    std::int32_t FailEvery;
+    TJJLimit Limit;         // what should bind it
+};
+
+void PrintTo(const TKnobs& AKnobs, std::ostream* AOut)
+{
+    *AOut << AKnobs.Name;
+}
+
+// A laid-out run and the tally kept while laying it out, cut to the run.
+struct TLaidOut {
+    std::vector<TJJSpan> Spans;
+    TJJRunRecord Record;
+    std::int64_t Begin = 0, End = -1;
+    std::int64_t Held = 0, Ui = 0, HandOff = 0;
+    std::vector<TJJWorkerTime> PerWorker;
+    std::int64_t Cycles = 0, Done = 0;   // work spans inside the run, and those that finished
+};
+
+constexpr std::uint32_t CRun = 1;
+
+class TLayout {
+public:
+    explicit TLayout(const TKnobs& AKnobs) : K(AKnobs)
+    {
+        R.Record.Run = CRun;
+        R.PerWorker.resize(static_cast<std::size_t>(K.Workers));
+        Add(0, TJJSpanKind::skRunStart, 0, 0);
+    }
+
+    TLaidOut Run()
+    {
+        struct TWorker {
+            std::int64_t Arrives = 0;
+            bool Reporting = false, Stopped = false;
+            std::int32_t Unit = -1;
+            bool Fails = false;
+        };
+        std::vector<TWorker> Workers(static_cast<std::size_t>(K.Workers));
+        std::int32_t Free = K.Units, Finished = 0, Requests = 0;
+        std::int64_t Release = std::numeric_limits<std::int64_t>::min();
+        for (;;) {
+            // First come, first served: the worker that asked first.
+            TWorker* Next = nullptr;
+            std::int32_t Lane = 0;
+            for (std::size_t W = 0; W < Workers.size(); ++W)
+                if (!Workers[W].Stopped && (Next == nullptr || Workers[W].Arrives < Next->Arrives)) {
+                    Next = &Workers[W];
+                    Lane = static_cast<std::int32_t>(W) + 1;
+                }
+            if (Next == nullptr)
+                break;
+            const std::int64_t Asked = Next->Arrives;
+            const bool Queued = Asked <= Release;
+            const std::int64_t Take = Queued ? Release + K.HandOff : Asked;
+            if (Queued)
+                Tally(R.HandOff, Release, Take);
+            const std::int64_t Hold = Next->Reporting ? K.Report : K.Request;
+            const std::int64_t Let = Take + Hold;
+            Release = Let;
+            const TJJStatus Status = !Next->Reporting ? TJJStatus::jsGetData
+                                     : Next->Fails   ? TJJStatus::jsErr
+                                                     : TJJStatus::jsFinished;
+            Add(Lane, TJJSpanKind::skLockWait, Asked, Take, Next->Unit, Status);
+            Add(Lane, TJJSpanKind::skLockHeld, Take, Let, Next->Unit, Status);
+            TJJWorkerTime& Time = R.PerWorker[static_cast<std::size_t>(Lane - 1)];
+            Tally(Time.LockWait, Asked, Take);
+            Tally(R.Held, Take, Let);
+            if (!Next->Reporting) {
+                if (R.End < 0 || Take < R.End)
+                    ++Requests;
+                Tally(Time.Holding, Take, Let);
+                if (Free == 0) {
+                    Add(Lane, TJJSpanKind::skRequest, Asked, Let, -1, Status);
+                    Next->Stopped = true;
+                    Stopped[Lane] = Let;
+                    continue;
+                }
+                --Free;
+                Next->Unit = Requests;   // any index will do
+                Next->Fails = K.FailEvery > 0 && Requests % K.FailEvery == 0;
+                Add(Lane, TJJSpanKind::skRequest, Asked, Let, Next->Unit, Status);
+                Add(Lane, TJJSpanKind::skWork, Let, Let + K.Work, Next->Unit, Status, Next->Fails);
+                Tally(Time.Working, Let, Let + K.Work);
+                if (Inside(Let, Let + K.Work)) {
+                    ++R.Cycles;
+                    R.Done += Next->Fails ? 0 : 1;
+                }
+                Next->Arrives = Let + K.Work;
+                Next->Reporting = true;
+                continue;
+            }
+            // The report: its lines at the end of the hold, each a UI closure.
+            const std::int64_t UiFrom = Let - K.Ui;
+            Add(Lane, TJJSpanKind::skUiWait, UiFrom, Let, Next->Unit, Status);
+            Add(0, TJJSpanKind::skUiRun, UiFrom, Let);
+            Tally(Time.Holding, Take, UiFrom);
+            Tally(Time.HoldingUi, UiFrom, Let);
+            Tally(R.Ui, UiFrom, Let);
+            Add(Lane, TJJSpanKind::skReport, Asked, Let, Next->Unit, Status);
+            if (Next->Fails) {
+                ++Free;
+                ++R.Record.Stats.Failures;
+            } else if (++Finished == K.Units) {
+                R.End = Let;
+                Add(Lane, TJJSpanKind::skRunEnd, Let, Let);
+                R.Record.Stats.Finished = Finished;
+                R.Record.Stats.Requests = Requests;
+                // What was cut to the run before its end was known.
+                Recut();
+            }
+            Add(Lane, TJJSpanKind::skPause, Let, Let + K.Pause);
+            Tally(Time.Pausing, Let, Let + K.Pause);
+            Next->Arrives = Let + K.Pause;
+            Next->Reporting = false;
+            Next->Unit = -1;
+        }
+        for (std::int32_t W = 0; W < K.Workers; ++W) {
+            const auto Stop = Stopped.find(W + 1);
+            R.PerWorker[static_cast<std::size_t>(W)].Rest =
+                Stop == Stopped.end() ? 0 : R.End - std::min(R.End, Stop->second);
+        }
+        return R;
+    }
+
+private:
+    bool Inside(std::int64_t ABegin, std::int64_t AEnd) const { return ABegin >= R.Begin && (R.End < 0 || AEnd <= R.End); }
+
+    // AInto gets [ABegin, AEnd] cut to the run; the end, while unknown,
+    // cuts later (Recut).
+    void Tally(std::int64_t& AInto, std::int64_t ABegin, std::int64_t AEnd)
+    {
+        const std::int64_t To = R.End < 0 ? AEnd : std::min(AEnd, R.End);
+        const std::int64_t Part = std::max<std::int64_t>(0, To - std::max(ABegin, R.Begin));
+        AInto += Part;
+        Parts.push_back({&AInto, ABegin, AEnd, Part});
+    }
+    void Recut()
+    {
+        for (const TPart& P : Parts) {
+            const std::int64_t Now = std::max<std::int64_t>(0, std::min(P.End, R.End) - std::max(P.Begin, R.Begin));
+            *P.Into += Now - P.Counted;
+        }
+        Parts.clear();
+        // A work span still running at the end is no complete cycle.
+        R.Cycles = R.Done = 0;
+        for (const TJJSpan& S : R.Spans)
+            if (S.Kind == TJJSpanKind::skWork && Inside(S.Begin, S.End)) {
+                ++R.Cycles;
+                R.Done += S.Failed ? 0 : 1;
+            }
+    }
+
+    void Add(std::int32_t ALane, TJJSpanKind AKind, std::int64_t ABegin, std::int64_t AEnd, std::int32_t AUnit = -1,
+             TJJStatus AStatus = TJJStatus::jsGetData, bool AFailed = false)
+    {
+        TJJSpan S;
+        S.Begin = ABegin;
+        S.End = AEnd;
+        S.Lane = ALane;
+        S.Unit = AUnit;
+        S.Run = CRun;
+        S.Kind = AKind;
+        S.Status = AStatus;
+        S.Failed = AFailed;
+        R.Spans.push_back(S);
+    }
+
+    struct TPart {
+        std::int64_t* Into;
+        std::int64_t Begin, End, Counted;
+    };
+    const TKnobs K;
+    TLaidOut R;
+    std::vector<TPart> Parts;
+    std::map<std::int32_t, std::int64_t> Stopped;   // lane -> when its last request let the lock go
+};
+
+const TKnobs CRuns[] = {
+    // Eight workers for a lock held 3 ms a unit, cycles of 6 ms: the lock.
+    {"LockBound", 8, 120, 1 * CMs, 1 * CMs, 2 * CMs, CMs / 2, 2 * CMs, 100 * CUs, 0, TJJLimit::lmLock},
+    // The same, but the report's hold is nearly all waiting for the UI thread.
+    {"UiBound", 8, 120, 1 * CMs, 1 * CMs, 2 * CMs, 1800 * CUs, 2 * CMs, 100 * CUs, 0, TJJLimit::lmUiThread},
+    // Two workers pausing 10 ms after a short unit; failures add cycles.
+    {"PauseBound", 2, 60, 100 * CUs, 1 * CMs, 200 * CUs, 100 * CUs, 10 * CMs, 10 * CUs, 7, TJJLimit::lmPauses},
+    // Two workers working 10 ms on each unit and pausing 1.
+    {"WorkBound", 2, 60, 100 * CUs, 10 * CMs, 200 * CUs, 100 * CUs, 1 * CMs, 10 * CUs, 0, TJJLimit::lmWork},
+    // One worker, no pause, nothing to wait for: its own cycle, all work.
+    {"OneWorker", 1, 30, 50 * CUs, 2 * CMs, 100 * CUs, 50 * CUs, 0, 10 * CUs, 4, TJJLimit::lmWork},
+};
+
+class RunSummaryOf : public ::testing::TestWithParam<TKnobs> {};
+
+TEST_P(RunSummaryOf, FindsTheLayoutsTimesCeilingAndLimit)
+{
+    const TKnobs& K = GetParam();
+    const TLaidOut L = TLayout(K).Run();
+    ASSERT_GT(L.End, 0) << "the layout never finished its units";
+    const TJJRunSummary S = TJJRunSummary::Of(L.Spans, L.Record, K.Workers);
+    ASSERT_TRUE(S.Known);
+    EXPECT_EQ(S.Length(), L.End - L.Begin);
+    EXPECT_EQ(S.Finished, K.Units);
+
+    // The lock, per finished unit.
+    EXPECT_EQ(S.LockHeldPerUnit, L.Held / K.Units);
+    EXPECT_EQ(S.LockUiPerUnit, L.Ui / K.Units);
+    EXPECT_EQ(S.HandOffPerUnit, L.HandOff / K.Units);
+    EXPECT_EQ(S.UiBusy, L.Ui);
+
+    // A cycle per finished unit: each step's fixed time, as many cycles as
+    // the finished units took.
+    ASSERT_GT(L.Done, 0);
+    const auto PerUnit = [&](std::int64_t ANs) { return ANs * L.Cycles / L.Done; };
+    EXPECT_EQ(S.CyclePause, PerUnit(K.Pause));
+    EXPECT_EQ(S.CycleWork, PerUnit(K.Request + K.Work + K.Report));
+
+    const double LockCeiling = 1e9 / static_cast<double>(L.Held / K.Units + L.HandOff / K.Units);
+    const double WorkerCeiling = 1e9 * K.Workers / static_cast<double>(S.CyclePause + S.CycleWork);
+    EXPECT_DOUBLE_EQ(S.LockCeiling, LockCeiling);
+    EXPECT_DOUBLE_EQ(S.WorkerCeiling, WorkerCeiling);
+    EXPECT_DOUBLE_EQ(S.Ceiling, std::min(LockCeiling, WorkerCeiling));
+    const double Measured = 1e9 * K.Units / static_cast<double>(L.End - L.Begin);
+    EXPECT_DOUBLE_EQ(S.Measured, Measured);
+    EXPECT_EQ(S.Limit, K.Limit) << LimitName(S.Limit) << ": " << S.Sentence();
+    // What the model promises: a run bound by the lock goes at its ceiling.
+    if (K.Limit == TJJLimit::lmLock || K.Limit == TJJLimit::lmUiThread) {
+        EXPECT_NEAR(Measured, S.Ceiling, CCeilingTolerance * S.Ceiling);
+    }
+
+    // Each worker's time adds up to the run: what it did, and after it
+    // stopped, nothing.
+    ASSERT_EQ(S.PerWorker.size(), static_cast<std::size_t>(K.Workers));
+    for (std::size_t W = 0; W < S.PerWorker.size(); ++W) {
+        SCOPED_TRACE("worker " + std::to_string(W + 1));
+        const TJJWorkerTime& Got = S.PerWorker[W];
+        const TJJWorkerTime& Want = L.PerWorker[W];
+        EXPECT_EQ(Got.Working, Want.Working);
+        EXPECT_EQ(Got.LockWait, Want.LockWait);
+        EXPECT_EQ(Got.Holding, Want.Holding);
+        EXPECT_EQ(Got.HoldingUi, Want.HoldingUi);
+        EXPECT_EQ(Got.Pausing, Want.Pausing);
+        EXPECT_EQ(Got.Rest, Want.Rest);
+        EXPECT_NEAR(S.Share(Got.Working) + S.Share(Got.LockWait) + S.Share(Got.Holding) + S.Share(Got.HoldingUi) +
+                        S.Share(Got.Pausing) + S.Share(Want.Rest),
+                    1.0, 1e-9);
+    }
+
+    // The sentence names the numbers of what bound the run.
+    const std::string Sentence = S.Sentence();
+    const bool ByLock = K.Limit == TJJLimit::lmLock || K.Limit == TJJLimit::lmUiThread;
+    EXPECT_NE(Sentence.find(ByLock ? "whatever the number of workers" : "pausing"), std::string::npos) << Sentence;
+    char Rate[32];
+    std::snprintf(Rate, sizeof Rate, "at most %.0f units/s", S.Ceiling);
+    EXPECT_NE(Sentence.find(Rate), std::string::npos) << Sentence;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RunSummaryOf, ::testing::ValuesIn(CRuns),
+                         [](const ::testing::TestParamInfo<TKnobs>& AInfo) { return std::string(AInfo.param.Name); });
+
+TJJRunSummary Summary(const std::vector<TJJSpan>& ASpans, const TLaidOut& AL, std::int32_t AWorkers)
+{
+    return TJJRunSummary::Of(ASpans, AL.Record, AWorkers);
+}
+
+// Spans of other runs around it change nothing; without its start or end
+// the run has no ceiling, and says so.
+TEST(RunSummary, KeepsToItsRun)
+{
+    const TKnobs& K = CRuns[0];
+    const TLaidOut L = TLayout(K).Run();
+    const TJJRunSummary Alone = Summary(L.Spans, L, K.Workers);
+
+    // The same run once more, later, as run 2: the first is unchanged.
+    std::vector<TJJSpan> Two = L.Spans;
+    const std::int64_t Later = L.End + 50 * CMs;
+    for (TJJSpan S : L.Spans) {
+        S.Begin += Later;
+        S.End += Later;
+        S.Run = 2;
+        Two.push_back(S);
+    }
+    const TJJRunSummary First = Summary(Two, L, K.Workers);
+    EXPECT_EQ(First.Length(), Alone.Length());
+    EXPECT_EQ(First.LockPerUnit(), Alone.LockPerUnit());
+    EXPECT_EQ(First.CyclePerUnit(), Alone.CyclePerUnit());
+    EXPECT_EQ(First.PerWorker[0].Working, Alone.PerWorker[0].Working);
+    TJJRunRecord Second = L.Record;
+    Second.Run = 2;
+    const TJJRunSummary Next = TJJRunSummary::Of(Two, Second, K.Workers);
+    EXPECT_EQ(Next.Begin, Alone.Begin + Later);
+    EXPECT_EQ(Next.LockHeldPerUnit, Alone.LockHeldPerUnit);
+
+    for (const TJJSpanKind Missing : {TJJSpanKind::skRunStart, TJJSpanKind::skRunEnd}) {
+        std::vector<TJJSpan> Cut;
+        std::copy_if(L.Spans.begin(), L.Spans.end(), std::back_inserter(Cut),
+                     [&](const TJJSpan& S) { return S.Kind != Missing; });
+        const TJJRunSummary S = Summary(Cut, L, K.Workers);
+        EXPECT_FALSE(S.Known);
+        EXPECT_EQ(S.Limit, TJJLimit::lmUnknown);
+        EXPECT_EQ(S.Length(), 0);
+    }
+}
+
+// The feed gets a run in batches, in whatever order the lanes came, and
+// summarizes it as the whole; a second run after it starts afresh.
+TEST(SummaryFeed, SummarizesARunTakenInBatches)
+{
+    const TKnobs& K = CRuns[2];
+    const TLaidOut L = TLayout(K).Run();
+    const TJJRunSummary Whole = Summary(L.Spans, L, K.Workers);
+    TJJSummaryFeed Feed;
+    TJJTrace Batch;
+    Batch.Workers = K.Workers;
+    for (std::size_t I = 0; I < L.Spans.size(); ++I) {
+        Batch.Spans.push_back(L.Spans[L.Spans.size() - 1 - I]);
+        if (Batch.Spans.size() == 7) {
+            Feed.Add(Batch);
+            Batch.Spans.clear();
+        }
+    }
+    EXPECT_FALSE(Feed.Summarize(CRun)) << "a run summarized before its record came";
+    Batch.Runs.push_back(L.Record);
+    Feed.Add(Batch);
+    const auto Got = Feed.Summarize(CRun);
+    ASSERT_TRUE(Got);
+    EXPECT_TRUE(Got->Known);
+    EXPECT_EQ(Got->LockPerUnit(), Whole.LockPerUnit());
+    EXPECT_EQ(Got->CyclePerUnit(), Whole.CyclePerUnit());
+    EXPECT_EQ(Got->Limit, Whole.Limit);
+    EXPECT_FALSE(Feed.Summarize(CRun)) << "a run summarized twice";
+}
+
+// The trace's summary event: on the lock's track at the run's end, with the
+// limit and the numbers.
+TEST(RunSummary, TraceEventCarriesTheNumbers)
+{
+    const TKnobs& K = CRuns[1];
+    const TLaidOut L = TLayout(K).Run();
+    const TJJRunSummary S = Summary(L.Spans, L, K.Workers);
+    const auto Event = nlohmann::json::parse(TJJEventStream::SummaryEvent(S), nullptr, false);
+    ASSERT_FALSE(Event.is_discarded());
+    EXPECT_EQ(Event["ph"], "i");
+    EXPECT_EQ(Event["tid"], TJJEventStream::CLockTid);
+    EXPECT_DOUBLE_EQ(Event["ts"].get<double>(), static_cast<double>(L.End) / 1000.0);
+    EXPECT_EQ(Event["args"]["run"], CRun);
+    EXPECT_EQ(Event["args"]["bound by"], "UI thread");
+    EXPECT_NEAR(Event["args"]["ceiling"].get<double>(), S.Ceiling, 0.001);
+    EXPECT_NEAR(Event["args"]["lock per unit"].get<double>(), static_cast<double>(S.LockPerUnit()) / 1000.0, 0.001);
+
+    TJJRunSummary Unknown;
+    EXPECT_TRUE(TJJEventStream::SummaryEvent(Unknown).empty());
+}
+
+}  // namespace
