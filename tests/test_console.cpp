@@ -318,11 +318,13 @@ TEST(Console, KnobsShapeTheRunAndStatsGoToStderr)
         EXPECT_GE(Failures, 2);
         EXPECT_LE(Failures, Last.Requests / 4);
     }
+    // Each run's stats line, then its ceiling and what bound it.
     const std::string& Err = C.Stderr();
-    EXPECT_EQ(std::count(Err.begin(), Err.end(), '\n'), 2) << Err;
+    EXPECT_EQ(std::count(Err.begin(), Err.end(), '\n'), 6) << Err;
     EXPECT_EQ(Err.rfind("run 1: ", 0), 0u) << Err;
     EXPECT_NE(Err.find("\nrun 2: "), std::string::npos) << Err;
-    EXPECT_NE(Err.find(" units/s\n"), std::string::npos) << Err;
+    EXPECT_NE(Err.find(" units/s\nceiling: "), std::string::npos) << Err;
+    EXPECT_NE(Err.find(" units/s)\nbound by: "), std::string::npos) << Err;
 }
 
 // --stats and each run's last count line give the requests the run had made
@@ -348,6 +350,9 @@ TEST(Console, StatsAndCountLinesCountEveryRequest)
     std::map<int, int> StatsRequests;   // run -> what --stats says
     std::istringstream Err(C.Stderr());
     for (std::string Line; std::getline(Err, Line);) {
+        // The ceiling and bound-by lines that follow each stats line.
+        if (Line.rfind("ceiling: ", 0) == 0 || Line.rfind("bound by: ", 0) == 0)
+            continue;
         int Run = 0, Requests = 0;
         double Seconds = 0;
         ASSERT_EQ(std::sscanf(Line.c_str(), "run %d: %lf s, %d requests", &Run, &Seconds, &Requests), 3) << Line;
@@ -458,6 +463,104 @@ INSTANTIATE_TEST_SUITE_P(
                                                  "--pause-ms", "0"}, 3, true},
                     TTraceCase{"SlowWorkGzip", {"--work-ms", "3", "--units", "40"}, 5, true}),
     [](const testing::TestParamInfo<TTraceCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+// --stats names what bound each run and the ceiling its knobs allow. When
+// the lock (or the UI thread, waited for under it) bound the run, the rate
+// it made is the ceiling within the model's stated tolerance; a run bound
+// by its workers' cycles goes below theirs by whatever the waits for the
+// lock took, so only its limit is checked. With a trace too, the trace's
+// thread feeds the summary and the file carries it at the run's end.
+constexpr double CCeilingTolerance = 0.20;
+
+struct TCeilingCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::string Limit;   // what bound it: "pauses", "work", "lock" or "UI thread"
+    bool Trace = false;
+};
+
+void PrintTo(const TCeilingCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class ConsoleCeiling : public testing::TestWithParam<TCeilingCase> {};
+
+TEST_P(ConsoleCeiling, NamesTheLimitAndTheLockBoundRateMeetsItsCeiling)
+{
+    const TCeilingCase& Case = GetParam();
+    const std::string Path = testing::TempDir() + "jjdemo-ceiling-" + Case.Name + ".json";
+    std::vector<std::string> Args = Case.Args;
+    Args.insert(Args.end(), {"--stats", "--runs", "2"});
+    if (Case.Trace)
+        Args.insert(Args.end(), {"--trace", Path});
+    TChild C(CConsole, Args);
+    std::vector<std::string> Out;
+    ASSERT_TRUE(C.ReadAllLines(Out, Deadline()));
+    const auto Status = C.Wait(Deadline());
+    ASSERT_TRUE(Status);
+    ASSERT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 0) << C.Stderr();
+
+    std::istringstream Err(C.Stderr());
+    std::vector<std::string> Lines;
+    for (std::string Line; std::getline(Err, Line);)
+        Lines.push_back(Line);
+    ASSERT_EQ(Lines.size(), 6u) << C.Stderr();
+    std::vector<double> Ceilings;
+    for (std::size_t R = 0; R < 2; ++R) {
+        SCOPED_TRACE("run " + std::to_string(R + 1));
+        const std::string& Stats = Lines[3 * R];
+        const std::string& Ceiling = Lines[3 * R + 1];
+        const std::string& Bound = Lines[3 * R + 2];
+        EXPECT_EQ(Stats.rfind("run " + std::to_string(R + 1) + ": ", 0), 0u) << Stats;
+        double Predicted = 0, Measured = 0;
+        ASSERT_EQ(std::sscanf(Ceiling.c_str(), "ceiling: %lf units/s (measured %lf units/s)", &Predicted, &Measured), 2)
+            << Ceiling;
+        Ceilings.push_back(Predicted);
+        const std::string Prefix = "bound by: ";
+        ASSERT_EQ(Bound.rfind(Prefix, 0), 0u) << Bound;
+        const std::size_t Colon = Bound.find(": ", Prefix.size());
+        ASSERT_NE(Colon, std::string::npos) << Bound;
+        EXPECT_EQ(Bound.substr(Prefix.size(), Colon - Prefix.size()), Case.Limit) << Bound;
+        EXPECT_GT(Bound.size(), Colon + 2) << "no sentence: " << Bound;
+        EXPECT_GT(Measured, 0);
+        if (Case.Limit == "lock" || Case.Limit == "UI thread") {
+            EXPECT_NEAR(Measured, Predicted, CCeilingTolerance * Predicted) << Bound;
+        }
+    }
+    if (!Case.Trace)
+        return;
+    const auto Doc = tracecheck::ReadTrace(Path);
+    ASSERT_TRUE(Doc) << "not JSON: " << Path;
+    EXPECT_TRUE(tracecheck::CheckTrace(*Doc, runcheck::SplitRuns(Out), 20));
+    EXPECT_TRUE(tracecheck::CheckViewerReading(*Doc, 20));
+    std::map<int, const nlohmann::json*> Summaries;   // run -> its summary's args
+    for (const auto& E : (*Doc)["traceEvents"])
+        if (E.value("name", "") == "run summary")
+            Summaries[E["args"]["run"].get<int>()] = &E["args"];
+    ASSERT_EQ(Summaries.size(), 2u);
+    for (int Run = 1; Run <= 2; ++Run) {
+        const auto& Args2 = *Summaries[Run];
+        EXPECT_EQ(Args2["bound by"], Case.Limit);
+        // The same numbers as the line, which has one decimal.
+        EXPECT_NEAR(Args2["ceiling"].get<double>(), Ceilings[static_cast<std::size_t>(Run - 1)], 0.05);
+    }
+    if (!HasFailure())
+        std::remove(Path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ConsoleCeiling,
+    testing::Values(TCeilingCase{"Designed", {"--units", "40"}, "pauses"},
+                    // 5 ms a line under the lock, but five workers pausing 100 ms.
+                    TCeilingCase{"SlowWindow", {"--ui-ms", "5", "--units", "40"}, "pauses"},
+                    TCeilingCase{"SlowWindowTwentyWorkers", {"--ui-ms", "5", "--workers", "20", "--units", "40"}, "UI thread"},
+                    // Nothing but the hand-overs between the workers' cycles.
+                    TCeilingCase{"NoPause", {"--pause-ms", "0"}, "UI thread"},
+                    TCeilingCase{"SlowWorkTwentyWorkers", {"--work-ms", "30", "--workers", "20", "--units", "60"}, "pauses"},
+                    TCeilingCase{"SlowWindowTwentyWorkersTraced",
+                                 {"--ui-ms", "5", "--workers", "20", "--units", "40"}, "UI thread", true}),
+    [](const testing::TestParamInfo<TCeilingCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(Console, UnwritableTraceFileIsOneLineAndExitTwo)
 {
