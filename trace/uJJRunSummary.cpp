@@ -1,10 +1,9 @@
 #include "trace/uJJRunSummary.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstdio>
 #include <limits>
-#include <map>
+#include <tuple>
 #include <utility>
 
 #include "trace/uJJStory.h"
@@ -110,13 +109,17 @@ TJJRunSummary TJJRunSummary::Of(const std::vector<TJJSpan>& ASpans, const TJJRun
 
     // Each call's wait for the lock, by lane and start: a call and its wait
     // begin together.
-    std::map<std::pair<std::int32_t, std::int64_t>, std::int64_t> CallWaits;
+    using TWait = std::tuple<std::int32_t, std::int64_t, std::int64_t>;   // lane, start, length
+    std::vector<TWait> CallWaits;
     for (const TJJSpan& S : ASpans)
-        if (S.Kind == TJJSpanKind::skLockWait)
-            CallWaits[{S.Lane, S.Begin}] = S.End - S.Begin;
+        if (S.Kind == TJJSpanKind::skLockWait && Complete(S))
+            CallWaits.emplace_back(S.Lane, S.Begin, S.End - S.Begin);
+    std::sort(CallWaits.begin(), CallWaits.end());
     const auto Outside = [&](const TJJSpan& ACall) {
-        const auto Wait = CallWaits.find({ACall.Lane, ACall.Begin});
-        return ACall.End - ACall.Begin - (Wait == CallWaits.end() ? 0 : Wait->second);
+        const auto Wait = std::lower_bound(CallWaits.begin(), CallWaits.end(), TWait{ACall.Lane, ACall.Begin, 0});
+        const bool Found = Wait != CallWaits.end() && std::get<0>(*Wait) == ACall.Lane &&
+                           std::get<1>(*Wait) == ACall.Begin;
+        return ACall.End - ACall.Begin - (Found ? std::get<2>(*Wait) : 0);
     };
 
     std::int64_t Held = 0, HeldUi = 0;
@@ -236,18 +239,31 @@ void TJJSummaryFeed::Add(const TJJTrace& ATrace)
 
 std::optional<TJJRunSummary> TJJSummaryFeed::Summarize(std::uint32_t ARun)
 {
-    std::lock_guard Guard(FLock);
-    const auto Record =
-        std::find_if(FRuns.begin(), FRuns.end(), [&](const TJJRunRecord& ARecord) { return ARecord.Run == ARun; });
-    if (Record == FRuns.end())
-        return std::nullopt;
-    TJJRunSummary Result = TJJRunSummary::Of(FSpans, *Record, FWorkers);
-    FRuns.erase(FRuns.begin(), Record + 1);
+    // The spans are worked on outside the lock, so that a taker's Add
+    // meanwhile waits only for the swaps.
+    std::vector<TJJSpan> Spans;
+    TJJRunRecord Record;
+    std::int32_t Workers = 0;
+    {
+        std::lock_guard Guard(FLock);
+        const auto Found = std::find_if(FRuns.begin(), FRuns.end(),
+                                        [&](const TJJRunRecord& ARecord) { return ARecord.Run == ARun; });
+        if (Found == FRuns.end())
+            return std::nullopt;
+        Record = *Found;
+        FRuns.erase(FRuns.begin(), Found + 1);
+        Spans.swap(FSpans);
+        Workers = FWorkers;
+    }
+    TJJRunSummary Result = TJJRunSummary::Of(Spans, Record, Workers);
     // What the next run may still need: spans that reach past this one's
     // end (a hold released after it, a worker's last pause).
     if (Result.End > 0)
-        std::erase_if(FSpans, [&](const TJJSpan& S) { return S.End < Result.End; });
+        std::erase_if(Spans, [&](const TJJSpan& S) { return S.End < Result.End; });
     else
-        std::erase_if(FSpans, [&](const TJJSpan& S) { return S.Run <= ARun; });
+        std::erase_if(Spans, [&](const TJJSpan& S) { return S.Run <= ARun; });
+    std::lock_guard Guard(FLock);
+    Spans.insert(Spans.end(), FSpans.begin(), FSpans.end());
+    FSpans.swap(Spans);
     return Result;
 }

@@ -15,9 +15,12 @@
 //
 // TJJSummaryFeed gathers the spans of the run in progress for it, from
 // whichever thread takes them from the recorder (the console's, or a trace
-// writer's): Add and Summarize may be called from any thread, each under
-// the feed's own lock. It holds the spans since the last run summarized: a
-// dozen or so (32 bytes each) per request.
+// writer's): Add from any thread, under the feed's own lock; Summarize from
+// one thread at a time (the one that learns of the runs' ends), which
+// works on the spans outside that lock: a second one at once would find
+// them gone and summarize its run from less. The feed holds the spans
+// since the last run summarized: a dozen or so (32 bytes each) per
+// request.
 #pragma once
 
 #include <cstdint>
