@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -475,7 +476,12 @@ constexpr double CCeilingTolerance = 0.20;
 struct TCeilingCase {
     const char* Name;
     std::vector<std::string> Args;
-    std::string Limit;   // what bound it: "pauses", "work", "lock" or "UI thread"
+    // What may have bound it: "pauses", "work", "lock" or "UI thread".
+    // Without pauses the lock does; whether its holders spend most of it
+    // waiting for the UI thread or on their own bookkeeping depends on how
+    // fast a thread wakes against how fast the holder runs (slow under a
+    // sanitizer), so that case takes either.
+    std::set<std::string> Limits;
     bool Trace = false;
 };
 
@@ -506,7 +512,7 @@ TEST_P(ConsoleCeiling, NamesTheLimitAndTheLockBoundRateMeetsItsCeiling)
     for (std::string Line; std::getline(Err, Line);)
         Lines.push_back(Line);
     ASSERT_EQ(Lines.size(), 6u) << C.Stderr();
-    std::vector<double> Ceilings;
+    std::vector<std::string> Limits, Ceilings;
     for (std::size_t R = 0; R < 2; ++R) {
         SCOPED_TRACE("run " + std::to_string(R + 1));
         const std::string& Stats = Lines[3 * R];
@@ -516,15 +522,17 @@ TEST_P(ConsoleCeiling, NamesTheLimitAndTheLockBoundRateMeetsItsCeiling)
         double Predicted = 0, Measured = 0;
         ASSERT_EQ(std::sscanf(Ceiling.c_str(), "ceiling: %lf units/s (measured %lf units/s)", &Predicted, &Measured), 2)
             << Ceiling;
-        Ceilings.push_back(Predicted);
+        Ceilings.push_back(Ceiling.substr(std::strlen("ceiling: "), Ceiling.find(' ', std::strlen("ceiling: ")) - std::strlen("ceiling: ")));
         const std::string Prefix = "bound by: ";
         ASSERT_EQ(Bound.rfind(Prefix, 0), 0u) << Bound;
         const std::size_t Colon = Bound.find(": ", Prefix.size());
         ASSERT_NE(Colon, std::string::npos) << Bound;
-        EXPECT_EQ(Bound.substr(Prefix.size(), Colon - Prefix.size()), Case.Limit) << Bound;
+        const std::string Limit = Bound.substr(Prefix.size(), Colon - Prefix.size());
+        Limits.push_back(Limit);
+        EXPECT_EQ(Case.Limits.count(Limit), 1u) << Bound;
         EXPECT_GT(Bound.size(), Colon + 2) << "no sentence: " << Bound;
         EXPECT_GT(Measured, 0);
-        if (Case.Limit == "lock" || Case.Limit == "UI thread") {
+        if (Limit == "lock" || Limit == "UI thread") {
             EXPECT_NEAR(Measured, Predicted, CCeilingTolerance * Predicted) << Bound;
         }
     }
@@ -541,9 +549,12 @@ TEST_P(ConsoleCeiling, NamesTheLimitAndTheLockBoundRateMeetsItsCeiling)
     ASSERT_EQ(Summaries.size(), 2u);
     for (int Run = 1; Run <= 2; ++Run) {
         const auto& Args2 = *Summaries[Run];
-        EXPECT_EQ(Args2["bound by"], Case.Limit);
-        // The same numbers as the line, which has one decimal.
-        EXPECT_NEAR(Args2["ceiling"].get<double>(), Ceilings[static_cast<std::size_t>(Run - 1)], 0.05);
+        const auto R = static_cast<std::size_t>(Run - 1);
+        EXPECT_EQ(Args2["bound by"], Limits[R]);
+        // The same number as the line, which has one decimal.
+        char Ceiling[32];
+        std::snprintf(Ceiling, sizeof Ceiling, "%.1f", Args2["ceiling"].get<double>());
+        EXPECT_EQ(Ceiling, Ceilings[R]);
     }
     if (!HasFailure())
         std::remove(Path.c_str());
@@ -551,15 +562,17 @@ TEST_P(ConsoleCeiling, NamesTheLimitAndTheLockBoundRateMeetsItsCeiling)
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ConsoleCeiling,
-    testing::Values(TCeilingCase{"Designed", {"--units", "40"}, "pauses"},
+    testing::Values(TCeilingCase{"Designed", {"--units", "40"}, {"pauses"}},
                     // 5 ms a line under the lock, but five workers pausing 100 ms.
-                    TCeilingCase{"SlowWindow", {"--ui-ms", "5", "--units", "40"}, "pauses"},
-                    TCeilingCase{"SlowWindowTwentyWorkers", {"--ui-ms", "5", "--workers", "20", "--units", "40"}, "UI thread"},
-                    // Nothing but the hand-overs between the workers' cycles.
-                    TCeilingCase{"NoPause", {"--pause-ms", "0"}, "UI thread"},
-                    TCeilingCase{"SlowWorkTwentyWorkers", {"--work-ms", "30", "--workers", "20", "--units", "60"}, "pauses"},
+                    TCeilingCase{"SlowWindow", {"--ui-ms", "5", "--units", "40"}, {"pauses"}},
+                    TCeilingCase{"SlowWindowTwentyWorkers", {"--ui-ms", "5", "--workers", "20", "--units", "40"},
+                                 {"UI thread"}},
+                    // Nothing between the workers' turns at the lock.
+                    TCeilingCase{"NoPause", {"--pause-ms", "0"}, {"UI thread", "lock"}},
+                    TCeilingCase{"SlowWorkTwentyWorkers", {"--work-ms", "30", "--workers", "20", "--units", "60"},
+                                 {"pauses"}},
                     TCeilingCase{"SlowWindowTwentyWorkersTraced",
-                                 {"--ui-ms", "5", "--workers", "20", "--units", "40"}, "UI thread", true}),
+                                 {"--ui-ms", "5", "--workers", "20", "--units", "40"}, {"UI thread"}, true}),
     [](const testing::TestParamInfo<TCeilingCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(Console, UnwritableTraceFileIsOneLineAndExitTwo)
