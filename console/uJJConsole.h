@@ -49,8 +49,9 @@ public:
     // error and, with AStats, three lines per finished run: its duration,
     // requests, failures and units per second; the ceiling its knobs allow
     // beside the rate it made; and what bound it (TJJRunSummary, from a
-    // recorder the console then keeps even without a trace). ATracePath, when not empty,
-    // gets every run's trace (Chrome trace-event JSON, gzip-compressed when
+    // recorder the console then keeps even without a trace, holding a
+    // run's spans until its end). ATracePath, when not empty, gets every
+    // run's trace (Chrome trace-event JSON, gzip-compressed when
     // it ends in ".gz"; see TJJTraceFile), written on a thread of its own
     // (TJJTraceWriter): the events stream into a file beside it every
     // CTraceDrainMs, the path is replaced by a complete copy at each run's
@@ -58,7 +59,8 @@ public:
     // and for the last time once the workers are joined. Throws
     // std::runtime_error when it cannot be created; a later failure stops
     // the trace with one line on AErr and TraceFailed() true, and the runs
-    // go on. With AStats too, the trace carries each run's summary. AUiDelay: the main thread's what-if time on each line
+    // go on. With AStats too, the trace carries each run's summary.
+    // AUiDelay: the main thread's what-if time on each line
     // (TJJFrontEnd::SetUiDelay).
     explicit TJJConsole(std::FILE* AOut, std::FILE* AErr = stderr, const TJJMgtParams& AParams = {},
                         bool AStats = false, const std::string& ATracePath = {},

@@ -522,7 +522,8 @@ TEST_P(ConsoleCeiling, NamesTheLimitAndTheLockBoundRateMeetsItsCeiling)
         double Predicted = 0, Measured = 0;
         ASSERT_EQ(std::sscanf(Ceiling.c_str(), "ceiling: %lf units/s (measured %lf units/s)", &Predicted, &Measured), 2)
             << Ceiling;
-        Ceilings.push_back(Ceiling.substr(std::strlen("ceiling: "), Ceiling.find(' ', std::strlen("ceiling: ")) - std::strlen("ceiling: ")));
+        const std::size_t Number = std::strlen("ceiling: ");
+        Ceilings.push_back(Ceiling.substr(Number, Ceiling.find(' ', Number) - Number));
         const std::string Prefix = "bound by: ";
         ASSERT_EQ(Bound.rfind(Prefix, 0), 0u) << Bound;
         const std::size_t Colon = Bound.find(": ", Prefix.size());

@@ -165,7 +165,10 @@ public:
     }
 
 private:
-    bool Inside(std::int64_t ABegin, std::int64_t AEnd) const { return ABegin >= R.Begin && (R.End < 0 || AEnd <= R.End); }
+    bool Inside(std::int64_t ABegin, std::int64_t AEnd) const
+    {
+        return ABegin >= R.Begin && (R.End < 0 || AEnd <= R.End);
+    }
 
     // AInto gets [ABegin, AEnd] cut to the run; the end, while unknown,
     // cuts later (Recut).

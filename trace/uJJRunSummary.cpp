@@ -218,7 +218,8 @@ std::string TJJRunSummary::Sentence() const
                " whatever the number of workers; " + Made;
     case TJJLimit::lmPauses:
     case TJJLimit::lmWork: {
-        const std::string Who = Workers == 1 ? std::string("the worker") : "each of the " + std::to_string(Workers) + " workers";
+        const std::string Who =
+            Workers == 1 ? std::string("the worker") : "each of the " + std::to_string(Workers) + " workers";
         return Who + " took " + Ms(CyclePerUnit()) + " per unit besides waiting for the lock, " + Ms(CyclePause) +
                " of it pausing and " + Ms(CycleWork) + " asking, working and reporting: at most " +
                Rate(WorkerCeiling) + " with " + std::to_string(Workers) + (Workers == 1 ? " worker; " : " workers; ") +
