@@ -345,6 +345,33 @@ TEST(RunSummary, KeepsToItsRun)
     }
 }
 
+// Taken before the hold that ended the run was recorded (its worker records
+// it as it lets the lock go, after the end has reached the UI thread): the
+// hold still counts, from the wait that led to it to the run's end.
+TEST(RunSummary, CountsTheHoldStillOpenAtTheEnd)
+{
+    const TKnobs& K = CRuns[1];
+    const TLaidOut L = TLayout(K).Run();
+    const TJJRunSummary Whole = Summary(L.Spans, L, K.Workers);
+    std::vector<TJJSpan> Taken;
+    std::int32_t Dropped = 0;
+    for (const TJJSpan& S : L.Spans) {
+        if (S.Kind == TJJSpanKind::skLockHeld && S.Begin < L.End && S.End >= L.End) {
+            ++Dropped;
+            continue;
+        }
+        Taken.push_back(S);
+    }
+    ASSERT_EQ(Dropped, 1);
+    const TJJRunSummary Early = Summary(Taken, L, K.Workers);
+    EXPECT_EQ(Early.LockHeldPerUnit, Whole.LockHeldPerUnit);
+    EXPECT_EQ(Early.LockUiPerUnit, Whole.LockUiPerUnit);
+    for (std::size_t W = 0; W < Whole.PerWorker.size(); ++W) {
+        EXPECT_EQ(Early.PerWorker[W].Holding, Whole.PerWorker[W].Holding) << "worker " << W + 1;
+        EXPECT_EQ(Early.PerWorker[W].Rest, Whole.PerWorker[W].Rest) << "worker " << W + 1;
+    }
+}
+
 // The feed gets a run in batches, in whatever order the lanes came, and
 // summarizes it as the whole; a second run after it starts afresh.
 TEST(SummaryFeed, SummarizesARunTakenInBatches)

@@ -171,6 +171,22 @@ TJJRunSummary TJJRunSummary::Of(const std::vector<TJJSpan>& ASpans, const TJJRun
         default: break;
         }
     }
+    // A hold still open when the spans were taken (the one that ended the
+    // run is recorded as its worker lets the lock go, after the run's end
+    // has reached the UI thread): its wait is in, and it lasts at least to
+    // the run's end. The waits for the UI thread inside it are in too.
+    std::vector<std::pair<std::int32_t, std::int64_t>> HoldStarts;
+    for (const TJJSpan& S : ASpans)
+        if (S.Kind == TJJSpanKind::skLockHeld)
+            HoldStarts.emplace_back(S.Lane, S.Begin);
+    std::sort(HoldStarts.begin(), HoldStarts.end());
+    for (const TJJSpan& S : ASpans)
+        if (S.Kind == TJJSpanKind::skLockWait && S.Lane >= 1 && S.Lane <= AWorkers && S.End < To &&
+            !std::binary_search(HoldStarts.begin(), HoldStarts.end(), std::make_pair(S.Lane, S.End))) {
+            const std::int64_t Open = Within(S.End, To);
+            R.PerWorker[static_cast<std::size_t>(S.Lane - 1)].Holding += Open;
+            Held += Open;
+        }
     for (TJJWorkerTime& W : R.PerWorker)
         W.Rest = R.Length() - W.Working - W.LockWait - W.Holding - W.HoldingUi - W.Pausing;
 
@@ -235,6 +251,17 @@ void TJJSummaryFeed::Add(const TJJTrace& ATrace)
     std::lock_guard Guard(FLock);
     FWorkers = ATrace.Workers;
     FSpans.insert(FSpans.end(), ATrace.Spans.begin(), ATrace.Spans.end());
+    FRuns.insert(FRuns.end(), ATrace.Runs.begin(), ATrace.Runs.end());
+}
+
+void TJJSummaryFeed::Add(TJJTrace&& ATrace)
+{
+    std::lock_guard Guard(FLock);
+    if (!FSpans.empty())
+        FSpans.insert(FSpans.end(), ATrace.Spans.begin(), ATrace.Spans.end());
+    else
+        FSpans = std::move(ATrace.Spans);
+    FWorkers = ATrace.Workers;
     FRuns.insert(FRuns.end(), ATrace.Runs.begin(), ATrace.Runs.end());
 }
 

@@ -99,8 +99,10 @@ struct TJJRunSummary {
 
 class TJJSummaryFeed {
 public:
-    // What a recorder's Take returned, in the order taken.
+    // What a recorder's Take returned, in the order taken; a batch given
+    // whole is moved in rather than copied while the feed holds nothing.
     void Add(const TJJTrace& ATrace);
+    void Add(TJJTrace&& ATrace);
     // The summary of run ARun from what was added so far; nothing while its
     // end has not been added. The spans that end before its end go.
     std::optional<TJJRunSummary> Summarize(std::uint32_t ARun);
