@@ -3,7 +3,8 @@
 // the UI thread, which runs a QCoreApplication event loop, and waits for it.
 //   qt_blocking - QMetaObject::invokeMethod with Qt::BlockingQueuedConnection;
 //   synchronize - plat::TThread::Synchronize through TQtSyncHook.
-// Both closures do the same work; the loop runs nothing else.
+// Both closures do the same work; the loop runs nothing else. The CPU time
+// is the whole process's (both threads), per hand-over.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -25,14 +26,14 @@ void BM_Qt_BlockingQueuedConnection(benchmark::State& AState)
     for (auto _ : AState)
         QMetaObject::invokeMethod(GTarget, [] { ++GServed; }, Qt::BlockingQueuedConnection);
 }
-BENCHMARK(BM_Qt_BlockingQueuedConnection)->UseRealTime();
+BENCHMARK(BM_Qt_BlockingQueuedConnection)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_Qt_Synchronize(benchmark::State& AState)
 {
     for (auto _ : AState)
         plat::TThread::Synchronize([] { ++GServed; });
 }
-BENCHMARK(BM_Qt_Synchronize)->UseRealTime();
+BENCHMARK(BM_Qt_Synchronize)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include "trace/uJJTrace.h"
 #include "ui/uLiveTrail.h"
 #include "ui/uTimeline.h"
+#include "ui/uTimelinePaint.h"
 #include "work/uJJMgt.h"
 
 namespace {

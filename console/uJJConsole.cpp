@@ -15,6 +15,7 @@
 
 #include "platform/Method.h"
 #include "platform/Thread.h"
+#include "trace/uJJTraceFile.h"
 
 TJJConsole::TJJConsole(std::FILE* AOut, std::FILE* AErr, const TJJMgtParams& AParams, bool AStats,
                        const std::string& ATracePath, std::chrono::milliseconds AUiDelay)

@@ -24,7 +24,6 @@
 #include "platform/Object.h"
 #include "trace/uJJRunSummary.h"
 #include "trace/uJJTrace.h"
-#include "trace/uJJTraceFile.h"
 #include "trace/uJJTraceWriter.h"
 #include "work/uJJMgt.h"
 

@@ -1,34 +1,107 @@
 #include "platform/Thread.h"
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
+#include <memory>
 #include <stdexcept>
+#include <utility>
+
+#ifdef __linux__
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "platform/Event.h"
 
 namespace plat {
 namespace {
 
-// One queued Synchronize call. It lives on the stack of the worker that
-// waits for it; the UI thread touches it only until it sets Done.
-struct TSyncRequest {
-    const TThread::TSyncProc* Proc;
-    std::exception_ptr Error;   // written by the UI thread before Done
-    bool Done = false;          // guarded by TSyncState::Lock
+// Lets one waiting thread go once. The waiter may return, and the object
+// go out of scope, as soon as it sees the release, so Release must not
+// touch the object after that point.
+// On Linux a futex word: the waiter sleeps at once, and the releaser makes
+// the wake-up call only for a waiter that sleeps; its atomic exchange is
+// the last access to the object that matters, and a wake-up sent after the
+// waiter has gone lands on an address nobody waits on, which the futex call
+// tolerates (a waiter's loop checks the word anyway). std::binary_semaphore
+// would yield a few times before sleeping, which costs CPU time whenever
+// the answer takes longer, and gives no such promise about its release.
+// Elsewhere a mutex and a condition variable, notified under the mutex, so
+// that the waiter cannot return before the releaser is done with them.
+#ifdef __linux__
+class TOneShot {
+public:
+    void Wait() noexcept
+    {
+        std::uint32_t Seen = COpen;
+        if (FState.compare_exchange_strong(Seen, CSleeping, std::memory_order_acquire))
+            Seen = CSleeping;
+        while (Seen != CDone) {
+            syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&FState), FUTEX_WAIT_PRIVATE, CSleeping, nullptr,
+                    nullptr, 0);
+            Seen = FState.load(std::memory_order_acquire);
+        }
+    }
+    void Release() noexcept
+    {
+        if (FState.exchange(CDone, std::memory_order_release) == CSleeping)
+            syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&FState), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
+
+private:
+    static constexpr std::uint32_t COpen = 0, CSleeping = 1, CDone = 2;
+    std::atomic<std::uint32_t> FState{COpen};
+    static_assert(sizeof(FState) == sizeof(std::uint32_t) && std::atomic<std::uint32_t>::is_always_lock_free);
 };
+#else
+class TOneShot {
+public:
+    void Wait()
+    {
+        std::unique_lock Guard(FLock);
+        FChanged.wait(Guard, [this] { return FDone; });
+    }
+    void Release()
+    {
+        std::lock_guard Guard(FLock);
+        FDone = true;
+        FChanged.notify_one();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FDone = false;   // guarded by FLock
+};
+#endif
+
+// One queued Synchronize call. It lives on the stack of the worker that
+// waits for it; the UI thread touches it only until it releases Done.
+struct TSyncRequest {
+    explicit TSyncRequest(const TThread::TSyncProc& AProc) : Proc(&AProc) {}
+
+    const TThread::TSyncProc* Proc;
+    TSyncRequest* Next = nullptr;   // guarded by TSyncState::Lock while queued
+    std::exception_ptr Error;       // written by the UI thread before Done
+    TOneShot Done;                  // released by the UI thread once Proc ran
+};
+
+using THook = std::shared_ptr<const std::function<void()>>;
 
 struct TSyncState {
     std::mutex Lock;
-    // Wakes the UI thread (new request, a thread finished, WakeMainThread)
-    // and the workers (a request done).
+    // Wakes the UI thread's own waits: a new request, a thread finished,
+    // WakeMainThread.
     std::condition_variable UiSignal;
-    std::condition_variable RequestDone;
-    std::deque<TSyncRequest*> Queue;   // guarded by Lock
-    std::function<void()> WakeHook;    // guarded by Lock
+    // The queued requests, oldest first, linked through their Next: queuing
+    // allocates nothing and the UI thread takes them all at once.
+    TSyncRequest* Head = nullptr;      // guarded by Lock
+    TSyncRequest* Tail = nullptr;      // guarded by Lock
+    // Shared so that a worker calls it outside Lock while it may be replaced.
+    THook WakeHook;                    // guarded by Lock
     bool WakeRequested = false;        // guarded by Lock
     std::atomic<std::thread::id> MainThread{std::this_thread::get_id()};
 };
@@ -101,7 +174,7 @@ void TThread::WaitFor()
         auto& S = Sync();
         std::unique_lock Guard(S.Lock);
         while (!Finished()) {
-            if (!S.Queue.empty()) {
+            if (S.Head != nullptr) {
                 Guard.unlock();
                 CheckSynchronize();
                 Guard.lock();
@@ -127,33 +200,34 @@ void TThread::Synchronize(const TSyncProc& AProc)
         return;
     }
     auto& S = Sync();
-    TSyncRequest Request{&AProc, nullptr};
-    std::function<void()> Hook;
+    TSyncRequest Request(AProc);
+    THook Hook;
     {
         std::lock_guard Guard(S.Lock);
-        S.Queue.push_back(&Request);
+        (S.Tail != nullptr ? S.Tail->Next : S.Head) = &Request;
+        S.Tail = &Request;
         Hook = S.WakeHook;
     }
     S.UiSignal.notify_all();
     if (Hook) {
         try {
-            Hook();
+            (*Hook)();
         } catch (...) {
             // Request lives in this frame: it must not stay queued once the
             // exception leaves. If the UI thread has already taken it, it is
             // running or ran, and the wait below is the only safe way out.
             std::lock_guard Guard(S.Lock);
-            const auto It = std::find(S.Queue.begin(), S.Queue.end(), &Request);
-            if (It != S.Queue.end()) {
-                S.Queue.erase(It);
-                throw;
-            }
+            TSyncRequest* Before = nullptr;
+            for (TSyncRequest* R = S.Head; R != nullptr; Before = R, R = R->Next)
+                if (R == &Request) {
+                    (Before != nullptr ? Before->Next : S.Head) = Request.Next;
+                    if (S.Tail == &Request)
+                        S.Tail = Before;
+                    throw;
+                }
         }
     }
-    {
-        std::unique_lock Guard(S.Lock);
-        S.RequestDone.wait(Guard, [&] { return Request.Done; });
-    }
+    Request.Done.Wait();
     if (Request.Error)
         std::rethrow_exception(Request.Error);
 }
@@ -163,33 +237,33 @@ bool TThread::CheckSynchronize(std::uint32_t ATimeOut)
     if (!IsMainThread())
         throw std::logic_error("TThread::CheckSynchronize called off the UI thread");
     auto& S = Sync();
-    std::deque<TSyncRequest*> Batch;
+    TSyncRequest* Batch = nullptr;
     {
         std::unique_lock Guard(S.Lock);
-        auto Ready = [&] { return !S.Queue.empty() || S.WakeRequested; };
+        auto Ready = [&] { return S.Head != nullptr || S.WakeRequested; };
         if (ATimeOut == INFINITE)
             S.UiSignal.wait(Guard, Ready);
         else if (ATimeOut > 0)
             S.UiSignal.wait_for(Guard, std::chrono::milliseconds(ATimeOut), Ready);
         S.WakeRequested = false;
-        Batch.swap(S.Queue);
+        Batch = std::exchange(S.Head, nullptr);
+        S.Tail = nullptr;
     }
-    if (Batch.empty())
+    if (Batch == nullptr)
         return false;
-    for (TSyncRequest* Request : Batch) {
+    while (Batch != nullptr) {
+        TSyncRequest& Request = *Batch;
+        // Once Done is released the worker may return and Request go out of
+        // scope.
+        Batch = Request.Next;
         ++GHandOverDepth;
         try {
-            (*Request->Proc)();
+            (*Request.Proc)();
         } catch (...) {
-            Request->Error = std::current_exception();
+            Request.Error = std::current_exception();
         }
         --GHandOverDepth;
-        {
-            std::lock_guard Guard(S.Lock);
-            Request->Done = true;
-        }
-        // After Done the worker may return and its Request go out of scope.
-        S.RequestDone.notify_all();
+        Request.Done.Release();
     }
     return true;
 }
@@ -197,8 +271,9 @@ bool TThread::CheckSynchronize(std::uint32_t ATimeOut)
 void TThread::SetWakeMainThreadHook(std::function<void()> AHook)
 {
     auto& S = Sync();
+    THook Hook = AHook ? std::make_shared<const std::function<void()>>(std::move(AHook)) : nullptr;
     std::lock_guard Guard(S.Lock);
-    S.WakeHook = std::move(AHook);
+    S.WakeHook.swap(Hook);
 }
 
 void TThread::WakeMainThread()

@@ -43,8 +43,8 @@ BENCHMARKS = {
     HANDOVER: {"cv": "BM_Baseline_CondVarRoundTrip/real_time",
                "post": "BM_PostToParkedThread/real_time",
                "sync_core": "BM_SynchronizeHandOver/real_time"},
-    QT_HANDOVER: {"qt_blocking": "BM_Qt_BlockingQueuedConnection/real_time",
-                  "sync_qt": "BM_Qt_Synchronize/real_time"},
+    QT_HANDOVER: {"qt_blocking": "BM_Qt_BlockingQueuedConnection/process_time/real_time",
+                  "sync_qt": "BM_Qt_Synchronize/process_time/real_time"},
     LOG: {"append_0": "BM_LogAppendLine/0/iterations:3000/real_time",
           "append_30k": "BM_LogAppendLine/30000/iterations:3000/real_time"},
 }
@@ -52,9 +52,6 @@ PROGRAMS = [CONSOLE, WINDOW, PEAK_RSS, *BENCHMARKS]
 
 # The steps of a round, by the names --only takes.
 STEP_NAMES = ["handover", "log", "runs", "busy-runs", "throughput", "memory", "trace", "close", "startup"]
-
-# The window before its log painted at display rate, pause 0 (units/s).
-OLD_WINDOW_UNITS_PER_S = 230
 
 
 def pauses_floor_s(units, workers=5, fail_every=18, pause_ms=100):
@@ -162,7 +159,8 @@ def keyvals(cmd):
 def gbench(exe, min_time, reps, env=None):
     """Runs a Google Benchmark program with its benchmarks' repetitions in a
     random interleaved order; returns each one's median real time per
-    iteration (ns), by the keys of BENCHMARKS."""
+    iteration (ns), by the keys of BENCHMARKS, and its median CPU time per
+    iteration by the same key with ":cpu" appended."""
     out, _, _ = spawn([exe, "--benchmark_format=json", f"--benchmark_min_time={min_time}",
                        f"--benchmark_repetitions={reps}", "--benchmark_enable_random_interleaving=true",
                        "--benchmark_report_aggregates_only=true"], env)
@@ -173,12 +171,12 @@ def gbench(exe, min_time, reps, env=None):
         if b.get("aggregate_name") != row:
             continue
         scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
-        times[b["run_name"]] = b["real_time"] * scale
+        times[b["run_name"]] = (b["real_time"] * scale, b["cpu_time"] * scale)
     result = {}
     for key, name in BENCHMARKS[exe].items():
         if name not in times:
             sys.exit(f"bench: {rel(exe)} reported no time for {name}")
-        result[key] = times[name]
+        result[key], result[key + ":cpu"] = times[name]
     return result
 
 
@@ -415,22 +413,24 @@ def main():
         ("Synchronize, core pump", "sync_core", "ns",
          "condition-variable round trip", "cv", "≤ 1.10×", lambda v, b: v / b <= 1.10, "-"),
         ("Synchronize through the Qt event loop", "sync_qt", "ns",
-         "Qt BlockingQueuedConnection", "qt_blocking", "≤ 1.05×", lambda v, b: v / b <= 1.05, "no display"),
+         "Qt BlockingQueuedConnection", "qt_blocking", "≤ 1.00×", lambda v, b: v / b <= 1.00, "no display"),
+        ("Synchronize through the Qt event loop, CPU time (both threads)", "sync_qt:cpu", "ns",
+         "Qt BlockingQueuedConnection, CPU time", "qt_blocking:cpu", "≤ 1.00×", lambda v, b: v / b <= 1.00,
+         "no display"),
         ("append one line, log at 30,000 lines", "append_30k", "ns",
-         "append one line, empty log", "append_0", "≤ 1.5×", lambda v, b: v / b <= 1.5, where_x),
+         "append one line, empty log", "append_0", "≤ 1.05×", lambda v, b: v / b <= 1.05, where_x),
         ("whole run from idle, console", "run_console", "s",
          z.floor_name, None, "≤ 1.01×", lambda v, b: v / b <= 1.01, "-"),
         ("whole run from idle, window", "run_window", "s",
-         z.floor_name, None, "≤ 1.01×", lambda v, b: v / b <= 1.01, where_x),
+         z.floor_name, None, "≤ 1.005×", lambda v, b: v / b <= 1.005, where_x),
         ("whole run from idle, window, 2 busy processes", "run_window_busy", "s",
          "console run, 2 busy processes", "run_console_busy", "≤ 1.01×", lambda v, b: v / b <= 1.01, where_x),
         (f"units/s, pause 0, {z.units_pause_0:,} units, console", "ups_console", "u/s",
          "-", None, "-", None, "-"),
         (f"units/s, pause 0, {z.units_pause_0:,} units, window", "ups_window", "u/s",
-         "console, same run", "ups_console", f"≥ {20 * OLD_WINDOW_UNITS_PER_S:,} units/s (20× before)",
-         lambda v, b: v >= 20 * OLD_WINDOW_UNITS_PER_S, where_x),
+         "console, same run", "ups_console", "≥ 0.8×", lambda v, b: v / b >= 0.8, where_x),
         (f"idle CPU of the window, {z.idle_ms / 1000:g} s after a run", "idle_window", "ms",
-         f"bare Qt window, {z.idle_ms / 1000:g} s idle", "idle_bare", "≤ 10 ms", lambda v, b: v <= 10, where_x),
+         f"bare Qt window, {z.idle_ms / 1000:g} s idle", "idle_bare", "≤ 5 ms", lambda v, b: v <= 5, where_x),
         (f"peak memory, console, {z.memory_runs} runs", "mem_console_n", "MiB",
          "console, 1 run", "mem_console_1", "≤ 1.15×", lambda v, b: v / b <= 1.15, "-"),
         *[(f"peak memory, console --trace, pause 0, {u:,} units", f"mem_trace_{u}", "MiB",

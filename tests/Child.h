@@ -119,6 +119,30 @@ int ExitCode(int AStatus);
 // What killed the child, for messages; 0 if nothing did.
 int KilledBy(int AStatus);
 
+// A child run to its end: its stdout lines, its stderr and how it ended.
+struct TChildEnd {
+    std::vector<std::string> Out;
+    std::string Err;
+    bool OutEnded = false;       // stdout reached its end before the deadline
+    std::optional<int> Status;   // nothing: still running at the deadline (then killed)
+
+    // Ended by returning or calling exit with ACode.
+    bool Exited(int ACode) const { return Status && ExitedNormally(*Status) && ExitCode(*Status) == ACode; }
+};
+
+// Runs AProgram to its end: ATimeout for its output to end, and again for
+// its exit.
+inline TChildEnd RunToEnd(const std::string& AProgram, const std::vector<std::string>& AArgs,
+                          const TChildSetup& ASetup = {}, std::chrono::seconds ATimeout = std::chrono::seconds(60))
+{
+    TChild C(AProgram, AArgs, ASetup);
+    TChildEnd R;
+    R.OutEnded = C.ReadAllLines(R.Out, std::chrono::steady_clock::now() + ATimeout);
+    R.Status = C.Wait(std::chrono::steady_clock::now() + ATimeout);
+    R.Err = C.Stderr();
+    return R;
+}
+
 // Whether this process runs under Wine, which runs the children but cannot
 // deliver every console event to them.
 bool UnderWine();

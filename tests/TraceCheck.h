@@ -98,7 +98,7 @@ inline int LaneOf(const std::string& AName, int AWorkers)
 // What is checked: nothing at the top but "traceEvents" (a viewer may take
 // an optional key such as "displayTimeUnit" for the unit of the times); the
 // track names, the lock's among them; one start and one end marker per run;
-// per run, one work span per finished unit (the same units as the lines) and
+// worker faults only on the workers' tracks; per run, one work span per finished unit (the same units as the lines) and
 // per failure line, inside the run; on each worker track the top-level spans
 // (request, work, report, pause) never overlap, lock waits and holds lie
 // inside a request or report and UI waits inside a hold; the lock holds of
@@ -201,6 +201,9 @@ inline ::testing::AssertionResult CheckTrace(const nlohmann::json& ADoc,
                     return Fail() << "run summary without its limit, ceiling or rate: " << E.dump();
                 if (!Summaries.emplace(Run, Ts).second)
                     return Fail() << "two summaries of run " << Run;
+            } else if (Name == "worker fault") {
+                if (Tid < 1 || Tid > AWorkers)
+                    return Fail() << "worker fault off a worker's track: " << E.dump();
             } else
                 return Fail() << "unexpected instant: " << E.dump();
             continue;

@@ -1,8 +1,10 @@
 // What the window's tests share: the window opened with its own operations
-// reachable (TTestForm1 in TForm1Test), the event loop pumped while a test
-// waits (PumpUntil, TPumpedThreads), and readers of the log and of the
-// timeline. Every wait has the hang guard of TestUtil.h. The test program's
-// main is testutil::QtTestMain (QtTestMain.h), in test_window_language.cpp.
+// reachable (TTestForm1 in TForm1Test, TForm1LanguageTest to switch its
+// language), the event loop pumped while a test waits (PumpUntil,
+// TPumpedThreads), and readers of the log, of the timeline and of what a
+// screen reader is told. Every wait has the hang guard of TestUtil.h. The
+// test program's main is testutil::QtTestMain (QtTestMain.h), in
+// test_window_language.cpp.
 #pragma once
 
 
@@ -24,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -69,6 +72,9 @@
 #include "ui/uLogMemo.h"
 #include "ui/uRunView.h"
 #include "ui/uTimeline.h"
+#include "ui/uTimelineLayout.h"
+#include "ui/uTimelinePaint.h"
+#include "ui/uTimelineWords.h"
 #include "version/Version.h"
 
 
@@ -194,6 +200,49 @@ inline std::int32_t FirstSpan(const TTimeline& AT, const std::function<bool(cons
     return -1;
 }
 
+inline bool HasChinese(const QString& AText)
+{
+    return std::any_of(AText.begin(), AText.end(), [](QChar C) { return C.unicode() >= 0x4E00 && C.unicode() <= 0x9FFF; });
+}
+
+inline bool IsAscii(const QString& AText)
+{
+    return std::all_of(AText.begin(), AText.end(), [](QChar C) { return C.unicode() < 0x80; });
+}
+
+// The accessibility tree's node for AObject, reached by walking down from
+// ANode as an assistive tool does; null when the tree does not hold it.
+// Nothing needs switching on for this: the offscreen platform has no
+// accessibility bridge, so QAccessible::isActive() stays false and no
+// change events go out, but QtWidgets builds the tree's interfaces on
+// demand all the same, and they are what a bridge reads.
+inline QAccessibleInterface* FindInTree(QAccessibleInterface* ANode, const QObject* AObject, int ADepth = 0)
+{
+    constexpr int CMaxDepth = 8;
+    if (ANode == nullptr || ADepth > CMaxDepth)
+        return nullptr;
+    if (ANode->object() == AObject)
+        return ANode;
+    for (int I = 0; I < ANode->childCount(); ++I)
+        if (QAccessibleInterface* Found = FindInTree(ANode->child(I), AObject, ADepth + 1))
+            return Found;
+    return nullptr;
+}
+
+// What a screen reader is told about AControl of AWindow.
+struct TSpoken {
+    QString Name, Description;
+    QAccessible::Role Role = QAccessible::NoRole;
+};
+
+inline TSpoken Spoken(QWidget& AWindow, QWidget& AControl)
+{
+    QAccessibleInterface* Node = FindInTree(QAccessible::queryAccessibleInterface(&AWindow), &AControl);
+    if (Node == nullptr)
+        throw std::logic_error(AControl.objectName().toStdString() + " is not in the accessibility tree");
+    return {Node->text(QAccessible::Name), Node->text(QAccessible::Description), Node->role()};
+}
+
 }  // namespace testutil
 
 
@@ -275,3 +324,19 @@ private:
     std::unique_ptr<TTestForm1> FForm;
 };
 
+// Leaves the program's translation as the test binary's start-up made it.
+class TForm1LanguageTest : public TForm1Test {
+protected:
+    void TearDown() override
+    {
+        TForm1Test::TearDown();
+        InstallTranslation(QLocale::system());
+    }
+    // Installs ALocale's translation and lets the open windows take it.
+    static bool SwitchTo(const char* ALocale)
+    {
+        const bool Found = InstallTranslation(QLocale(QString::fromLatin1(ALocale)));
+        QCoreApplication::processEvents();
+        return Found;
+    }
+};

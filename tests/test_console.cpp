@@ -238,34 +238,29 @@ auto Deadline()
 TEST(Console, BadArgumentsExitTwoWithOneStderrLine)
 {
     for (const auto& Args : CBadArgs) {
-        TChild C(CConsole, Args);
-        std::vector<std::string> Out;
-        EXPECT_TRUE(C.ReadAllLines(Out, Deadline()));
-        const auto Status = C.Wait(Deadline());
-        ASSERT_TRUE(Status) << "hung on " << Args[0];
-        EXPECT_TRUE(ExitedNormally(*Status));
-        EXPECT_EQ(ExitCode(*Status), 2);
-        EXPECT_TRUE(Out.empty());
-        const auto& Err = C.Stderr();
-        EXPECT_EQ(std::count(Err.begin(), Err.end(), '\n'), 1) << Err;
+        const auto End = testutil::RunToEnd(CConsole, Args);
+        EXPECT_TRUE(End.OutEnded) << Args[0];
+        ASSERT_TRUE(End.Status) << "hung on " << Args[0];
+        EXPECT_TRUE(End.Exited(2));
+        EXPECT_TRUE(End.Out.empty());
+        EXPECT_EQ(std::count(End.Err.begin(), End.Err.end(), '\n'), 1) << End.Err;
     }
 }
 
 TEST(Console, HelpAndVersion)
 {
     for (const char* Arg : {"--help", "--version"}) {
-        TChild C(CConsole, {Arg});
-        std::vector<std::string> Out;
-        EXPECT_TRUE(C.ReadAllLines(Out, Deadline()));
-        const auto Status = C.Wait(Deadline());
-        ASSERT_TRUE(Status);
-        EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 0) << Arg;
+        const auto End = testutil::RunToEnd(CConsole, {Arg});
+        EXPECT_TRUE(End.OutEnded) << Arg;
+        ASSERT_TRUE(End.Status) << Arg;
+        EXPECT_TRUE(End.Exited(0)) << Arg;
+        const std::vector<std::string>& Out = End.Out;
         ASSERT_FALSE(Out.empty());
         if (std::string(Arg) == "--help")
             EXPECT_EQ(Out[0].rfind("usage:", 0), 0u) << Out[0];
         else
             EXPECT_EQ(Out, std::vector<std::string>{std::string("jjdemo-console ") + jjversion::CVersion});
-        EXPECT_EQ(C.Stderr(), "");
+        EXPECT_EQ(End.Err, "");
     }
 }
 

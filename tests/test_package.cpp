@@ -22,6 +22,7 @@
 #include "RunCheck.h"
 
 using testutil::TChild;
+using testutil::TChildEnd;
 
 namespace {
 
@@ -38,28 +39,13 @@ auto Deadline()
     return std::chrono::steady_clock::now() + std::chrono::seconds(60);
 }
 
-struct TResult {
-    int Status = -1;
-    std::vector<std::string> Lines;
-    std::string Stderr;
-};
-
 // Runs a program to its end, with a hang guard.
-TResult RunToEnd(const std::string& AProgram, const std::vector<std::string>& AArgs)
+TChildEnd RunToEnd(const std::string& AProgram, const std::vector<std::string>& AArgs)
 {
-    TChild C(AProgram, AArgs);
-    TResult R;
-    EXPECT_TRUE(C.ReadAllLines(R.Lines, Deadline())) << AProgram << " did not end its output";
-    const auto Status = C.Wait(Deadline());
-    EXPECT_TRUE(Status) << AProgram << " did not exit";
-    R.Status = Status ? *Status : -1;
-    R.Stderr = C.Stderr();
+    TChildEnd R = testutil::RunToEnd(AProgram, AArgs);
+    EXPECT_TRUE(R.OutEnded) << AProgram << " did not end its output";
+    EXPECT_TRUE(R.Status) << AProgram << " did not exit";
     return R;
-}
-
-bool ExitedZero(const TResult& AR)
-{
-    return WIFEXITED(AR.Status) && WEXITSTATUS(AR.Status) == 0;
 }
 
 std::string Joined(const std::vector<std::string>& ALines)
@@ -98,8 +84,8 @@ public:
             throw std::runtime_error("mkdtemp failed");
         FRoot = Template;
         const auto R = RunToEnd(CDpkgDeb, {"-x", CPackage, FRoot.string()});
-        Ok = ExitedZero(R);
-        Error = R.Stderr;
+        Ok = R.Exited(0);
+        Error = R.Err;
     }
     TUnpacked(const TUnpacked&) = delete;
     TUnpacked& operator=(const TUnpacked&) = delete;
@@ -117,25 +103,25 @@ private:
 TEST_F(PackageTest, ControlNamesTheVersionAndPullsInQtAndTheFont)
 {
     const auto R = RunToEnd(CDpkgDeb, {"-I", CPackage});
-    ASSERT_TRUE(ExitedZero(R)) << R.Stderr;
-    EXPECT_EQ(Field(R.Lines, "Package"), "jjdemo");
-    EXPECT_EQ(Field(R.Lines, "Version"), JJ_VERSION);
-    const std::string Depends = Field(R.Lines, "Depends");
+    ASSERT_TRUE(R.Exited(0)) << R.Err;
+    EXPECT_EQ(Field(R.Out, "Package"), "jjdemo");
+    EXPECT_EQ(Field(R.Out, "Version"), JJ_VERSION);
+    const std::string Depends = Field(R.Out, "Depends");
     // The libraries the programs link, found by dpkg-shlibdeps, and what
     // Qt only loads at run time.
     for (const char* Needed : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "qt6-qpa-plugins",
                                "fonts-wqy-microhei"})
         EXPECT_NE(Depends.find(Needed), std::string::npos) << Needed << " missing from: " << Depends;
     // There is no public home page, and a placeholder would send people nowhere.
-    EXPECT_EQ(Field(R.Lines, "Homepage"), "");
+    EXPECT_EQ(Field(R.Out, "Homepage"), "");
 }
 
 TEST_F(PackageTest, InstallsTheProgramsEntryIconsManualPagesAndPackageDocuments)
 {
     const auto R = RunToEnd(CDpkgDeb, {"-c", CPackage});
-    ASSERT_TRUE(ExitedZero(R)) << R.Stderr;
+    ASSERT_TRUE(R.Exited(0)) << R.Err;
     std::set<std::string> Files;
-    for (const auto& L : R.Lines) {
+    for (const auto& L : R.Out) {
         // "-rwxr-xr-x root/root  1234 2021-08-06 12:00 ./usr/bin/jjdemo"
         const auto At = L.find(" ./");
         if (At != std::string::npos && L.front() != 'd')
@@ -165,13 +151,13 @@ TEST_F(PackageTest, UnpackedConsoleProgramPrintsACompleteRun)
     const TUnpacked Root;
     ASSERT_TRUE(Root.Ok) << Root.Error;
     const auto Version = RunToEnd(Root / "usr/bin/jjdemo-console", {"--version"});
-    ASSERT_TRUE(ExitedZero(Version)) << Version.Stderr;
-    EXPECT_EQ(Version.Lines, std::vector<std::string>{std::string("jjdemo-console ") + JJ_VERSION});
+    ASSERT_TRUE(Version.Exited(0)) << Version.Err;
+    EXPECT_EQ(Version.Out, std::vector<std::string>{std::string("jjdemo-console ") + JJ_VERSION});
 
     const auto Run = RunToEnd(Root / "usr/bin/jjdemo-console", {"--runs", "1"});
-    ASSERT_TRUE(ExitedZero(Run)) << Run.Stderr;
-    EXPECT_EQ(Run.Stderr, "");
-    EXPECT_TRUE(runcheck::CheckRun(Run.Lines));
+    ASSERT_TRUE(Run.Exited(0)) << Run.Err;
+    EXPECT_EQ(Run.Err, "");
+    EXPECT_TRUE(runcheck::CheckRun(Run.Out));
 }
 
 TEST_F(PackageTest, UnpackedWindowProgramStartsAndKeepsRunning)
@@ -199,9 +185,9 @@ TEST_F(PackageTest, DesktopEntryIsValid)
     const TUnpacked Root;
     ASSERT_TRUE(Root.Ok) << Root.Error;
     const auto R = RunToEnd(CDesktopFileValidate, {Root / "usr/share/applications/jjdemo.desktop"});
-    EXPECT_TRUE(ExitedZero(R));
+    EXPECT_TRUE(R.Exited(0));
     // It reports problems on stdout, hints included; a clean entry says nothing.
-    EXPECT_TRUE(R.Lines.empty()) << R.Lines.front();
+    EXPECT_TRUE(R.Out.empty()) << R.Out.front();
 }
 
 // Every file that names the release must name this one: the project's
@@ -228,8 +214,8 @@ TEST_F(PackageTest, ReleaseDocumentsNameThisVersion)
         std::vector<std::string> Lines;
         if (C.Compressed) {
             const auto R = RunToEnd(CGzip, {"-dc", Root / C.Path});
-            ASSERT_TRUE(ExitedZero(R)) << R.Stderr;
-            Lines = R.Lines;
+            ASSERT_TRUE(R.Exited(0)) << R.Err;
+            Lines = R.Out;
         } else {
             std::ifstream File(Root / C.Path);
             ASSERT_TRUE(File);
@@ -269,7 +255,7 @@ TEST_F(PackageTest, AppStreamMetadataValidates)
     // A tree without metadata fails too (dir-no-metadata-found).
     Args.push_back(Root / "");
     const auto R = RunToEnd(CAppStreamCli, Args);
-    EXPECT_TRUE(ExitedZero(R)) << Joined(R.Lines) << R.Stderr;
+    EXPECT_TRUE(R.Exited(0)) << Joined(R.Out) << R.Err;
 }
 
 }  // namespace

@@ -542,6 +542,85 @@ TEST(Synchronize, ThrowingWakeHookTakesTheRequestBack)
     EXPECT_FALSE(Ran);
 }
 
+// A throwing hook takes its request back from behind or between other queued
+// requests: those stay queued in order, and a request queued afterwards is
+// still reached (the queue's end must not stay at the request taken back).
+struct TTakeBackCase {
+    const char* Name;
+    bool ThrowAfterNextQueued;   // whether the request taken back sits between two others
+};
+
+class SynchronizeTakeBack : public testing::TestWithParam<TTakeBackCase> {};
+
+TEST_P(SynchronizeTakeBack, OthersStayQueuedInOrder)
+{
+    std::atomic<int> Queued{0};                 // hook calls so far, one per queued request
+    std::atomic<std::thread::id> Failing{};     // whose hook throws
+    plat::TThread::SetWakeMainThreadHook([&] {
+        const int Mine = ++Queued;
+        // Once only: a later thread may be given the same id.
+        std::thread::id Me = std::this_thread::get_id();
+        if (!Failing.compare_exchange_strong(Me, std::thread::id()))
+            return;
+        if (GetParam().ThrowAfterNextQueued)
+            while (Queued.load() == Mine)
+                std::this_thread::sleep_for(1ms);
+        throw EHookFailed();
+    });
+    const auto Unhook = plat::Finally([] { plat::TThread::SetWakeMainThreadHook({}); });
+    // Waits without serving, so that the queue builds up.
+    const auto WaitQueued = [&](int ACount) {
+        const auto Deadline = TClock::now() + CHangGuard;
+        while (Queued.load() < ACount && TClock::now() < Deadline)
+            std::this_thread::sleep_for(1ms);
+        return Queued.load() >= ACount;
+    };
+
+    std::vector<std::string> Ran;   // by the closures, on the UI thread
+    std::atomic<int> Returned{0};
+    auto Hand = [&](const char* AName) {
+        return std::thread([&, AName] {
+            plat::TThread::Synchronize([&, AName] { Ran.emplace_back(AName); });
+            ++Returned;
+        });
+    };
+    std::thread First = Hand("first");
+    ASSERT_TRUE(WaitQueued(1));
+    std::exception_ptr Error;
+    std::thread Failed([&] {
+        Failing = std::this_thread::get_id();
+        try {
+            plat::TThread::Synchronize([&] { Ran.emplace_back("taken back"); });
+        } catch (...) {
+            Error = std::current_exception();
+        }
+    });
+    ASSERT_TRUE(WaitQueued(2));
+    std::thread Last;
+    {
+        // Nothing is served until the request is taken back.
+        TWatchdog Guard("the throwing hook's caller");
+        if (GetParam().ThrowAfterNextQueued)
+            Last = Hand("last");
+        Failed.join();
+        if (!GetParam().ThrowAfterNextQueued)
+            Last = Hand("last");
+    }
+    EXPECT_TRUE(WaitUntil([&] { return Returned.load() == 2; })) << "a queued request was lost";
+    {
+        TWatchdog Guard("joining the callers");
+        First.join();
+        Last.join();
+    }
+    EXPECT_EQ(Ran, (std::vector<std::string>{"first", "last"}));
+    ASSERT_TRUE(Error);
+    EXPECT_THROW(std::rethrow_exception(Error), EHookFailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Queue, SynchronizeTakeBack,
+                         testing::Values(TTakeBackCase{"FromTheEnd", false}, TTakeBackCase{"FromBetween", true}),
+                         [](const testing::TestParamInfo<TTakeBackCase>& AInfo) { return std::string(AInfo.param.Name); });
+
 // A hook that throws after the UI thread has taken the request: the closure
 // runs (or ran) and Synchronize answers as if the hook had succeeded, so the
 // caller sees the closure's own outcome.

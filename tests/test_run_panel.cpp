@@ -1,6 +1,7 @@
 // The run panel beside the log and the knobs below it: live during a run,
 // the timeline after it, runs numbered as the log counts them, the knobs
-// shaping the next run, and the timeline's zoom, pan, hover and click.
+// shaping the next run, the timeline's zoom, pan, hover and click, and the
+// workers' faults told in the panel and on the timeline.
 
 #include "WindowFixture.h"
 
@@ -157,6 +158,41 @@ TEST_F(TForm1Test, HiddenPanelDoesNotSample)
 }
 
 
+// Counts the paints of the run view's canvas, the live ones and the
+// timeline's apart.
+class TCanvasPaints : public QObject {
+public:
+    explicit TCanvasPaints(const TRunView& AView) : FView(AView) { AView.Canvas()->installEventFilter(this); }
+    int Live = 0;
+    int Timeline = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint)
+            ++(FView.Live() ? Live : Timeline);
+        return false;
+    }
+
+private:
+    const TRunView& FView;
+};
+
+// Once the run has ended the live view is painted once more, with the run's
+// end; while the workers wind down nothing changes on it until the finished
+// timeline replaces it, painted in its turn.
+TEST_F(TForm1Test, WindDownPaintsTheEndOnceThenTheTimeline)
+{
+    SetKnobs({3, 10, 0, 200});
+    Button().click();
+    ASSERT_TRUE(PumpUntil([&] { return Button().isEnabled(); }));
+    ASSERT_TRUE(RunView().Live()) << "the workers must still be winding down for this test";
+    TCanvasPaints Paints(RunView());
+    ASSERT_TRUE(PumpUntil([&] { return Paints.Timeline > 0; })) << "the timeline was never painted";
+    EXPECT_LE(Paints.Live, 1) << "the live view was repainted while the workers wound down";
+    EXPECT_FALSE(RunView().Timeline().Empty());
+}
+
 // ---- The window's new controls -------------------------------------------------
 
 TEST_F(TForm1Test, KnobsKeepToTheBoundsOfARun)
@@ -239,10 +275,12 @@ TEST_F(TForm1Test, KnobsShapeTheNextRunWithANewCoordinator)
 }
 
 // A click the moment the run ends, with other numbers: the old workers are
-// still winding down; the new coordinator replaces them and runs whole.
+// still winding down; the new coordinator replaces them and runs whole. The
+// wind-down lasts a pause: 300 ms, so that a loaded machine (sanitizers,
+// parallel tests) still sees the button come back inside it.
 TEST_F(TForm1Test, KnobsChangedDuringTheWindDownMakeAWholeNewRun)
 {
-    SetKnobs({4, 30, 5, 50});
+    SetKnobs({4, 12, 5, 300});
     Button().click();
     ASSERT_TRUE(PumpUntil([&] { return Button().isEnabled(); }));
     EXPECT_TRUE(RunView().Live()) << "the click comes inside the wind-down";
@@ -451,6 +489,191 @@ TEST_F(TForm1Test, TheLogsCursorMarksTheSpanOfItsLine)
     EXPECT_GT(Checked, 0);
     Memo().setTextCursor(QTextCursor(Memo().document()->begin()));   // "memMsg": no span
     EXPECT_EQ(RunView().Marked(), -1);
+}
+
+// ---- Worker faults --------------------------------------------------------------
+// A line whose hand-over throws on the UI thread parks the worker that sent
+// it for the rest of the run. The run panel says which worker stopped and
+// why, the timeline marks the moment on its row, and the log keeps exactly
+// the lines the run handed over.
+
+struct TFaultCase {
+    const char* Name;
+    std::set<int> ThrowAt;      // the separators, counted from 1, whose hand-over throws
+    const char* Message;        // what the UI thread throws
+    const char* Report;         // the report's message as the panel shows it, on one line
+};
+
+void PrintTo(const TFaultCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class TForm1Faults : public TForm1LanguageTest, public testing::WithParamInterface<TFaultCase> {
+protected:
+    // The panel's fault lines, in no particular order.
+    std::multiset<std::string> FaultLines()
+    {
+        std::multiset<std::string> Result;
+        for (const QString& L : Find<QLabel>("RunFaults").text().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            Result.insert(L.toStdString());
+        return Result;
+    }
+};
+
+// Pixels of the fault mark's fill inside ARect of AImage.
+int FaultPixels(const QImage& AImage, const QRect& ARect)
+{
+    int N = 0;
+    const QRect Inside = ARect.intersected(AImage.rect());
+    for (int Y = Inside.top(); Y <= Inside.bottom(); ++Y)
+        for (int X = Inside.left(); X <= Inside.right(); ++X)
+            N += AImage.pixel(X, Y) == FaultColour().rgb();
+    return N;
+}
+
+TEST_P(TForm1Faults, ThePanelAndTheTimelineTellWhoStoppedAndTheLogStaysAsDesigned)
+{
+    const TFaultCase& Case = GetParam();
+    constexpr std::int32_t CWorkers = 4;
+    // A first run makes a coordinator of these numbers: the faults are
+    // watched on every coordinator the window makes, not only its first.
+    // No forced failures: nothing else is marked near the faults.
+    SetKnobs(TJJMgtParams{CWorkers, 40, 0, 0, 0});
+    ASSERT_TRUE(RunToTimeline());
+    EXPECT_FALSE(Find<QLabel>("RunFaults").isVisible()) << "a run without faults shows none";
+
+    std::mutex SentLock;
+    std::vector<std::string> Sent;   // the lines handed over, guarded by SentLock
+    std::vector<std::int32_t> Faulted;
+    int Separators = 0;   // the sink runs on the workers, one at a time under the lock
+    auto Sink = [&](const std::string& ALine) {
+        if (ALine == CSeparatorLine && Case.ThrowAt.count(++Separators) != 0) {
+            {
+                std::lock_guard Guard(SentLock);
+                Faulted.push_back(tJJHolder.Worker);
+            }
+            plat::TThread::Synchronize([&] { throw std::runtime_error(Case.Message); });
+        }
+        {
+            std::lock_guard Guard(SentLock);
+            Sent.push_back(ALine);
+        }
+        ThreadDispMsg(ALine);
+    };
+    Mgt().OnMsg = plat::BindCallable(Sink);
+    const auto Before = RunLines(Memo());
+    ASSERT_TRUE(RunToTimeline());
+
+    std::vector<std::string> SentNow;
+    std::vector<std::int32_t> FaultedNow;
+    {
+        std::lock_guard Guard(SentLock);
+        SentNow = Sent;
+        FaultedNow = Faulted;
+    }
+    ASSERT_EQ(FaultedNow.size(), Case.ThrowAt.size());
+    // The panel: one line per worker that stopped, with its number and report.
+    std::multiset<std::string> Expected;
+    for (const std::int32_t W : FaultedNow)
+        Expected.insert("Worker " + std::to_string(W + 1) + " stopped: ClassName:TJJThread; TagID:0; ErrMsg:" +
+                        Case.Report);
+    EXPECT_EQ(FaultLines(), Expected);
+    EXPECT_TRUE(Find<QLabel>("RunFaults").isVisible());
+    EXPECT_FALSE(Spoken(Form(), Find<QLabel>("RunFaults")).Description.isEmpty());
+
+    // The log: the run's lines as handed over, nothing of the faults.
+    auto Log = RunLines(Memo());
+    ASSERT_GE(Log.size(), Before.size());
+    ASSERT_TRUE(std::equal(Before.begin(), Before.end(), Log.begin()));
+    Log.erase(Log.begin(), Log.begin() + static_cast<std::ptrdiff_t>(Before.size()));
+    EXPECT_EQ(Log, SentNow);
+    EXPECT_EQ(std::count(Log.begin(), Log.end(), CAllDoneLine), 1) << "the other workers finish the run";
+
+    // The timeline: the fault's instant on each stopped worker's row, drawn
+    // there and on no other row.
+    const TTimeline& T = RunView().Timeline();
+    std::set<std::int32_t> Lanes;
+    QImage Picture(TRunView::CExportSize, QImage::Format_ARGB32);
+    Picture.fill(Qt::white);
+    {
+        QPainter P(&Picture);
+        PaintTimeline(P, QRectF(Picture.rect()), T);
+    }
+    QPainter Measure(&Picture);
+    const TTimelineLayout L = TTimelineLayout::Of(QFontMetricsF(Measure.font(), Measure.device()),
+                                                  QRectF(Picture.rect()), T, TTimeView::Whole(T));
+    Measure.end();
+    for (std::size_t I = 0; I < T.Spans.size(); ++I) {
+        const TJJSpan& S = T.Spans[I];
+        if (S.Kind != TJJSpanKind::skFault)
+            continue;
+        Lanes.insert(S.Lane);
+        EXPECT_GE(S.Begin, T.Start);
+        EXPECT_LE(S.Begin, T.Last);
+        const QRectF Row = L.Row(RowOfLane(S.Lane));
+        const double X = L.Axis.X(S.Begin);
+        EXPECT_GT(FaultPixels(Picture, QRectF(X - L.Line, Row.top(), 2 * L.Line, Row.height()).toAlignedRect()), 0)
+            << "no fault mark on the row of worker " << S.Lane;
+        EXPECT_EQ(HitTest(L, T, QPointF(X, Row.center().y())), static_cast<std::int32_t>(I));
+        EXPECT_NE(SpanText(T, static_cast<std::int32_t>(I)).indexOf(QStringLiteral("faults")), -1);
+    }
+    std::set<std::int32_t> Wanted;
+    for (const std::int32_t W : FaultedNow)
+        Wanted.insert(W + 1);
+    EXPECT_EQ(Lanes, Wanted);
+    for (std::int32_t Lane = 1; Lane <= CWorkers; ++Lane) {
+        if (Wanted.count(Lane) == 0) {
+            EXPECT_EQ(FaultPixels(Picture, L.Row(RowOfLane(Lane)).toAlignedRect()), 0) << "worker " << Lane;
+        }
+    }
+
+    // The next run starts clean (the sink throws no more), and the stopped
+    // workers take part in it again.
+    Button().click();
+    EXPECT_FALSE(Find<QLabel>("RunFaults").isVisible());
+    EXPECT_TRUE(FaultLines().empty());
+    ASSERT_TRUE(PumpUntil([&] { return !RunView().Live() && Button().isEnabled(); }));
+    std::set<std::int32_t> Asking;
+    for (const TJJSpan& S : RunView().Timeline().Spans) {
+        EXPECT_NE(S.Kind, TJJSpanKind::skFault);
+        if (S.Kind == TJJSpanKind::skRequest)
+            Asking.insert(S.Lane);
+    }
+    for (const std::int32_t Lane : Wanted)
+        EXPECT_EQ(Asking.count(Lane), 1u) << "worker " << Lane << " stayed parked";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TForm1Faults,
+    testing::Values(TFaultCase{"OneWorker", {10}, "the window went away", "the window went away"},
+                    TFaultCase{"AReportOnTwoLines", {10}, "the window went away\r\nfor a moment",
+                               "the window went away; for a moment"},
+                    TFaultCase{"TwoWorkers", {10, 20}, "log full", "log full"}),
+    [](const testing::TestParamInfo<TFaultCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+// The fault line and what a screen reader is told of it follow the user's
+// language, on the open window; the worker's number and report stay as
+// they are.
+TEST_F(TForm1LanguageTest, FaultLinesFollowTheLanguage)
+{
+    RunView().WorkerFault(2, "ClassName:TJJThread; TagID:0; ErrMsg:full");
+    QLabel& Faults = Find<QLabel>("RunFaults");
+    for (const char* Locale : {"zh_CN", "C"}) {
+        SCOPED_TRACE(Locale);
+        SwitchTo(Locale);
+        const QString Text = Faults.text();
+        EXPECT_TRUE(Text.contains(QStringLiteral("3"))) << Text.toStdString();
+        EXPECT_TRUE(Text.endsWith(QStringLiteral("ClassName:TJJThread; TagID:0; ErrMsg:full"))) << Text.toStdString();
+        const TSpoken Said = Spoken(Form(), Faults);
+        if (std::string(Locale) == "zh_CN") {
+            EXPECT_TRUE(HasChinese(Text)) << Text.toStdString();
+            EXPECT_TRUE(HasChinese(Said.Description)) << Said.Description.toStdString();
+        } else {
+            EXPECT_EQ(Text.toStdString(), "Worker 3 stopped: ClassName:TJJThread; TagID:0; ErrMsg:full");
+            EXPECT_TRUE(IsAscii(Said.Description)) << Said.Description.toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -530,13 +530,7 @@ TEST(LiveTrail, BriefStatesMarkTheirBinsAndOldOnesFallOut)
         std::uint8_t Flags;
     };
     const auto Make = [](std::int32_t ALane, TJJSpanKind AKind, std::int64_t ABegin, std::int64_t AEnd, bool AFailed = false) {
-        TJJSpan S;
-        S.Lane = ALane;
-        S.Kind = AKind;
-        S.Begin = ABegin;
-        S.End = AEnd;
-        S.Failed = AFailed;
-        return S;
+        return PlantedSpan(ALane, AKind, ABegin, AEnd, -1, AFailed);
     };
     const TCase Cases[] = {
         {"a wait of 3 µs", Make(1, TJJSpanKind::skLockWait, 5 * Bin + 10, 5 * Bin + 3010), 5, 5, TLiveTrail::tfLockWait},

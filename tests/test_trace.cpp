@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -229,10 +230,85 @@ const char* KindName(TJJSpanKind AKind)
     case TJJSpanKind::skPause: return "pause";
     case TJJSpanKind::skFailure: return "failure";
     case TJJSpanKind::skRunEnd: return "run end";
+    case TJJSpanKind::skFault: return "fault";
     case TJJSpanKind::skRunStart: return "run start";
     case TJJSpanKind::skUiRun: return "UI closure";
     }
     return "?";
+}
+
+// A line that cannot be shown parks the worker that sent it: the recorder
+// marks the moment on that worker's lane, after the call that failed and
+// with its unit, and nothing more of the run happens on the lane. The trace
+// writes it as an instant on that worker's own track, where both viewers
+// place it.
+TEST(JJRecorder, AWorkerFaultIsAnInstantOnItsWorkersTrack)
+{
+    const TJJMgtParams Params{3, 30, 0, 0};
+    TRecordedRun H(Params);
+    std::atomic<std::int32_t> Faulted{-1};
+    int Separators = 0;   // the sink runs on the workers, one at a time under the lock
+    auto Sink = [&](const std::string& ALine) {
+        if (ALine == CSeparatorLine && ++Separators == 5) {
+            Faulted.store(tJJHolder.Worker);
+            throw std::runtime_error("the window went away");
+        }
+        H.FrontEnd.ThreadDispMsg(ALine);
+    };
+    H.Mgt->OnMsg = plat::BindCallable(Sink);
+    H.Mgt->StartWork();
+    ASSERT_TRUE(WaitUntil([&] { return H.Ends == 1; })) << "the other workers finish the run";
+    const std::int32_t Worker = Faulted.load();
+    ASSERT_GE(Worker, 0);
+    ASSERT_LT(Worker, Params.Workers);
+    EXPECT_TRUE(WaitUntil([&] { return H.Recorder->Now(Worker).State == TJJLaneState::lsStopped; }))
+        << "the worker parked after its fault";
+    H.Mgt.reset();
+    const TJJTrace T = H.Recorder->Take();
+
+    const auto Faults = OfKind(T, TJJSpanKind::skFault);
+    ASSERT_EQ(Faults.size(), 1u);
+    const TJJSpan& F = Faults[0];
+    EXPECT_EQ(F.Lane, Worker + 1);
+    EXPECT_EQ(F.Run, 1u);
+    EXPECT_EQ(F.End, F.Begin);
+    EXPECT_EQ(F.Status, TJJStatus::jsFinished) << "the separator closes a finished unit's report";
+    const TJJSpan* LastReport = nullptr;
+    for (const TJJSpan& S : T.Spans) {
+        if (S.Lane != F.Lane || S.Kind == TJJSpanKind::skFault)
+            continue;
+        EXPECT_LE(S.End, F.Begin) << KindName(S.Kind) << " after the fault on its lane";
+        if (S.Kind == TJJSpanKind::skReport && (LastReport == nullptr || S.Begin > LastReport->Begin))
+            LastReport = &S;
+    }
+    ASSERT_NE(LastReport, nullptr);
+    EXPECT_EQ(F.Unit, LastReport->Unit) << "the unit of the report that failed";
+
+    const std::string Path = testing::TempDir() + "jjdemo-worker-fault.json";
+    std::remove(Path.c_str());
+    {
+        TJJTraceFile File(Path, Params.Workers);
+        File.Append(T);
+    }
+    std::ifstream In(Path);
+    const auto Doc = nlohmann::json::parse(In, nullptr, false);
+    ASSERT_FALSE(Doc.is_discarded());
+    EXPECT_TRUE(tracecheck::CheckViewerReading(Doc, Params.Workers));
+    std::vector<nlohmann::json> Instants;
+    for (const auto& E : Doc["traceEvents"])
+        if (E.value("name", "") == "worker fault")
+            Instants.push_back(E);
+    ASSERT_EQ(Instants.size(), 1u);
+    const auto& E = Instants[0];
+    EXPECT_EQ(E["ph"], "i");
+    EXPECT_EQ(E["s"], "t") << "on its thread's track";
+    EXPECT_EQ(E["tid"], TJJEventStream::Tid(Worker + 1));
+    EXPECT_DOUBLE_EQ(E["ts"].get<double>(), static_cast<double>(F.Begin) / 1000.0);
+    EXPECT_EQ(E["args"]["run"], 1);
+    EXPECT_EQ(E["args"]["unit"], F.Unit);
+    EXPECT_EQ(E["args"]["status"], "finished");
+    if (!HasFailure())
+        std::remove(Path.c_str());
 }
 
 // Two runs apart, as a user clicks them: every worker has stopped after the
@@ -622,7 +698,7 @@ TEST(JJTraceWriter, WaitForRoomWaitsUntilTheBacklogIsTaken)
     auto Recorder = std::make_shared<TJJRecorder>(1);
     TJJTraceWriter Writer(Recorder, std::make_unique<TJJTraceFile>(Dir / "run.json", 1), {}, CBacklog);
     // Closures on this (the UI) thread, each one span, until more wait than
-    // the backlog allows (the writer takes them every 50 ms meanwhile).
+    // the backlog allows (the writer takes them every CDrainMs meanwhile).
     std::size_t Added = 0;
     while (Recorder->Held() <= CBacklog) {
         Recorder->UiBegin();

@@ -156,6 +156,42 @@ TEST_F(TForm1Test, LongLineScrollsSideways)
     EXPECT_GT(Memo().horizontalScrollBar()->maximum(), 0);
 }
 
+// Lines of a frame that scrolled past before any paint are never laid out:
+// they must still be whole in the document, carry their numbers and be
+// copied with the rest.
+TEST_F(TForm1Test, LinesScrolledPastBeforeAnyPaintAreWholeNumberedAndCopied)
+{
+    std::vector<std::string> Expected{"memMsg"};
+    for (int I = 0; I < 300; ++I) {
+        Expected.push_back("line " + std::to_string(I));
+        DispMsg(Expected.back());
+    }
+    ASSERT_TRUE(Memo().PaintPending()) << "the lines were meant to arrive within one frame";
+    EXPECT_EQ(Lines(Memo()), Expected);
+    for (QTextBlock B = Memo().document()->begin().next(); B.isValid(); B = B.next())
+        ASSERT_EQ(B.userState(), B.blockNumber()) << B.text().toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return !Memo().PaintPending(); }));
+    Memo().selectAll();
+    const QString Copied = Memo().textCursor().selection().toPlainText();
+    EXPECT_EQ(Copied.split(QLatin1Char('\n')).size(), static_cast<qsizetype>(Expected.size()));
+    EXPECT_EQ(Copied.section(QLatin1Char('\n'), 150, 150).toStdString(), Expected[150]);
+}
+
+// The horizontal scroll bar reaches the widest line even when that line
+// arrived in a frame whose later lines pushed it out of view before the
+// frame was painted.
+TEST_F(TForm1Test, WideLineScrolledPastBeforeAnyPaintStillWidensTheLog)
+{
+    DispMsg(std::string(400, 'w'));
+    for (int I = 0; I < 200; ++I)
+        DispMsg("short " + std::to_string(I));
+    ASSERT_TRUE(PumpUntil([&] { return !Memo().PaintPending(); }));
+    const QScrollBar& Bar = *Memo().verticalScrollBar();
+    ASSERT_EQ(Bar.value(), Bar.maximum()) << "the wide line must be out of view for this test";
+    const qreal Wide = Memo().fontMetrics().horizontalAdvance(QString(400, QLatin1Char('w')));
+    EXPECT_GE(Memo().horizontalScrollBar()->maximum() + Memo().viewport()->width(), Wide * 0.9);
+}
+
 struct TDispCase {
     const char* Name;
     std::string Msg;
@@ -191,7 +227,8 @@ TEST_F(TForm1Test, LogKeepsAccumulating)
         DispMsg(Expected.back());
     }
     EXPECT_EQ(Lines(Memo()), Expected);
-    QCoreApplication::processEvents();
+    // The scroll bars follow the log's lines once per frame.
+    ASSERT_TRUE(PumpUntil([&] { return !Memo().PaintPending(); }));
     EXPECT_GT(Memo().verticalScrollBar()->maximum(), 0) << "the log must scroll, not grow";
 }
 

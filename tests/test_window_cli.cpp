@@ -55,11 +55,6 @@ namespace {
 
 const std::string CWindow = JJ_WINDOW_PATH;
 
-auto Deadline()
-{
-    return TClock::now() + std::chrono::seconds(60);
-}
-
 // The child draws offscreen, whatever this process was given.
 TChildSetup Offscreen()
 {
@@ -75,6 +70,8 @@ TChildSetup NoDisplay()
     return Setup;
 }
 
+// How the window program ended: its exit code (-1 when it did not exit),
+// its stdout lines and its stderr.
 struct TResult {
     int Status = -1;
     std::vector<std::string> Out;
@@ -85,16 +82,14 @@ struct TResult {
 // test at the deadline (and is killed).
 TResult RunWindow(const std::vector<std::string>& AArgs, const TChildSetup& ASetup)
 {
-    TChild C(CWindow, AArgs, ASetup);
-    TResult R;
-    EXPECT_TRUE(C.ReadAllLines(R.Out, Deadline()));
-    const auto Status = C.Wait(Deadline());
-    EXPECT_TRUE(Status) << "still running";
-    if (Status && ExitedNormally(*Status))
-        R.Status = ExitCode(*Status);
-    else if (Status)
-        ADD_FAILURE() << "killed by signal " << KilledBy(*Status);
-    R.Err = C.Stderr();
+    const testutil::TChildEnd End = testutil::RunToEnd(CWindow, AArgs, ASetup);
+    EXPECT_TRUE(End.OutEnded);
+    EXPECT_TRUE(End.Status) << "still running";
+    TResult R{-1, End.Out, End.Err};
+    if (End.Status && ExitedNormally(*End.Status))
+        R.Status = ExitCode(*End.Status);
+    else if (End.Status)
+        ADD_FAILURE() << "killed by signal " << KilledBy(*End.Status);
     return R;
 }
 

@@ -25,49 +25,6 @@ void PrintTo(const TNames& ANames, std::ostream* AOut)
           << ANames.Timeline;
 }
 
-bool HasChinese(const QString& AText)
-{
-    return std::any_of(AText.begin(), AText.end(), [](QChar C) { return C.unicode() >= 0x4E00 && C.unicode() <= 0x9FFF; });
-}
-
-bool IsAscii(const QString& AText)
-{
-    return std::all_of(AText.begin(), AText.end(), [](QChar C) { return C.unicode() < 0x80; });
-}
-
-// The accessibility tree's node for AObject, reached by walking down from
-// ANode as an assistive tool does; null when the tree does not hold it.
-// Nothing needs switching on for this: the offscreen platform has no
-// accessibility bridge, so QAccessible::isActive() stays false and no
-// change events go out, but QtWidgets builds the tree's interfaces on
-// demand all the same, and they are what a bridge reads.
-QAccessibleInterface* FindInTree(QAccessibleInterface* ANode, const QObject* AObject, int ADepth = 0)
-{
-    constexpr int CMaxDepth = 8;
-    if (ANode == nullptr || ADepth > CMaxDepth)
-        return nullptr;
-    if (ANode->object() == AObject)
-        return ANode;
-    for (int I = 0; I < ANode->childCount(); ++I)
-        if (QAccessibleInterface* Found = FindInTree(ANode->child(I), AObject, ADepth + 1))
-            return Found;
-    return nullptr;
-}
-
-// What a screen reader is told about AControl of AWindow.
-struct TSpoken {
-    QString Name, Description;
-    QAccessible::Role Role = QAccessible::NoRole;
-};
-
-TSpoken Spoken(QWidget& AWindow, QWidget& AControl)
-{
-    QAccessibleInterface* Node = FindInTree(QAccessible::queryAccessibleInterface(&AWindow), &AControl);
-    if (Node == nullptr)
-        throw std::logic_error(AControl.objectName().toStdString() + " is not in the accessibility tree");
-    return {Node->text(QAccessible::Name), Node->text(QAccessible::Description), Node->role()};
-}
-
 TNames SpokenNames(QWidget& AWindow)
 {
     auto Name = [&](const char* AControl) {
@@ -77,22 +34,6 @@ TNames SpokenNames(QWidget& AWindow)
     return {Name(nullptr), Name("memMsg"), Name("Button1"), Name("RunProgress"), Name("RunCanvas")};
 }
 
-// Leaves the program's translation as the test binary's start-up made it.
-class TForm1LanguageTest : public TForm1Test {
-protected:
-    void TearDown() override
-    {
-        TForm1Test::TearDown();
-        InstallTranslation(QLocale::system());
-    }
-    // Installs ALocale's translation and lets the open windows take it.
-    static bool SwitchTo(const char* ALocale)
-    {
-        const bool Found = InstallTranslation(QLocale(QString::fromLatin1(ALocale)));
-        QCoreApplication::processEvents();
-        return Found;
-    }
-};
 
 // Run at QT_SCALE_FACTOR=2 too: the knobs' and the panel's texts fit, in
 // English and in Chinese, switched on the open window.

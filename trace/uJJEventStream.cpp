@@ -66,6 +66,7 @@ TKindInfo KindInfo(const TJJSpan& ASpan)
     case TJJSpanKind::skPause: return {"pause", false, 0};
     case TJJSpanKind::skFailure: return {"failure", true, aUnit | aParam | aLines};
     case TJJSpanKind::skRunEnd: return {ASpan.Failed ? "run ended (error)" : "end of run", true, aUnit | aLines};
+    case TJJSpanKind::skFault: return {"worker fault", true, aUnit | aStatus};
     case TJJSpanKind::skRunStart: return {"run start", true, 0};
     case TJJSpanKind::skUiRun: return {"UI closure", false, aServed | aLines};
     }
@@ -96,6 +97,7 @@ public:
         FText += '{';
     }
 
+    // AValue is one of this program's own names, which need no escaping.
     TEventLine& Str(std::string_view AKey, std::string_view AValue)
     {
         Key(AKey);

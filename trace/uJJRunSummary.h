@@ -11,7 +11,7 @@
 //
 // TJJRunSummary::Of is a pure function of the spans: any thread. The
 // numbers are fields, so that a front end may word them its own way;
-// Sentence is the console's English.
+// Sentence says it in English, in one sentence.
 //
 // TJJSummaryFeed gathers the spans of the run in progress for it, from
 // whichever thread takes them from the recorder (the console's, or a trace

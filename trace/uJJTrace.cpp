@@ -264,6 +264,21 @@ void TJJRecorder::StatusEnd(std::int32_t AWorker) noexcept
     SetNow(*L, L->Stopped ? TJJLaneState::lsStopped : TJJLaneState::lsPausing, -1);
 }
 
+void TJJRecorder::WorkerFault(std::int32_t AWorker) noexcept
+{
+    TLane* const L = WorkerLane(AWorker);
+    if (L == nullptr)
+        return;
+    const std::int64_t T = Elapsed();
+    Add(*L, CallSpan(*L, TJJSpanKind::skFault, T, T));
+    // The cycle was cut short: no work or pause of it is going on, and the
+    // worker waits to be started again.
+    L->WorkFrom = -1;
+    L->PauseFrom = -1;
+    L->Unit = -1;
+    SetNow(*L, TJJLaneState::lsStopped, -1);
+}
+
 // ---- The UI thread ---------------------------------------------------------
 
 void TJJRecorder::RunStarted(std::uint32_t ARun, const TJJAppleList& AUnits) noexcept

@@ -34,6 +34,8 @@ enum class TJJSpanKind : std::uint8_t {
     skPause,      // the pause between cycles
     skFailure,    // instant: a forced failure put its unit back
     skRunEnd,     // instant: the coordinator raised the end of the run
+    skFault,      // instant: an exception left the worker's cycle, which parks it
+                  // until the next run; Unit, Run and Status are the failed call's
     // UI lane.
     skRunStart,   // instant: StartWork
     skUiRun,      // a front end's closure running on the UI thread
@@ -69,9 +71,7 @@ struct TJJRunRecord {
     TJJRunStats Stats;
 };
 
-// What Take moves out of a recorder: spans in no particular order, the runs
-// that ended meanwhile, and each unit's Param by Index as the coordinator
-// had them at its latest run start (shared, never changed once made).
+// Each unit's Param by Index, shared and never changed once made.
 using TJJParams = std::shared_ptr<const std::vector<std::int32_t>>;
 
 // The Param of the unit with Index AUnit in AParams, -1 when unknown.
@@ -82,6 +82,9 @@ inline std::int32_t ParamOf(const TJJParams& AParams, std::int32_t AUnit) noexce
                : -1;
 }
 
+// What Take moves out of a recorder: spans in no particular order, the runs
+// that ended meanwhile, and each unit's Param as the coordinator had them at
+// its latest run start.
 struct TJJTrace {
     std::int32_t Workers = 0;
     std::vector<TJJSpan> Spans;
@@ -99,7 +102,7 @@ enum class TJJLaneState : std::uint8_t {
     lsWorking,    // working on a unit
     lsWaitUi,     // waiting for the UI thread to take its line, lock held
     lsPausing,
-    lsStopped,    // found no unit and stopped
+    lsStopped,    // found no unit and stopped, or parked after a fault
 };
 
 struct TJJLaneNow {
@@ -150,6 +153,8 @@ public:
     void UiBegin() noexcept override;
     void UiLine(std::int64_t ALine) noexcept override;
     void UiEnd() noexcept override;
+    // On the worker: the fault's instant, and the lane stops (it parks).
+    void WorkerFault(std::int32_t AWorker) noexcept override;
 
 private:
     struct TLane {

@@ -14,8 +14,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "platform/Method.h"
@@ -50,7 +52,8 @@ TForm1::TForm1(QWidget* AParent, const TJJMgtParams& AParams, std::chrono::milli
       FKnobs(new TKnobs(this)),
       FParams(AParams),
       FFrontEnd([this](const std::string& AMsg) { SyncDispMsg(AMsg); },
-                [this](const TJJRunEnd& AEnd) { RunEnded(AEnd); })
+                [this](const TJJRunEnd& AEnd) { RunEnded(AEnd); },
+                [this](std::int32_t AWorker, const std::string& AReport) { FRunView->WorkerFault(AWorker, AReport); })
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(Caption());

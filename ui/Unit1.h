@@ -16,7 +16,10 @@
 // (ui/uKnobs) below the log apply from the next click: other numbers mean a
 // new coordinator, so the click frees the old one first (joining workers
 // that may still be winding down, serving their hand-overs meanwhile) and
-// makes the new one with a new recorder.
+// makes the new one with a new recorder. A worker whose cycle an exception
+// left (its line could not be shown) parks for the rest of the run: the run
+// view says which and why, and its timeline marks the moment; the log's
+// lines stay as the run wrote them.
 // Keys: Tab and Shift+Tab leave the log as they leave any other control;
 // Ctrl+Q closes the window, exactly as closing it from the title bar does.
 // Texts: the caption, Button1's label and the log's lines are the designed

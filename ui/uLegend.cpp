@@ -1,5 +1,7 @@
 #include "ui/uLegend.h"
 
+#include "ui/uTimelinePaint.h"
+
 #include <QPainter>
 #include <QPen>
 
@@ -21,6 +23,7 @@ constexpr double CSwatchHeight = 0.7;  // of a line
 enum TKey : int {
     kWork,
     kFailed,
+    kFault,
     kLockWait,
     kHold,
     kUiWait,
@@ -42,6 +45,7 @@ struct TKeyText {
 const TKeyText CTimelineKeys[] = {
     {kWork, QT_TRANSLATE_NOOP("TLegend", "works")},
     {kFailed, QT_TRANSLATE_NOOP("TLegend", "failed, unit put back")},
+    {kFault, QT_TRANSLATE_NOOP("TLegend", "worker fault: it stops")},
     {kLockWait, QT_TRANSLATE_NOOP("TLegend", "waits for lock")},
     {kHold, QT_TRANSLATE_NOOP("TLegend", "holds lock")},
     {kUiWait, QT_TRANSLATE_NOOP("TLegend", "holds it, waits for UI")},
@@ -142,6 +146,11 @@ void PaintSwatch(QPainter& APainter, const TLegendItem& AItem)
         FillStyled(APainter, Sw, CKeyBase, TSpanStyle::ssFailed);
         APainter.setRenderHint(QPainter::Antialiasing, true);
         PaintFailureMark(APainter, Sw.left() + S * 0.5, Sw.top() - S * 0.25, S * 0.8);
+        APainter.setRenderHint(QPainter::Antialiasing, false);
+        break;
+    case kFault:
+        APainter.setRenderHint(QPainter::Antialiasing, true);
+        PaintFaultMark(APainter, Sw.center().x(), Sw.bottom() + S * 0.15, S * 1.2);
         APainter.setRenderHint(QPainter::Antialiasing, false);
         break;
     case kLockWait: FillStyled(APainter, Sw, CKeyBase, TSpanStyle::ssLockWait); break;

@@ -1,6 +1,6 @@
 // TLegend: what the run panel's drawings mean, drawn beneath them. Below the
-// timeline: the fills of a worker's spans, the failure mark, the queue and
-// the two kinds of arrow. Below the live rows during a run: the three
+// timeline: the fills of a worker's spans, the failure and fault marks, the
+// queue and the two kinds of arrow. Below the live rows during a run: the three
 // stripes of a worker's trail (top: waits for the lock, middle: holds it,
 // bottom: works), the pause and the queue. Keys flow like words, each as
 // wide as its text, wrapped to the width; a text too wide for a line of its
@@ -16,7 +16,7 @@
 #include <QFontMetricsF>
 #include <QRectF>
 
-#include "ui/uTimeline.h"
+#include "ui/uTimelineLayout.h"
 
 class QPainter;
 

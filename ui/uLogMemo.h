@@ -1,11 +1,14 @@
 // TLogMemo: the window's log. AppendLine puts its line into the document at
-// once; the view repaints at most once per frame (CFrame) while lines keep
-// arriving, and a view at the bottom follows the new bottom. Scrolling,
-// selecting and typing keep working and show at the next frame. Why:
-// docs/design.md, "The window".
+// once, without laying it out: a line is laid out when it is painted, or at
+// the end of its frame if it is longer than any line laid out that way
+// before (so that the horizontal scroll bar reaches the widest line). The
+// view repaints at most once per frame (CFrame) while lines keep arriving,
+// and a view at the bottom follows the new bottom. Scrolling, selecting and
+// typing keep working and show at the next frame. Why: docs/design.md,
+// "The window".
 //
 // Threads: UI thread only. Lines added with appendPlainText directly are
-// painted at once, the ordinary way.
+// laid out and painted at once, the ordinary way.
 #pragma once
 
 #include <chrono>
@@ -34,4 +37,6 @@ private:
     QTimer FFrame;           // single shot, runs while repaints are held back
     int FHeldAt = 0;         // the scroll position when the frame began
     bool FFollowEnd = false; // whether the view was at the bottom then
+    int FFirstNew = 0;       // the number of the frame's first added block
+    int FLongest = 0;        // the longest block (in characters) laid out at its frame's end
 };

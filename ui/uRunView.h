@@ -6,31 +6,43 @@
 // MarkLine marks the span of a log line; saves as PNG, SVG (as shown) and
 // trace JSON. Screen readers get each row as a child of the canvas, named,
 // with its state now or its whole run in words, and the run's numbers as
-// the canvas's description (uRowsAccessible). Reading the panel:
-// docs/timeline.md.
+// the canvas's description (uRowsAccessible). The canvas (TRunCanvas,
+// uRunCanvas) paints and takes the mouse and keys; the saves are
+// TRunViewSave's (uRunViewSave). A worker's fault shows as a line of its
+// own below the run's counts until the next run starts, and as a mark on
+// its row. Reading the panel: docs/timeline.md.
 // Threads: UI thread only. The live view samples on a timer, only while a run
 // is active or winding down and the panel is visible: the states from the
 // recorder's atomics, the spans through TJJRecorder::Take (a swap under each
-// lane's own lock). It never hands anything over nor takes the coordinator's
+// lane's own lock). Once the run has ended it is painted once more; the
+// wind-down's samples only look whether the workers have stopped. It never hands anything over nor takes the coordinator's
 // lock. SetRecorder before a coordinator's first run (again for a new one).
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QElapsedTimer>
+#include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
 #include "trace/uJJTrace.h"
 #include "ui/uLiveTrail.h"
+#include "ui/uRunViewSave.h"
 #include "ui/uTimeline.h"
+#include "ui/uTimelineLayout.h"
+#include "ui/uTimelinePaint.h"
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class TRunCanvas;
 
 class TRunView : public QWidget {
     Q_OBJECT
@@ -54,6 +66,9 @@ public:
     // When the coordinator's end arrives: the view keeps sampling until every
     // worker has stopped, then shows the timeline.
     void RunEnded();
+    // A worker of the current run faulted and parked (TJJFrontEnd's
+    // OnFault): AWorker is its Index, AReport the report on one line.
+    void WorkerFault(std::int32_t AWorker, const std::string& AReport);
 
     // What the panel is showing, for whoever saves or describes it (the
     // picture saver, a host's tests) without reaching into its widgets.
@@ -61,6 +76,8 @@ public:
     bool Sampling() const { return FTimer.isActive(); }   // whether the live view's timer runs
     const TTimeline& Timeline() const noexcept { return FTimeline; }
     const TLiveTrail& Trail() const noexcept { return FTrail; }
+    // The units of the run the progress counts (SetRecorder's AUnits).
+    std::int32_t Units() const;
 
     // The part of the timeline shown; SetView keeps it within the run.
     const TTimeView& View() const noexcept { return FView; }
@@ -81,6 +98,7 @@ public:
     // cursor; -1 for none.
     std::int32_t Selected() const noexcept { return FMarks.Selected; }
     std::int32_t Marked() const noexcept { return FMarks.Marked; }
+    const TTimelineMarks& Marks() const noexcept { return FMarks; }
     // Selects ASpan (-1: nothing) and emits LinesChosen for its lines.
     void Select(std::int32_t ASpan);
     // The log's cursor is on line ALine (-1: on none of the run's): marks
@@ -94,7 +112,7 @@ public:
     bool SaveTrace(const QString& APath, QString& AError) const;
 
     // The size the timeline is saved at, whatever the panel's size.
-    static constexpr QSize CExportSize{1100, 520};
+    static constexpr QSize CExportSize = TRunViewSave::CExportSize;
 
 signals:
     // A span was selected whose lines are AFirst..ALast (the numbers the
@@ -107,32 +125,28 @@ protected:
     void hideEvent(QHideEvent* AEvent) override;
 
 private:
-    class TCanvas;
-    friend class TCanvas;
-
     void Sample();
     void Settle();   // the run and its wind-down are over: show the timeline
     void TakeSpans();
     void UpdateTimer();
     void UpdateControls();
     void Retranslate();   // the texts that follow the user's language
+    void ShowFaults();
     // Tells assistive tools that the rows and the summary are new: the live
     // view's at a run's start, the timeline's once it is shown.
     void AnnounceRows();
     // What a saved picture shows besides the view: the note of a range cut
     // at the run's end, no marks.
     TTimelineMarks Note() const { return {-1, -1, FMarks.AskedTo}; }
-    void AskAndSave(const QString& ATitle, const QString& AFilter, const QString& ASuffix,
-                    bool (TRunView::*ASave)(const QString&, QString&) const);
-    // The checks and the message every save shares: AWrite writes APath and
-    // says whether it could (it may set AError itself).
-    bool Save(const QString& APath, QString& AError, const std::function<bool()>& AWrite) const;
+    // The saves of what the panel shows now.
+    TRunViewSave Saver() const;
 
     std::shared_ptr<TJJRecorder> FRecorder;
     std::uint32_t FRunsStarted = 0;   // RunStarted calls, over every recorder
     std::uint32_t FRunsBefore = 0;    // of them, the runs before FRecorder's first
     bool FLive = false;      // from RunStarted until the timeline is shown
     bool FEnded = false;     // the coordinator's end has arrived
+    bool FEndShown = false;  // the live view has been painted since the end arrived
     QElapsedTimer FSinceEnd;
     TJJTrace FTaken;         // the spans taken during the current run
     TLiveTrail FTrail;
@@ -141,10 +155,13 @@ private:
     TTimeView FView;
     TTimelineMarks FMarks;
     QTimer FTimer;
+    // The current run's faults: the worker's Index and its report.
+    std::vector<std::pair<std::int32_t, std::string>> FFaults;
 
     QProgressBar* FProgress;
     QLabel* FFailures;
-    TCanvas* FCanvas;
+    QLabel* FFaultLines;   // hidden while the run has had no fault
+    TRunCanvas* FCanvas;
     QPushButton* FFit;
     QLabel* FHint;
     QPushButton* FSavePng;

@@ -11,6 +11,7 @@
 #include "ui/Unit1.h"
 #include "ui/uRunView.h"
 #include "ui/uTimeline.h"
+#include "ui/uTimelineLayout.h"
 
 namespace {
 

@@ -153,6 +153,10 @@
         <source>bottom: works (red: failed)</source>
         <translation>bottom: works (red: failed)</translation>
     </message>
+    <message>
+        <source>worker fault: it stops</source>
+        <translation>worker fault: it stops</translation>
+    </message>
 </context>
 <context>
     <name>TRunView</name>
@@ -282,6 +286,14 @@
     <message>
         <source>Run timeline</source>
         <translation>Run timeline</translation>
+    </message>
+    <message>
+        <source>Workers that stopped in this run because an exception left their cycle, each with its report. They work again from the next run.</source>
+        <translation>Workers that stopped in this run because an exception left their cycle, each with its report. They work again from the next run.</translation>
+    </message>
+    <message>
+        <source>Worker %1 stopped: %2</source>
+        <translation>Worker %1 stopped: %2</translation>
     </message>
 </context>
 <context>
@@ -469,6 +481,14 @@
     <message>
         <source>shown %1 – %2</source>
         <translation>shown %1 – %2</translation>
+    </message>
+    <message>
+        <source>; stopped by a fault at %1</source>
+        <translation>; stopped by a fault at %1</translation>
+    </message>
+    <message>
+        <source>faults: an exception left its cycle, it stops until the next run</source>
+        <translation>faults: an exception left its cycle, it stops until the next run</translation>
     </message>
 </context>
 </TS>

@@ -153,6 +153,10 @@
         <source>bottom: works (red: failed)</source>
         <translation>下：工作（红色：出错）</translation>
     </message>
+    <message>
+        <source>worker fault: it stops</source>
+        <translation>工作线程故障：停止</translation>
+    </message>
 </context>
 <context>
     <name>TRunView</name>
@@ -281,6 +285,14 @@
     <message>
         <source>Run timeline</source>
         <translation>运行时间线</translation>
+    </message>
+    <message>
+        <source>Workers that stopped in this run because an exception left their cycle, each with its report. They work again from the next run.</source>
+        <translation>本次运行中因异常跳出循环而停止的工作线程，各附其报告。下次运行时它们重新工作。</translation>
+    </message>
+    <message>
+        <source>Worker %1 stopped: %2</source>
+        <translation>工作线程 %1 已停止：%2</translation>
     </message>
 </context>
 <context>
@@ -464,6 +476,14 @@
     <message>
         <source>shown %1 – %2</source>
         <translation>显示 %1 – %2</translation>
+    </message>
+    <message>
+        <source>; stopped by a fault at %1</source>
+        <translation>；于 %1 因故障停止</translation>
+    </message>
+    <message>
+        <source>faults: an exception left its cycle, it stops until the next run</source>
+        <translation>故障：异常跳出了循环，停止到下次运行</translation>
     </message>
 </context>
 </TS>
