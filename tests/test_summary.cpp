@@ -14,12 +14,15 @@
 #include <limits>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "trace/uJJEventStream.h"
 #include "trace/uJJRunSummary.h"
 #include "trace/uJJTrace.h"
+
+#include "SummaryCheck.h"
 
 namespace {
 
@@ -156,6 +159,9 @@ public:
             Next->Reporting = false;
             Next->Unit = -1;
         }
+        // As the recorder has them: the end, and the hand-offs it counted.
+        R.Record.End = R.End;
+        R.Record.HandOff = R.HandOff;
         for (std::int32_t W = 0; W < K.Workers; ++W) {
             const auto Stop = Stopped.find(W + 1);
             R.PerWorker[static_cast<std::size_t>(W)].Rest =
@@ -372,33 +378,120 @@ TEST(RunSummary, CountsTheHoldStillOpenAtTheEnd)
     }
 }
 
-// The feed gets a run in batches, in whatever order the lanes came, and
-// summarizes it as the whole; a second run after it starts afresh.
-TEST(SummaryFeed, SummarizesARunTakenInBatches)
+// Where a span goes in its lane's order as the recorder adds them: each at
+// its end; at one moment, a wait before what happens under its hold, the
+// hold before the call it served.
+int AddRank(TJJSpanKind AKind)
 {
-    const TKnobs& K = CRuns[2];
-    const TLaidOut L = TLayout(K).Run();
-    const TJJRunSummary Whole = Summary(L.Spans, L, K.Workers);
-    TJJSummaryFeed Feed;
-    TJJTrace Batch;
-    Batch.Workers = K.Workers;
-    for (std::size_t I = 0; I < L.Spans.size(); ++I) {
-        Batch.Spans.push_back(L.Spans[L.Spans.size() - 1 - I]);
-        if (Batch.Spans.size() == 7) {
-            Feed.Add(Batch);
-            Batch.Spans.clear();
-        }
+    switch (AKind) {
+    case TJJSpanKind::skPause:
+    case TJJSpanKind::skWork: return 0;
+    case TJJSpanKind::skLockWait: return 1;
+    case TJJSpanKind::skUiWait: return 2;
+    case TJJSpanKind::skLockHeld: return 4;
+    case TJJSpanKind::skRequest:
+    case TJJSpanKind::skReport: return 5;
+    default: return 3;
     }
-    EXPECT_FALSE(Feed.Summarize(CRun)) << "a run summarized before its record came";
-    Batch.Runs.push_back(L.Record);
-    Feed.Add(Batch);
-    const auto Got = Feed.Summarize(CRun);
-    ASSERT_TRUE(Got);
-    EXPECT_TRUE(Got->Known);
-    EXPECT_EQ(Got->LockPerUnit(), Whole.LockPerUnit());
-    EXPECT_EQ(Got->CyclePerUnit(), Whole.CyclePerUnit());
-    EXPECT_EQ(Got->Limit, Whole.Limit);
-    EXPECT_FALSE(Feed.Summarize(CRun)) << "a run summarized twice";
+}
+
+// The layout's run, then the same again as run 2 a while later.
+struct TTwoRuns {
+    std::vector<TJJSpan> Spans;   // in the order the recorder adds them
+    std::vector<TJJRunRecord> Records;
+};
+
+TTwoRuns TwoRuns(const TLaidOut& AL)
+{
+    TTwoRuns Result;
+    Result.Spans = AL.Spans;
+    const std::int64_t Later = AL.End + 50 * CMs;
+    for (TJJSpan S : AL.Spans) {
+        S.Begin += Later;
+        S.End += Later;
+        S.Run = 2;
+        Result.Spans.push_back(S);
+    }
+    std::stable_sort(Result.Spans.begin(), Result.Spans.end(), [](const TJJSpan& A, const TJJSpan& B) {
+        return A.End != B.End ? A.End < B.End : AddRank(A.Kind) < AddRank(B.Kind);
+    });
+    Result.Records = {AL.Record, AL.Record};
+    Result.Records[1].Run = 2;
+    Result.Records[1].End += Later;
+    return Result;
+}
+
+// A run's summary made as its spans stream in agrees with Of over the same
+// spans, however they were cut into takes: each take holds what every lane
+// added before it, and a run's record comes with the first take after its
+// end. Withheld: the hold that ended each run is still open when that take
+// is made, and comes with the next.
+TEST(SummaryFeed, AgreesWithOfOverTheSameSpans)
+{
+    for (const TKnobs& K : CRuns) {
+        const TLaidOut L = TLayout(K).Run();
+        ASSERT_GT(L.End, 0) << K.Name;
+        const TTwoRuns Two = TwoRuns(L);
+        for (const std::int64_t Every : {CMs / 2, 3 * CMs, 1000 * CMs})
+            for (const bool Withheld : {false, true}) {
+                SCOPED_TRACE(std::string(K.Name) + ", a take every " + std::to_string(Every / CUs) + " us" +
+                             (Withheld ? ", the last hold withheld" : ""));
+                TJJSummaryFeed Feed;
+                std::vector<TJJSpan> Fed;
+                // Withheld: the lanes held back until the next take, and what of them.
+                std::set<std::int32_t> HeldBack;
+                std::vector<TJJSpan> Late;
+                std::size_t Next = 0, Record = 0;
+                int Summarized = 0;
+                // Withheld: a take too just after each run's end, while its
+                // hold is still open.
+                std::set<std::int64_t> Moments;
+                for (std::int64_t At = Every; At < Two.Spans.back().End + 2 * Every; At += Every)
+                    Moments.insert(At);
+                if (Withheld)
+                    for (const TJJRunRecord& R : Two.Records)
+                        Moments.insert(R.End + 1);
+                for (const std::int64_t At : Moments) {
+                    const bool InHold = Withheld && std::any_of(Two.Records.begin(), Two.Records.end(),
+                                                                [&](const TJJRunRecord& R) { return R.End + 1 == At; });
+                    TJJTrace Take;
+                    Take.Workers = K.Workers;
+                    Take.Spans = std::move(Late);
+                    Late.clear();
+                    HeldBack.clear();
+                    std::size_t Ended = Record;
+                    while (Ended < Two.Records.size() && Two.Records[Ended].End < At)
+                        Take.Runs.push_back(Two.Records[Ended++]);
+                    for (; Next < Two.Spans.size() && Two.Spans[Next].End < At; ++Next) {
+                        const TJJSpan& S = Two.Spans[Next];
+                        // The hold that ended a run, and all its lane added after it.
+                        const bool EndsRun = std::any_of(
+                            Two.Records.begin() + static_cast<std::ptrdiff_t>(Record),
+                            Two.Records.begin() + static_cast<std::ptrdiff_t>(Ended), [&](const TJJRunRecord& R) {
+                                return S.Kind == TJJSpanKind::skLockHeld && S.Begin < R.End && S.End >= R.End;
+                            });
+                        if (InHold && EndsRun)
+                            HeldBack.insert(S.Lane);
+                        (HeldBack.count(S.Lane) > 0 ? Late : Take.Spans).push_back(S);
+                    }
+                    Fed.insert(Fed.end(), Take.Spans.begin(), Take.Spans.end());
+                    Feed.Add(Take);
+                    if (Record < Two.Records.size() && Ended == Record) {
+                        EXPECT_FALSE(Feed.Summarize(Two.Records[Record].Run)) << "summarized before its end";
+                    }
+                    for (; Record < Ended; ++Record) {
+                        const auto Got = Feed.Summarize(Two.Records[Record].Run);
+                        ASSERT_TRUE(Got) << "run " << Two.Records[Record].Run;
+                        EXPECT_TRUE(Got->Known);
+                        EXPECT_TRUE(
+                            summarycheck::Same(*Got, TJJRunSummary::Of(Fed, Two.Records[Record], K.Workers)));
+                        EXPECT_FALSE(Feed.Summarize(Two.Records[Record].Run)) << "summarized twice";
+                        ++Summarized;
+                    }
+                }
+                EXPECT_EQ(Summarized, 2);
+            }
+    }
 }
 
 // The trace's summary event: on the lock's track at the run's end, with the

@@ -13,14 +13,18 @@
 // numbers are fields, so that a front end may word them its own way;
 // Sentence says it in English, in one sentence.
 //
-// TJJSummaryFeed gathers the spans of the run in progress for it, from
-// whichever thread takes them from the recorder (the console's, or a trace
-// writer's): Add from any thread, under the feed's own lock; Summarize from
-// one thread at a time (the one that learns of the runs' ends), which
-// works on the spans outside that lock: a second one at once would find
-// them gone and summarize its run from less. The feed holds the spans
-// since the last run summarized: a dozen or so (32 bytes each) per
-// request.
+// TJJSummaryFeed makes the same summary from the spans as a recorder's
+// takes stream them in, with memory that does not grow with the run: per
+// run it keeps only sums (each worker's times, the lock's, the means of a
+// cycle's steps) and per worker its latest wait for the lock (to take a
+// call's wait out of it, and to find a hold still open at the run's end).
+// The hand-offs, which need the order of holds across workers, come from
+// the recorder, which counts them under the coordinator's lock as each take
+// happens (TJJRunRecord::HandOff); the recorder stamps a run's start and end
+// so that a take holding a span past either holds it too, and each span is
+// cut to the runs as they stay. Given the same spans, Summarize and Of agree.
+// Threads: Add and Summarize from any thread, under the feed's own lock
+// (FLock); Add takes the batches in the order they were taken.
 #pragma once
 
 #include <cstdint>
@@ -99,18 +103,30 @@ struct TJJRunSummary {
 
 class TJJSummaryFeed {
 public:
-    // What a recorder's Take returned, in the order taken; a batch given
-    // whole is moved in rather than copied while the feed holds nothing.
+    TJJSummaryFeed();
+    ~TJJSummaryFeed();
+    TJJSummaryFeed(const TJJSummaryFeed&) = delete;
+    TJJSummaryFeed& operator=(const TJJSummaryFeed&) = delete;
+
+    // What a recorder's Take returned, in the order taken.
     void Add(const TJJTrace& ATrace);
-    void Add(TJJTrace&& ATrace);
-    // The summary of run ARun from what was added so far; nothing while its
-    // end has not been added. The spans that end before its end go.
+    // The summary of run ARun from what was added so far, as Of would make
+    // it from the same spans; nothing while its end has not been added.
+    // That run and any before it are then forgotten.
     std::optional<TJJRunSummary> Summarize(std::uint32_t ARun);
 
 private:
+    struct TTally;
+    // A worker's latest wait for the lock, and whether its hold has come.
+    struct TLane {
+        std::int64_t WaitBegin = -1, WaitEnd = -1;
+        bool Held = true;
+    };
+    TTally& TallyOf(std::uint32_t ARun);   // under FLock
+
     std::mutex FLock;
     // Guarded by FLock.
     std::int32_t FWorkers = 0;
-    std::vector<TJJSpan> FSpans;
-    std::vector<TJJRunRecord> FRuns;
+    std::vector<TLane> FLanes;     // by lane, 0 (the UI thread) unused
+    std::vector<TTally> FTallies;  // runs started and not summarized: one or two
 };
