@@ -3,8 +3,10 @@
 // waiting for the coordinator's lock, holding it, holding it while waiting
 // for the UI thread, and pausing. For the lock: its time per finished unit
 // (holds, and the hand-offs: the lock idle between a release and the next
-// take while a worker was queued). The ceiling: one holder at a time lets at
-// most 1 / (lock time per unit) units a second through, however many
+// take, when the taker had been queued since the release; a worker that
+// comes later and finds the lock free waited for nobody). The ceiling: one
+// holder at a time lets at most 1 / (lock time per unit) units a second
+// through, however many
 // workers there are; W workers, each taking a cycle per unit (asking,
 // working, reporting, pausing, its waits for the lock left out), make at
 // most W / cycle. The smaller of the two names what bound the run.
@@ -23,8 +25,10 @@
 // happens (TJJRunRecord::HandOff); the recorder stamps a run's start and end
 // so that a take holding a span past either holds it too, and each span is
 // cut to the runs as they stay. Given the same spans, Summarize and Of agree.
-// Threads: Add and Summarize from any thread, under the feed's own lock
-// (FLock); Add takes the batches in the order they were taken.
+// Memory: a few hundred bytes per worker. Threads: Add and Summarize from
+// any thread, under the feed's own lock (FLock); misuse: batches added out
+// of the order they were taken, or from a recorder with another clock,
+// give wrong sums (the feed cannot tell).
 #pragma once
 
 #include <cstdint>
@@ -73,7 +77,7 @@ struct TJJRunSummary {
     // The lock, ns per finished unit.
     std::int64_t LockHeldPerUnit = 0;   // held, waits for the UI thread included
     std::int64_t LockUiPerUnit = 0;     // of which waiting for the UI thread
-    std::int64_t HandOffPerUnit = 0;    // idle between a release and the next take, a worker queued
+    std::int64_t HandOffPerUnit = 0;    // idle from a release to a take by a worker queued since it
     std::int64_t LockPerUnit() const noexcept { return LockHeldPerUnit + HandOffPerUnit; }
     // ns the UI thread spent running closures during the run.
     std::int64_t UiBusy = 0;
