@@ -222,8 +222,8 @@ TEST(ConsoleManPage, NamesEveryOptionOfTheUsageAndNoOther)
     };
     const auto InUsage = Options(Usage(TJJProgram::jpConsole, "jjdemo-console"));
     EXPECT_EQ(InUsage, (std::set<std::string>{"--runs", "--workers", "--units", "--fail-every", "--pause-ms",
-                                              "--work-ms", "--ui-ms", "--stats", "--trace", "--help", "-h",
-                                              "--version"}));
+                                              "--work-ms", "--ui-ms", "--stats", "--summary", "--trace", "--help",
+                                              "-h", "--version"}));
     EXPECT_EQ(Options(Page), InUsage);
     // So do the exit codes of the signals.
     for (const char* Code : {"130", "143"})
