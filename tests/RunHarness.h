@@ -9,7 +9,9 @@
 // line is handed over and may throw to play a failing sink. Each line is
 // numbered from 1 for the front end's observer, if any (Observe it). Assign
 // BeforeLine and OnEndServed before the first StartWork. Create, use and
-// destroy on the UI thread.
+// destroy on the UI thread. Start and the destructor keep the UI thread's
+// blocking calls (StartWork, freeing the coordinator) under a watchdog, so
+// one that blocks aborts with the name of its wait instead of hanging.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "RunCheck.h"
+#include "TestUtil.h"
 #include "front/uJJFrontEnd.h"
 #include "platform/Method.h"
 #include "platform/Thread.h"
@@ -38,6 +41,21 @@ public:
             Mgt->OnMgtStatus = plat::Bind<&TJJFrontEnd::OnMgtStatusTing>(&FrontEnd);
         for (TJJThread* Worker : Mgt->JJThreadList())
             Worker->OnJJStatus = plat::Bind<&TRunHarness::OnJJStatus>(this);
+    }
+
+    ~TRunHarness()
+    {
+        TWatchdog Guard("freeing the coordinator at the end of the test");
+        Mgt.reset();
+    }
+    TRunHarness(const TRunHarness&) = delete;
+    TRunHarness& operator=(const TRunHarness&) = delete;
+
+    // StartWork, under a watchdog named AWhat ("StartWork of run 2", say).
+    void Start(const std::string& AWhat)
+    {
+        TWatchdog Guard(AWhat.c_str());
+        Mgt->StartWork();
     }
 
     // UI thread only.

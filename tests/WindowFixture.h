@@ -9,6 +9,7 @@
 
 
 #include <QAccessible>
+#include <QComboBox>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -67,6 +68,7 @@
 #include "ui/QtSync.h"
 #include "ui/Unit1.h"
 #include "ui/uKnobs.h"
+#include "ui/uPresets.h"
 #include "ui/uLegend.h"
 #include "ui/uLiveTrail.h"
 #include "ui/uLogMemo.h"

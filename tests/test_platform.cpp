@@ -86,14 +86,20 @@ TEST(Monitor, ReentrantEnterNeedsMatchingExits)
         OtherGotIt = true;
         Monitor.Exit();
     });
+    // Whatever the checks find, the other thread is joined: a monitor
+    // released too early lets it through, and the outer Exit below, which
+    // would then throw, is left out.
+    auto Join = plat::Finally([&] {
+        TWatchdog Guard("joining the other thread");
+        Other.join();
+    });
     EXPECT_EQ(OtherEntering.WaitFor(CHangGuardMs), plat::TWaitResult::wrSignaled);
     // A thread blocked in Enter signals nothing, so a wrong entry gets 20 ms to show.
     std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(OtherGotIt) << "another thread entered a held monitor";
-    Monitor.Exit();
-    EXPECT_TRUE(WaitUntil([&] { return OtherGotIt.load(); }));
-    TWatchdog Guard("joining the other thread");
-    Other.join();
+    if (Monitor.HeldByCurrentThread())
+        Monitor.Exit();
+    EXPECT_TRUE(WaitUntil([&] { return OtherGotIt.load(); })) << "the outer Exit did not let the other thread in";
 }
 
 TEST(Monitor, ExitByNonHolderThrowsAndChangesNothing)

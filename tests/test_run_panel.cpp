@@ -274,6 +274,47 @@ TEST_F(TForm1Test, KnobsShapeTheNextRunWithANewCoordinator)
     EXPECT_EQ(&Mgt(), Before);
 }
 
+// Each experiment sets the knobs when it is picked from the list (by the
+// keyboard, as a user may), and the list follows the knobs: it shows the
+// experiment whose numbers they hold, none once a box differs, and the
+// experiment again when the box is set back. The next click runs it.
+TEST_F(TForm1Test, ExperimentsSetTheKnobsAndTheListFollowsThem)
+{
+    const auto Experiments = TPresets::Experiments();
+    ASSERT_GE(Experiments.size(), 2u);
+    for (std::size_t I = 0; I < Experiments.size(); ++I) {
+        for (std::size_t J = I + 1; J < Experiments.size(); ++J) {
+            EXPECT_FALSE(Experiments[I].Params == Experiments[J].Params && Experiments[I].UiMs == Experiments[J].UiMs)
+                << Experiments[I].Name << " and " << Experiments[J].Name << " cannot be told apart";
+        }
+    }
+    auto& List = Find<QComboBox>("PresetList");
+    auto& Look = Find<QLabel>("PresetLook");
+    auto& Knobs = Find<TKnobs>("Knobs");
+    EXPECT_EQ(List.currentIndex(), 0) << "the window opens with the designed numbers";
+    EXPECT_TRUE(Experiments[0].Params == TJJMgtParams{} && Experiments[0].UiMs == 0) << "the first is the designed run";
+    for (std::size_t I = 1; I < Experiments.size(); ++I) {
+        SCOPED_TRACE(Experiments[I].Name);
+        QTest::keyClick(&List, Qt::Key_Down);
+        ASSERT_EQ(List.currentIndex(), static_cast<int>(I));
+        EXPECT_TRUE(Knobs.Params() == Experiments[I].Params) << "the knobs hold other numbers";
+        EXPECT_EQ(Knobs.UiMs(), Experiments[I].UiMs);
+        EXPECT_EQ(Look.text().toStdString(), TPresets::tr(Experiments[I].Look).toStdString());
+        EXPECT_TRUE(Mgt().Params() == TJJMgtParams{}) << "nothing changes before the click";
+    }
+    QSpinBox& Pause = Find<QSpinBox>("KnobPauseMs");
+    const int Was = Pause.value();
+    Pause.setValue(Was + 7);
+    EXPECT_EQ(List.currentIndex(), -1);
+    EXPECT_EQ(Look.text().toStdString(),
+              TPresets::tr("Your own numbers: the run panel's summary says what bound the run.").toStdString());
+    Pause.setValue(Was);
+    ASSERT_EQ(List.currentIndex(), static_cast<int>(Experiments.size() - 1));
+    ASSERT_TRUE(RunToTimeline());
+    EXPECT_TRUE(Mgt().Params() == Experiments.back().Params) << "the click ran other numbers";
+    EXPECT_EQ(RunView().Timeline().Workers, Experiments.back().Params.Workers);
+}
+
 // A click the moment the run ends, with other numbers: the old workers are
 // still winding down; the new coordinator replaces them and runs whole. The
 // wind-down lasts a pause: 300 ms, so that a loaded machine (sanitizers,

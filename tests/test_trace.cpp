@@ -390,7 +390,8 @@ TEST(JJRecorder, AWorkerFaultIsAnInstantOnItsWorkersTrack)
 // first and more than a pause passes before the second starts. Then nothing
 // of the first run is left to happen, so none of its spans may reach past
 // the second run's start (a stopped worker's pause would stretch across the
-// whole gap), and none of the second run's begins before it.
+// whole gap), and none of the second run's begins before it; nor may any
+// slice of the trace file written from them.
 TEST(JJRecorder, EachRunsSpansEndBeforeTheNextRunStarts)
 {
     constexpr std::uint32_t CPauseMs = 20;
@@ -406,7 +407,11 @@ TEST(JJRecorder, EachRunsSpansEndBeforeTheNextRunStarts)
     for (int Run = 1; Run <= 2; ++Run) {
         if (Run > 1)
             std::this_thread::sleep_for(CGap);   // the user's time between two clicks
-        H.Mgt->StartWork();
+        {
+            const std::string Starting = "StartWork of run " + std::to_string(Run);
+            TWatchdog Guard(Starting.c_str());
+            H.Mgt->StartWork();
+        }
         ASSERT_TRUE(WaitUntil([&] { return H.Ends == Run; })) << "waiting for the end of run " << Run;
         ASSERT_TRUE(WaitUntil(AllStopped)) << "waiting for every worker to stop after run " << Run;
     }
@@ -429,6 +434,42 @@ TEST(JJRecorder, EachRunsSpansEndBeforeTheNextRunStarts)
                                           << S.Lane - 1 << " begins before run 2 started";
     }
     EXPECT_GT(Pauses, 0) << "run 1 recorded no pause";
+
+    const std::string Path = testing::TempDir() + "jjdemo-runs-apart.json";
+    std::remove(Path.c_str());
+    {
+        TJJTraceFile File(Path, Params.Workers);
+        File.Append(Trace);
+    }
+    std::ifstream In(Path);
+    const auto Doc = nlohmann::json::parse(In, nullptr, false);
+    ASSERT_FALSE(Doc.is_discarded()) << "not JSON: " << Path;
+    double NextStartUs = -1;
+    for (const auto& E : Doc["traceEvents"])
+        if (E.value("name", "") == "run start" && E["args"].value("run", 0) == 2)
+            NextStartUs = E["ts"].get<double>();
+    ASSERT_GE(NextStartUs, 0) << "no 'run start' instant of run 2 in " << Path;
+    int FirstRunSlices = 0;
+    for (const auto& E : Doc["traceEvents"]) {
+        if (E.value("ph", "") != "X" || !E.contains("args") || !E["args"].contains("run"))
+            continue;
+        const int Run = E["args"]["run"].get<int>();
+        const double Begin = E["ts"].get<double>(), End = Begin + E["dur"].get<double>();
+        const std::string Name = E.value("name", "");
+        if (Run == 1) {
+            ++FirstRunSlices;
+            EXPECT_LE(End, NextStartUs + tracecheck::CRoundingUs)
+                << "trace: run 1's '" << Name << "' on track " << E["tid"] << " lasts " << End - Begin
+                << " us and ends " << End - NextStartUs << " us after run 2 started";
+        } else {
+            EXPECT_GE(Begin, NextStartUs - tracecheck::CRoundingUs)
+                << "trace: run " << Run << "'s '" << Name << "' on track " << E["tid"] << " begins "
+                << NextStartUs - Begin << " us before run 2 started";
+        }
+    }
+    EXPECT_GT(FirstRunSlices, 0) << "the trace has no slice of run 1";
+    if (!HasFailure())
+        std::remove(Path.c_str());
 }
 
 TEST(JJRecorder, TheObserverIsSetBeforeTheFirstRunOnly)
@@ -470,6 +511,44 @@ TEST(JJTraceFile, EveryAppendLeavesAWholeFile)
     std::remove(Path.c_str());
 
     EXPECT_THROW(TJJTraceFile("/nonexistent-dir/x.json", 1), std::runtime_error);
+}
+
+// What Append leaves at the path is the whole story so far even when none
+// of the batch can be written for good yet: a worker that has not reported
+// (one whose thread started late, say) holds every span back, and the
+// published copy must still hold them as Close would write them.
+TEST(JJTraceFile, AppendPublishesSpansItHoldsBack)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<std::pair<std::int32_t, TJJSpanKind>> Spans;   // lane and kind, one after the other
+    };
+    const TCase Cases[] = {
+        {"worker 2 has not reported yet", {{1, TJJSpanKind::skRequest}, {1, TJJSpanKind::skWork}}},
+        {"only the UI thread's closures", {{0, TJJSpanKind::skUiRun}, {0, TJJSpanKind::skUiRun}}},
+    };
+    const std::string Path = testing::TempDir() + "jjdemo-held-back.json";
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::remove(Path.c_str());
+        TJJTraceFile File(Path, 2);
+        TJJTrace Batch;
+        Batch.Workers = 2;
+        std::int64_t At = 0;
+        for (const auto& [Lane, Kind] : C.Spans) {
+            Batch.Spans.push_back({At, At + 500, Lane, -1, 1, Kind});
+            At += 1000;
+        }
+        File.Append(Batch);
+        std::ifstream In(Path);
+        const auto Doc = nlohmann::json::parse(In, nullptr, false);
+        ASSERT_FALSE(Doc.is_discarded()) << "not JSON: " << Path;
+        std::size_t Slices = 0;
+        for (const auto& E : Doc["traceEvents"])
+            Slices += E.value("ph", "") == "X";
+        EXPECT_EQ(Slices, C.Spans.size()) << "the published file lacks spans that Append took but held back";
+    }
+    std::remove(Path.c_str());
 }
 
 // The line of a UI closure: the first one shown inside the outermost

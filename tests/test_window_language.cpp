@@ -78,6 +78,47 @@ TEST_F(TForm1LanguageTest, NewTextsFitTheirControls)
     EXPECT_FALSE(Knobs.intersects(RunView().geometry()));
 }
 
+// The experiments' list and its line of what to look for fit the free
+// corner above the button, whichever experiment is shown (or none), in
+// English and in Chinese, and keep clear of the designed controls.
+TEST_F(TForm1LanguageTest, ExperimentsFitTheirCorner)
+{
+    QWidget& Presets = Find<QWidget>("Presets");
+    auto& List = Find<QComboBox>("PresetList");
+    auto& Look = Find<QLabel>("PresetLook");
+    for (const char* Name : {"memMsg", "Button1", "Knobs", "RunView"})
+        EXPECT_FALSE(Presets.geometry().intersects(Find<QWidget>(Name).geometry())) << Name;
+    EXPECT_TRUE(QRect(QPoint(0, 0), Form().size()).contains(Presets.geometry()));
+    const int Shown = static_cast<int>(TPresets::Experiments().size());
+    for (const char* Locale : {"C", "zh_CN", "C"}) {
+        SCOPED_TRACE(Locale);
+        SwitchTo(Locale);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (int I = -1; I < Shown; ++I) {
+            SCOPED_TRACE(I);
+            if (I < 0) {
+                QSpinBox& Workers = Find<QSpinBox>("KnobWorkers");
+                Workers.setValue(Workers.value() + 1);
+            } else {
+                Find<TPresets>("Presets").Choose(I);
+            }
+            ASSERT_EQ(List.currentIndex(), I);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            EXPECT_EQ(HasChinese(Look.text()), std::string(Locale) == "zh_CN") << Look.text().toStdString();
+            EXPECT_LE(Look.heightForWidth(Look.width()), Look.height()) << "cut: " << Look.text().toStdString();
+            EXPECT_GE(List.width(), List.minimumSizeHint().width());
+            EXPECT_GE(Look.geometry().top(), List.geometry().bottom()) << "the line runs into the list";
+        }
+        // A screen reader names the list by its label (on Linux a list's own
+        // name is its current item), and says what it does.
+        const QString Title = Find<QLabel>("PresetTitle").text();
+        EXPECT_EQ(HasChinese(Title), std::string(Locale) == "zh_CN") << Title.toStdString();
+        EXPECT_EQ(Find<QLabel>("PresetTitle").buddy(), &List);
+        EXPECT_EQ(HasChinese(List.accessibleDescription()), std::string(Locale) == "zh_CN");
+    }
+    Find<TPresets>("Presets").Choose(0);
+}
+
 
 struct TControlCase {
     const char* Name;

@@ -543,7 +543,7 @@ TEST(JJMgt, RequestCountsAreExact)
 TEST(JJMgt, RunFinishesWithoutAnEndHandler)
 {
     TRunHarness H(false);
-    H.Mgt->StartWork();
+    H.Start("StartWork without an end handler");
     ASSERT_TRUE(WaitUntil([&] { return H.DoneLines() == 1; }, 30s));
     EXPECT_TRUE(runcheck::CheckRun(H.Lines));
 }
@@ -551,7 +551,7 @@ TEST(JJMgt, RunFinishesWithoutAnEndHandler)
 TEST(JJMgt, FreeingMidRunStopsAndJoinsPromptly)
 {
     TRunHarness H;
-    H.Mgt->StartWork();
+    H.Start("StartWork of the run to be freed");
     ASSERT_TRUE(WaitUntil([&] { return H.Lines.size() >= 30; }));
     {
         TWatchdog Guard("freeing the coordinator mid-run");
@@ -571,7 +571,7 @@ TEST(JJMgt, FreeingMidRunHandsOutNoNewUnit)
     const TJJMgtParams Params{20, 1000, 18, 0, 0};
     TRunHarness H(true, Params);
     H.BeforeLine = [](const std::string&) { std::this_thread::sleep_for(5ms); };
-    H.Mgt->StartWork();
+    H.Start("StartWork with twenty workers");
     ASSERT_TRUE(WaitUntil([&] { return H.Lines.size() >= 60; })) << "waiting for the run's first lines";
     const auto Finished = [&H] {
         int N = 0;
@@ -604,7 +604,7 @@ TEST(JJMgt, WorkTimeBlocksWithoutSpinning)
         EXPECT_EQ(W->WorkMs, CWorkMs);
     const auto Start = TClock::now();
     const double CpuStart = ProcessCpuMs();
-    H.Mgt->StartWork();
+    H.Start("StartWork of the blocking work");
     ASSERT_TRUE(WaitUntil([&] { return H.Ends == 1; }));
     const double CpuMs = ProcessCpuMs() - CpuStart;
     // Six units on two workers: three units' work one after the other.
@@ -661,7 +661,7 @@ TEST(JJMgt, ParamsShapeTheRun)
     EXPECT_EQ(H.Mgt->JJAppleList().Count(), 11);
     for (const TJJThread* W : H.Mgt->JJThreadList())
         EXPECT_EQ(W->PauseMs, 0u);
-    H.Mgt->StartWork();
+    H.Start("StartWork with three workers and eleven units");
     ASSERT_TRUE(WaitUntil([&] { return H.Ends == 1; }));
     const TJJRunStats Stats = H.Mgt->Stats();
     EXPECT_EQ(Stats.Finished, 11);
@@ -687,8 +687,8 @@ TEST(JJMgt, ParamsShapeTheRun)
 TEST(JJMgt, LateNoDataOfThePreviousRunStopsNobody)
 {
     TRunHarness H;
-    H.Mgt->StartWork();
-    ASSERT_TRUE(WaitUntil([&] { return H.Ends == 1; }, 30s));
+    H.Start("StartWork of run 1");
+    ASSERT_TRUE(WaitUntil([&] { return H.Ends == 1; }, 30s)) << "waiting for the end of run 1";
 
     // Outsiders that report straight into the handler, from this thread.
     auto Late = plat::New<TJJThread>();
@@ -700,11 +700,11 @@ TEST(JJMgt, LateNoDataOfThePreviousRunStopsNobody)
 
     H.Mgt->OnJJStatusTing(Late.get(), TJJStatus::jsGetData);
     ASSERT_EQ(Late->JJApple, nullptr);
-    H.Mgt->StartWork();
+    H.Start("StartWork of run 2, a late request of run 1 still out");
     H.Mgt->OnJJStatusTing(Late.get(), TJJStatus::jsNoData);
     EXPECT_FALSE(Late->WaitStop());
 
-    ASSERT_TRUE(WaitUntil([&] { return H.Ends == 2; }, 30s));
+    ASSERT_TRUE(WaitUntil([&] { return H.Ends == 2; }, 30s)) << "waiting for the end of run 2";
     const auto Runs = runcheck::SplitRuns(H.Lines);
     ASSERT_EQ(Runs.size(), 2u);
     EXPECT_TRUE(runcheck::CheckRun(Runs[1]));

@@ -138,6 +138,10 @@ void TJJTraceFile::Add(const TJJTrace& ATrace)
 {
     Usable("Add");
     FEvents.Add(ATrace, [this](const std::string& ALine) { WriteEvent(ALine); });
+    // Spans held back change the published copy too, though nothing reached
+    // the working file: a worker that has not reported yet holds back all.
+    if (!ATrace.Spans.empty())
+        FPending = true;
 }
 
 void TJJTraceFile::AddSummary(const TJJRunSummary& ASummary)

@@ -24,6 +24,7 @@
 #include "platform/Thread.h"
 #include "trace/uJJTrace.h"
 #include "ui/uKnobs.h"
+#include "ui/uPresets.h"
 #include "ui/uLogMemo.h"
 #include "ui/uRunView.h"
 
@@ -50,6 +51,7 @@ TForm1::TForm1(QWidget* AParent, const TJJMgtParams& AParams, std::chrono::milli
       Button1(new QPushButton(this)),
       FRunView(new TRunView(this)),
       FKnobs(new TKnobs(this)),
+      FPresets(new TPresets(FKnobs, this)),
       FParams(AParams),
       FFrontEnd([this](const std::string& AMsg) { SyncDispMsg(AMsg); },
                 [this](const TJJRunEnd& AEnd) { RunEnded(AEnd); },
@@ -94,6 +96,8 @@ TForm1::TForm1(QWidget* AParent, const TJJMgtParams& AParams, std::chrono::milli
     FKnobs->setGeometry(24, 842, 577, 56);
     FKnobs->SetValues(AParams, static_cast<std::int32_t>(AUiDelay.count()));
     FFrontEnd.SetUiDelay(AUiDelay);
+    // The free corner above the button and the run panel.
+    FPresets->setGeometry(620, 4, 350, 72);
 
     setTabOrder(memMsg, Button1);
 

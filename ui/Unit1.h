@@ -42,6 +42,7 @@ class QPushButton;
 class QResizeEvent;
 class TKnobs;
 class TLogMemo;
+class TPresets;
 class TRunView;
 
 class TForm1 : public QWidget {
@@ -100,6 +101,7 @@ private:
     QPushButton* Button1;     // owned by the window as a Qt child
     TRunView* FRunView;       // owned by the window as a Qt child; beside the log, below the button
     TKnobs* FKnobs;           // owned by the window as a Qt child; below the log
+    TPresets* FPresets;       // owned by the window as a Qt child; above the button, sets FKnobs
     TJJMgtParams FParams;     // the current coordinator's numbers
     TJJFrontEnd FFrontEnd;
     plat::Owned<TJJMgt> FJJMgt;

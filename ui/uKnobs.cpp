@@ -95,6 +95,7 @@ TKnobs::TKnobs(QWidget* AParent)
         const int Row = Index / 3, Column = 1 + 2 * (Index % 3);
         Grid->addWidget(Label, Row, Column);
         Grid->addWidget(K.Box, Row, Column + 1);
+        connect(K.Box, &QSpinBox::valueChanged, this, &TKnobs::Changed);
         FLabels.push_back(Label);
         FBoxes.push_back(K.Box);
         ++Index;

@@ -33,6 +33,10 @@ public:
     TJJMgtParams Params() const;
     std::int32_t UiMs() const;
 
+signals:
+    // Any box's value changed, by the user or by SetValues.
+    void Changed();
+
 protected:
     void changeEvent(QEvent* AEvent) override;
 

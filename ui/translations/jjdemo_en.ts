@@ -159,6 +159,69 @@
     </message>
 </context>
 <context>
+    <name>TPresets</name>
+    <message>
+        <source>The designed run</source>
+        <translation>The designed run</translation>
+    </message>
+    <message>
+        <source>The workers spend most of their time in their pauses; the lock is seldom asked for twice at once.</source>
+        <translation>The workers spend most of their time in their pauses; the lock is seldom asked for twice at once.</translation>
+    </message>
+    <message>
+        <source>A slow UI thread</source>
+        <translation>A slow UI thread</translation>
+    </message>
+    <message>
+        <source>Each line keeps the UI thread busy 5 ms while its worker holds the lock: the others queue at the lock behind it.</source>
+        <translation>Each line keeps the UI thread busy 5 ms while its worker holds the lock: the others queue at the lock behind it.</translation>
+    </message>
+    <message>
+        <source>A slow UI thread, 20 workers</source>
+        <translation>A slow UI thread, 20 workers</translation>
+    </message>
+    <message>
+        <source>Four times the workers, hardly more units a second: the lock, held while lines are shown, is the ceiling.</source>
+        <translation>Four times the workers, hardly more units a second: the lock, held while lines are shown, is the ceiling.</translation>
+    </message>
+    <message>
+        <source>No pause</source>
+        <translation>No pause</translation>
+    </message>
+    <message>
+        <source>Nothing but the lock and the UI thread between one unit and the next: the pattern&apos;s own ceiling. Zoom in to see single units.</source>
+        <translation>Nothing but the lock and the UI thread between one unit and the next: the pattern&apos;s own ceiling. Zoom in to see single units.</translation>
+    </message>
+    <message>
+        <source>Slow work, 20 workers</source>
+        <translation>Slow work, 20 workers</translation>
+    </message>
+    <message>
+        <source>The work runs outside the lock, so the workers overlap: more workers make more units a second, up to the lock&apos;s ceiling.</source>
+        <translation>The work runs outside the lock, so the workers overlap: more workers make more units a second, up to the lock&apos;s ceiling.</translation>
+    </message>
+    <message>
+        <source>Your own numbers: the run panel&apos;s summary says what bound the run.</source>
+        <translation>Your own numbers: the run panel&apos;s summary says what bound the run.</translation>
+    </message>
+    <message>
+        <source>Experiment:</source>
+        <translation>Experiment:</translation>
+    </message>
+    <message>
+        <source>Sets the knobs below for an experiment, from the next run; the run panel&apos;s summary then says what bound the run.</source>
+        <translation>Sets the knobs below for an experiment, from the next run; the run panel&apos;s summary then says what bound the run.</translation>
+    </message>
+    <message>
+        <source>your own</source>
+        <translation>your own</translation>
+    </message>
+    <message>
+        <source>Experiment</source>
+        <translation>Experiment</translation>
+    </message>
+</context>
+<context>
     <name>TRunView</name>
     <message>
         <source>free</source>

@@ -159,6 +159,69 @@
     </message>
 </context>
 <context>
+    <name>TPresets</name>
+    <message>
+        <source>The designed run</source>
+        <translation>设计的运行</translation>
+    </message>
+    <message>
+        <source>The workers spend most of their time in their pauses; the lock is seldom asked for twice at once.</source>
+        <translation>工作线程大部分时间在暂停；锁很少同时被两个线程请求。</translation>
+    </message>
+    <message>
+        <source>A slow UI thread</source>
+        <translation>缓慢的界面线程</translation>
+    </message>
+    <message>
+        <source>Each line keeps the UI thread busy 5 ms while its worker holds the lock: the others queue at the lock behind it.</source>
+        <translation>每一行让界面线程忙 5 毫秒，而它的工作线程一直持有锁：其他线程在锁前排队等它。</translation>
+    </message>
+    <message>
+        <source>A slow UI thread, 20 workers</source>
+        <translation>缓慢的界面线程，20 个工作线程</translation>
+    </message>
+    <message>
+        <source>Four times the workers, hardly more units a second: the lock, held while lines are shown, is the ceiling.</source>
+        <translation>工作线程多了四倍，每秒的工作量却几乎不变：显示各行时一直被持有的锁就是上限。</translation>
+    </message>
+    <message>
+        <source>No pause</source>
+        <translation>不暂停</translation>
+    </message>
+    <message>
+        <source>Nothing but the lock and the UI thread between one unit and the next: the pattern&apos;s own ceiling. Zoom in to see single units.</source>
+        <translation>两个工作单元之间只剩锁和界面线程：这就是该模式本身的上限。放大可看到单个工作单元。</translation>
+    </message>
+    <message>
+        <source>Slow work, 20 workers</source>
+        <translation>缓慢的工作，20 个工作线程</translation>
+    </message>
+    <message>
+        <source>The work runs outside the lock, so the workers overlap: more workers make more units a second, up to the lock&apos;s ceiling.</source>
+        <translation>工作在锁外进行，所以各工作线程相互重叠：线程越多，每秒完成的工作量越多，直到锁的上限。</translation>
+    </message>
+    <message>
+        <source>Your own numbers: the run panel&apos;s summary says what bound the run.</source>
+        <translation>你自己的数值：运行面板的摘要会说明是什么限制了这次运行。</translation>
+    </message>
+    <message>
+        <source>Experiment:</source>
+        <translation>实验：</translation>
+    </message>
+    <message>
+        <source>Sets the knobs below for an experiment, from the next run; the run panel&apos;s summary then says what bound the run.</source>
+        <translation>为一个实验设置下面的参数，从下次运行起生效；运行面板的摘要随后会说明是什么限制了这次运行。</translation>
+    </message>
+    <message>
+        <source>your own</source>
+        <translation>自定义</translation>
+    </message>
+    <message>
+        <source>Experiment</source>
+        <translation>实验</translation>
+    </message>
+</context>
+<context>
     <name>TRunView</name>
     <message>
         <source>free</source>
