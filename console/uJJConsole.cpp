@@ -18,22 +18,29 @@
 #include "trace/uJJTraceFile.h"
 
 TJJConsole::TJJConsole(std::FILE* AOut, std::FILE* AErr, const TJJMgtParams& AParams, bool AStats,
-                       const std::string& ATracePath, std::chrono::milliseconds AUiDelay)
+                       const std::string& ATracePath, std::chrono::milliseconds AUiDelay, bool ASummary)
     : FOut(AOut),
       FErr(AErr),
       FStats(AStats),
+      FSummary(ASummary),
       FFrontEnd([this](const std::string& AMsg) { WriteLine(AMsg); },
                 [this](const TJJRunEnd& AEnd) { RunEnded(AEnd); },
                 [this](std::int32_t AWorker, const std::string& AReport) { WorkerFaulted(AWorker, AReport); }),
       FJJMgt(plat::New<TJJMgt>(AParams))
 {
-    if (!ATracePath.empty()) {
-        auto File = std::make_unique<TJJTraceFile>(ATracePath, AParams.Workers);
+    std::unique_ptr<TJJTraceFile> File;
+    if (!ATracePath.empty())
+        File = std::make_unique<TJJTraceFile>(ATracePath, AParams.Workers);
+    if (File || ASummary) {
         FRecorder = std::make_shared<TJJRecorder>(AParams.Workers);
         FJJMgt->SetObserver(FRecorder);
+        FSummaries = std::make_shared<TJJSummaryFeed>();
+    }
+    if (File) {
         // A failed write is said on this thread, which it wakes.
         FTrace = std::make_unique<TJJTraceWriter>(FRecorder, std::move(File),
-                                                  [] { plat::TThread::WakeMainThread(); });
+                                                  [] { plat::TThread::WakeMainThread(); },
+                                                  TJJTraceWriter::CBacklogSpans, FSummaries);
     }
     FFrontEnd.Connect(*FJJMgt);
     FFrontEnd.SetUiDelay(AUiDelay);
@@ -54,6 +61,10 @@ TJJConsole::TEnd TJJConsole::Run(std::int32_t ARuns)
             // Should the trace's thread fall behind, the hand-overs wait
             // for it here, so that a run's spans never pile up in memory.
             FTrace->WaitForRoom();
+        } else if (FSummaries && FRecorder->Held() >= CSummarySpans) {
+            // Without a trace this thread feeds the summary, a batch at a
+            // time, so that the recorder never holds a run's spans.
+            FSummaries->Add(FRecorder->Take());
         }
         if (FStopRequested.load(std::memory_order_acquire)) {
             End = TEnd::Stopped;
@@ -219,17 +230,54 @@ TJJConsole::TWrite TJJConsole::WriteBounded(std::FILE* AFile, const std::string&
 #endif
 }
 
+std::optional<TJJRunSummary> TJJConsole::Summarize()
+{
+    if (!FSummaries)
+        return std::nullopt;
+    // The run's end was recorded before its hand-over reached this thread;
+    // whatever its workers record later is past the end.
+    if (FTrace)
+        FTrace->TakeNow();
+    else
+        FSummaries->Add(FRecorder->Take());
+    auto Summary = FSummaries->Summarize(FRecorder->Run());
+    if (Summary && FTrace)
+        FTrace->AddSummary(*Summary);
+    return Summary;
+}
+
 bool TJJConsole::WriteStats(std::int32_t ARun)
 {
-    if (!FStats)
+    // Made with or without --summary, so that a trace gets it too.
+    const std::optional<TJJRunSummary> Summary = Summarize();
+    if (FStats) {
+        const double Seconds = FRunEnd.Seconds;
+        const TJJRunStats& Stats = FRunEnd.Stats;
+        char Line[160];
+        std::snprintf(Line, sizeof Line,
+                      "run %" PRId32 ": %.3f s, %" PRId32 " requests, %" PRId32 " failures, %.1f units/s\n", ARun,
+                      Seconds, Stats.Requests, Stats.Failures, Seconds > 0 ? Stats.Finished / Seconds : 0.0);
+        if (!WriteErr(Line))
+            return false;
+    }
+    if (!FSummary)
         return true;
-    const double Seconds = FRunEnd.Seconds;
-    const TJJRunStats& Stats = FRunEnd.Stats;
     char Line[160];
-    std::snprintf(Line, sizeof Line,
-                  "run %" PRId32 ": %.3f s, %" PRId32 " requests, %" PRId32 " failures, %.1f units/s\n", ARun,
-                  Seconds, Stats.Requests, Stats.Failures, Seconds > 0 ? Stats.Finished / Seconds : 0.0);
-    switch (WriteBounded(FErr, Line)) {
+    if (Summary && Summary->Known)
+        std::snprintf(Line, sizeof Line, "ceiling: %.1f units/s (measured %.1f units/s)\n", Summary->Ceiling,
+                      Summary->Measured);
+    else
+        std::snprintf(Line, sizeof Line, "ceiling: unknown (measured %.1f units/s)\n",
+                      Summary ? Summary->Measured : 0.0);
+    std::string Text = Line;
+    Text += std::string("bound by: ") + LimitName(Summary ? Summary->Limit : TJJLimit::lmUnknown) + ": " +
+            (Summary ? Summary->Sentence() : std::string("the run's spans were not recorded.")) + "\n";
+    return WriteErr(Text);
+}
+
+bool TJJConsole::WriteErr(const std::string& AText)
+{
+    switch (WriteBounded(FErr, AText)) {
     case TWrite::Written: return true;
     case TWrite::Dropped: FStatsError = "nobody reads it"; break;
     case TWrite::Closed: FStatsError = std::strerror(EPIPE); break;

@@ -17,10 +17,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "front/uJJFrontEnd.h"
 #include "platform/Object.h"
+#include "trace/uJJRunSummary.h"
 #include "trace/uJJTrace.h"
 #include "trace/uJJTraceWriter.h"
 #include "work/uJJMgt.h"
@@ -41,23 +43,32 @@ public:
     // workers record in that time (and while it writes the batch before)
     // and the spans whose events have not settled yet.
     static constexpr int CTraceDrainMs = TJJTraceWriter::CDrainMs;
+    // With ASummary and no trace: the spans the recorder may hold before
+    // this thread feeds them to the summary (32 bytes each).
+    static constexpr std::size_t CSummarySpans = 16384;
 
     // Lines go to AOut; AErr gets the line of a run that ended with an
     // error and, with AStats, one line per finished run: its duration,
-    // requests, failures and units per second. ATracePath, when not empty,
+    // requests, failures and units per second. With ASummary, each run's
+    // summary (TJJRunSummary) follows on AErr in two lines: the ceiling its
+    // knobs allow beside the rate it made, and what bound it; a recorder is
+    // then attached even without a trace, and this thread feeds its spans
+    // to a TJJSummaryFeed every CSummarySpans, so memory does not grow with
+    // the run. ATracePath, when not empty,
     // gets every run's trace (Chrome trace-event JSON, gzip-compressed when
     // it ends in ".gz"; see TJJTraceFile), written on a thread of its own
     // (TJJTraceWriter): the events stream into a file beside it every
     // CTraceDrainMs, the path is replaced by a complete copy at each run's
     // end (skipped while the copies would take over a tenth of the time)
-    // and for the last time once the workers are joined. Throws
-    // std::runtime_error when it cannot be created; a later failure stops
+    // and for the last time once the workers are joined; the trace's thread
+    // feeds the summary, and each run's summary goes in the trace at its end.
+    // Throws std::runtime_error when it cannot be created; a later failure stops
     // the trace with one line on AErr and TraceFailed() true, and the runs
     // go on. AUiDelay: the main thread's what-if time on each line
     // (TJJFrontEnd::SetUiDelay).
     explicit TJJConsole(std::FILE* AOut, std::FILE* AErr = stderr, const TJJMgtParams& AParams = {},
                         bool AStats = false, const std::string& ATracePath = {},
-                        std::chrono::milliseconds AUiDelay = {});
+                        std::chrono::milliseconds AUiDelay = {}, bool ASummary = false);
     ~TJJConsole();
     TJJConsole(const TJJConsole&) = delete;
     TJJConsole& operator=(const TJJConsole&) = delete;
@@ -83,8 +94,14 @@ private:
     // the current one, which then exits with RunFailed.
     void WorkerFaulted(std::int32_t AWorker, const std::string& AReport);
     void StartRun(bool AAfterRun);             // UI thread only
-    // False when the line could not be written: the statistics are output.
+    // False when the lines could not be written: the statistics and the
+    // summary are output.
     bool WriteStats(std::int32_t ARun);        // UI thread only
+    // With a summary feed, the summary of the run that just ended, which
+    // also goes to the trace; UI thread only.
+    std::optional<TJJRunSummary> Summarize();
+    // False when AText could not be written to the error stream.
+    bool WriteErr(const std::string& AText);   // UI thread only
     // The trace's failure, if its writer had one since the last call: one
     // line on the error stream. UI thread only.
     void SayTraceFailure();
@@ -95,12 +112,16 @@ private:
     std::FILE* FOut;
     std::FILE* FErr;
     const bool FStats;
+    const bool FSummary;
     TJJFrontEnd FFrontEnd;
     plat::Owned<TJJMgt> FJJMgt;
-    // Both null without a trace file. The recorder outlives the coordinator,
-    // so that the last wind-down is written after the join.
+    // Null without a trace file or ASummary. It outlives the coordinator, so
+    // that the last wind-down is written after the join.
     std::shared_ptr<TJJRecorder> FRecorder;
-    std::unique_ptr<TJJTraceWriter> FTrace;
+    std::unique_ptr<TJJTraceWriter> FTrace;   // null without a trace file
+    // Null without a trace file or ASummary. Fed by the trace's thread when
+    // there is a trace, by this (the UI) thread otherwise.
+    std::shared_ptr<TJJSummaryFeed> FSummaries;
     std::atomic<bool> FStopRequested{false};
     // UI thread only.
     bool FRunEnded = false;

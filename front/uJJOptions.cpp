@@ -51,6 +51,7 @@ std::vector<TOptionDef> Definitions(TJJProgram AProgram)
         Result.push_back({"--runs", TKind::okCount, 1, CInt32Max, false, nullptr,
                           [](TJJOptions& AO, std::int32_t AN) { AO.Runs = AN; }});
         Result.push_back({"--stats", TKind::okFlag});
+        Result.push_back({"--summary", TKind::okFlag});
         Result.push_back({"--trace", TKind::okText, 0, 0, false, "a file name"});
     } else {
         Result.push_back({"--save-timeline", TKind::okText, 0, 0, false,
@@ -313,6 +314,7 @@ std::optional<TJJOptions> ParseOptions(TJJProgram AProgram, const std::vector<st
     Options.Help = Flags["--help"];
     Options.Version = Flags["--version"];
     Options.Stats = Flags.count("--stats") > 0 && Flags["--stats"];
+    Options.Summary = Flags.count("--summary") > 0 && Flags["--summary"];
     if (AProgram == TJJProgram::jpConsole)
         Options.TracePath = Values["--trace"];
     else
@@ -337,7 +339,8 @@ std::string Usage(TJJProgram AProgram, const std::string& AProgramName)
     std::string Text = "usage: " + AProgramName;
     if (Console) {
         Text += " [--runs N] [--workers N] [--units N] [--fail-every N] [--pause-ms N]\n"
-                "       [--work-ms N] [--ui-ms N] [--stats] [--trace FILE] [-h|--help] [--version]\n"
+                "       [--work-ms N] [--ui-ms N] [--stats] [--summary] [--trace FILE] [-h|--help]\n"
+                "       [--version]\n"
                 "Runs the multi-threaded task demo in the terminal, printing every progress line the\n"
                 "window would show.\n"
                 "  --runs N        runs to make, one after the other (default 1)\n";
@@ -370,6 +373,10 @@ std::string Usage(TJJProgram AProgram, const std::string& AProgramName)
     if (Console) {
         Text += "  --stats         after each run, print its duration, requests, failures and units\n"
                 "                  per second on stderr\n"
+                "  --summary       after each run, two lines on stderr: \"ceiling: C units/s (measured\n"
+                "                  M units/s)\", the most units per second its knobs allow beside the\n"
+                "                  rate it made, and \"bound by: LIMIT: ...\", what held it back\n"
+                "                  (pauses, work, lock or UI thread) in a sentence with its numbers\n"
                 "  --trace FILE    write what every thread did, run after run, to FILE as Chrome\n"
                 "                  trace-event JSON (open it in a trace viewer such as Perfetto);\n"
                 "                  FILE is replaced, never written through (a link is replaced too)\n";

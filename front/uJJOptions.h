@@ -40,6 +40,7 @@ struct TJJOptions {
     // Console.
     std::int32_t Runs = 1;
     bool Stats = false;
+    bool Summary = false;    // each run's ceiling and what bound it, on stderr
     std::string TracePath;   // empty: no trace file
     // Window.
     std::string SaveTimeline;               // empty: no save, the window stays open

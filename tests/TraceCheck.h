@@ -111,7 +111,9 @@ inline int LaneOf(const std::string& AName, int AWorkers)
 // within the workers (all of them queue while StartWork holds the lock on
 // the UI thread); each failure has a re-take flow to the later
 // work that finished its unit (or to the report right after that work); each hand-off flow leads from a hold to the
-// next hold, taken by a worker already queued.
+// next hold, taken by a worker already queued. A run may have one summary,
+// an instant on the lock's track at its end that names its limit, ceiling
+// and rate.
 inline ::testing::AssertionResult CheckTrace(const nlohmann::json& ADoc,
                                              const std::vector<std::vector<std::string>>& ARuns,
                                              int AWorkers)
@@ -142,6 +144,7 @@ inline ::testing::AssertionResult CheckTrace(const nlohmann::json& ADoc,
     std::vector<std::pair<double, int>> Starts, Ends;                  // ts, run
     std::map<int, std::vector<const nlohmann::json*>> Work;            // run -> work spans
     std::map<int, int> FailureMarks;                                   // run -> failure instants
+    std::map<int, double> Summaries;                                   // run -> its summary's ts
     for (const auto& E : ADoc["traceEvents"]) {
         // Counters belong to the process, every other event to a track.
         const bool Counter = E.value("ph", "") == "C";
@@ -190,6 +193,14 @@ inline ::testing::AssertionResult CheckTrace(const nlohmann::json& ADoc,
             else if (Name == "failure") {
                 ++FailureMarks[Run];
                 FailureUnits[Tid][Ts] = E["args"]["unit"];
+            } else if (Name == "run summary" && Tid == LockTid) {
+                const auto& Args = E["args"];
+                static const std::set<std::string> Limits{"pauses", "work", "lock", "UI thread"};
+                if (!Args.contains("bound by") || Limits.count(Args["bound by"].get<std::string>()) == 0 ||
+                    !Args.contains("ceiling") || !(Args["ceiling"].get<double>() > 0) || !Args.contains("measured"))
+                    return Fail() << "run summary without its limit, ceiling or rate: " << E.dump();
+                if (!Summaries.emplace(Run, Ts).second)
+                    return Fail() << "two summaries of run " << Run;
             } else if (Name == "worker fault") {
                 if (Tid < 1 || Tid > AWorkers)
                     return Fail() << "worker fault off a worker's track: " << E.dump();
@@ -238,6 +249,10 @@ inline ::testing::AssertionResult CheckTrace(const nlohmann::json& ADoc,
         const int Run = static_cast<int>(R) + 1;
         if (Starts[R].second != Run || Ends[R].second != Run || Ends[R].first < Starts[R].first)
             return Fail() << "run markers out of order at run " << Run;
+        if (const auto Summary = Summaries.find(Run);
+            Summary != Summaries.end() && std::abs(Summary->second - Ends[R].first) > CRoundingUs)
+            return Fail() << "run " << Run << "'s summary at " << Summary->second << " us, not at its end "
+                          << Ends[R].first;
         std::set<int> Finished;
         int Failures = 0;
         for (const auto& L : ARuns[R]) {

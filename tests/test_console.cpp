@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -221,8 +222,8 @@ TEST(ConsoleManPage, NamesEveryOptionOfTheUsageAndNoOther)
     };
     const auto InUsage = Options(Usage(TJJProgram::jpConsole, "jjdemo-console"));
     EXPECT_EQ(InUsage, (std::set<std::string>{"--runs", "--workers", "--units", "--fail-every", "--pause-ms",
-                                              "--work-ms", "--ui-ms", "--stats", "--trace", "--help", "-h",
-                                              "--version"}));
+                                              "--work-ms", "--ui-ms", "--stats", "--summary", "--trace", "--help",
+                                              "-h", "--version"}));
     EXPECT_EQ(Options(Page), InUsage);
     // So do the exit codes of the signals.
     for (const char* Code : {"130", "143"})
@@ -453,6 +454,164 @@ INSTANTIATE_TEST_SUITE_P(
                                                  "--pause-ms", "0"}, 3, true},
                     TTraceCase{"SlowWorkGzip", {"--work-ms", "3", "--units", "40"}, 5, true}),
     [](const testing::TestParamInfo<TTraceCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+// --summary names what bound each run and the ceiling its knobs allow,
+// after each run's --stats line. When the lock (or the UI thread, waited
+// for under it) bound the run, the rate it made is the ceiling within the
+// model's stated tolerance. Of the two directions only one holds however
+// loaded the machine is: the lock cannot be busy for more than the run, so
+// the rate never beats 1 / (lock time per unit) by more than the
+// tolerance, and load only slows the run (stretching the holds lowers the
+// ceiling with it); that bound is checked on every run. Falling short of
+// the ceiling is what load does (a worker kept off the processor leaves
+// the lock idle with nobody queued), so that bound is checked on the best
+// of a few tries. A run bound by its workers' cycles goes below theirs by
+// whatever the waits for the lock took, so only its limit is checked.
+// With a trace too, the trace's thread feeds the summary and the file
+// carries it at each run's end.
+constexpr double CCeilingTolerance = 0.20;
+constexpr int CCeilingTries = 3;
+
+struct TCeilingCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    // What may have bound it: "pauses", "work", "lock" or "UI thread".
+    // Without pauses the lock does; whether its holders spend most of it
+    // waiting for the UI thread or on their own bookkeeping depends on how
+    // fast a thread wakes against how fast the holder runs (slow under a
+    // sanitizer), so that case takes either.
+    std::set<std::string> Limits;
+    bool Trace = false;
+};
+
+void PrintTo(const TCeilingCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class ConsoleCeiling : public testing::TestWithParam<TCeilingCase> {};
+
+TEST_P(ConsoleCeiling, NamesTheLimitAndTheLockBoundRateMeetsItsCeiling)
+{
+    const TCeilingCase& Case = GetParam();
+    const std::string Path = testing::TempDir() + "jjdemo-ceiling-" + Case.Name + ".json";
+    std::vector<std::string> Args = Case.Args;
+    Args.insert(Args.end(), {"--stats", "--summary", "--runs", "2"});
+    if (Case.Trace)
+        Args.insert(Args.end(), {"--trace", Path});
+    std::string Short;   // the lock-bound runs that fell short of their ceiling, by try
+    for (int Try = 1; Try <= CCeilingTries; ++Try) {
+        SCOPED_TRACE("try " + std::to_string(Try));
+        TChild C(CConsole, Args);
+        std::vector<std::string> Out;
+        ASSERT_TRUE(C.ReadAllLines(Out, Deadline()));
+        const auto Status = C.Wait(Deadline());
+        ASSERT_TRUE(Status);
+        ASSERT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 0) << C.Stderr();
+
+        std::istringstream Err(C.Stderr());
+        std::vector<std::string> Lines;
+        for (std::string Line; std::getline(Err, Line);)
+            Lines.push_back(Line);
+        ASSERT_EQ(Lines.size(), 6u) << C.Stderr();
+        std::vector<std::string> Limits, Ceilings;
+        bool FellShort = false;
+        for (std::size_t R = 0; R < 2; ++R) {
+            SCOPED_TRACE("run " + std::to_string(R + 1));
+            const std::string& Stats = Lines[3 * R];
+            const std::string& Ceiling = Lines[3 * R + 1];
+            const std::string& Bound = Lines[3 * R + 2];
+            EXPECT_EQ(Stats.rfind("run " + std::to_string(R + 1) + ": ", 0), 0u) << Stats;
+            double Predicted = 0, Measured = 0;
+            ASSERT_EQ(std::sscanf(Ceiling.c_str(), "ceiling: %lf units/s (measured %lf units/s)", &Predicted,
+                                  &Measured),
+                      2)
+                << Ceiling;
+            const std::size_t Number = std::strlen("ceiling: ");
+            Ceilings.push_back(Ceiling.substr(Number, Ceiling.find(' ', Number) - Number));
+            const std::string Prefix = "bound by: ";
+            ASSERT_EQ(Bound.rfind(Prefix, 0), 0u) << Bound;
+            const std::size_t Colon = Bound.find(": ", Prefix.size());
+            ASSERT_NE(Colon, std::string::npos) << Bound;
+            const std::string Limit = Bound.substr(Prefix.size(), Colon - Prefix.size());
+            Limits.push_back(Limit);
+            EXPECT_EQ(Case.Limits.count(Limit), 1u) << Bound;
+            EXPECT_GT(Bound.size(), Colon + 2) << "no sentence: " << Bound;
+            EXPECT_GT(Measured, 0);
+            if (Limit == "lock" || Limit == "UI thread") {
+                EXPECT_LE(Measured, (1 + CCeilingTolerance) * Predicted) << "faster than the ceiling: " << Bound;
+                if (Measured < (1 - CCeilingTolerance) * Predicted) {
+                    FellShort = true;
+                    Short += "try " + std::to_string(Try) + ", run " + std::to_string(R + 1) + ": " + Ceiling + "\n";
+                }
+            }
+        }
+        if (Case.Trace) {
+            const auto Doc = tracecheck::ReadTrace(Path);
+            ASSERT_TRUE(Doc) << "not JSON: " << Path;
+            EXPECT_TRUE(tracecheck::CheckTrace(*Doc, runcheck::SplitRuns(Out), 20));
+            EXPECT_TRUE(tracecheck::CheckViewerReading(*Doc, 20));
+            std::map<int, const nlohmann::json*> Summaries;   // run -> its summary's args
+            for (const auto& E : (*Doc)["traceEvents"])
+                if (E.value("name", "") == "run summary")
+                    Summaries[E["args"]["run"].get<int>()] = &E["args"];
+            ASSERT_EQ(Summaries.size(), 2u);
+            for (int Run = 1; Run <= 2; ++Run) {
+                const auto& Args2 = *Summaries[Run];
+                const auto R = static_cast<std::size_t>(Run - 1);
+                EXPECT_EQ(Args2["bound by"], Limits[R]);
+                // The same number as the line, which has one decimal.
+                char Ceiling[32];
+                std::snprintf(Ceiling, sizeof Ceiling, "%.1f", Args2["ceiling"].get<double>());
+                EXPECT_EQ(Ceiling, Ceilings[R]);
+            }
+        }
+        if (!FellShort)
+            break;
+        if (Try == CCeilingTries)
+            ADD_FAILURE() << "below the ceiling by more than " << CCeilingTolerance * 100
+                          << " % on every try:\n" << Short;
+    }
+    if (Case.Trace && !HasFailure())
+        std::remove(Path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ConsoleCeiling,
+    testing::Values(TCeilingCase{"Designed", {"--units", "40"}, {"pauses"}},
+                    // 5 ms a line under the lock, but five workers pausing 100 ms.
+                    TCeilingCase{"SlowWindow", {"--ui-ms", "5", "--units", "40"}, {"pauses"}},
+                    TCeilingCase{"SlowWindowTwentyWorkers", {"--ui-ms", "5", "--workers", "20", "--units", "40"},
+                                 {"UI thread"}},
+                    // Nothing between the workers' turns at the lock.
+                    TCeilingCase{"NoPause", {"--pause-ms", "0"}, {"UI thread", "lock"}},
+                    TCeilingCase{"SlowWorkTwentyWorkers", {"--work-ms", "30", "--workers", "20", "--units", "60"},
+                                 {"pauses"}},
+                    TCeilingCase{"SlowWindowTwentyWorkersTraced",
+                                 {"--ui-ms", "5", "--workers", "20", "--units", "40"}, {"UI thread"}, true}),
+    [](const testing::TestParamInfo<TCeilingCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+// --summary alone: each run's two summary lines and nothing else on the
+// error stream; the statistics' line is --stats's alone.
+TEST(Console, SummaryAloneIsTwoLinesARun)
+{
+    TChild C(CConsole, {"--summary", "--runs", "2", "--pause-ms", "0"});
+    std::vector<std::string> Out;
+    ASSERT_TRUE(C.ReadAllLines(Out, Deadline()));
+    const auto Status = C.Wait(Deadline());
+    ASSERT_TRUE(Status);
+    ASSERT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 0) << C.Stderr();
+    std::istringstream Err(C.Stderr());
+    std::vector<std::string> Lines;
+    for (std::string Line; std::getline(Err, Line);)
+        Lines.push_back(Line);
+    ASSERT_EQ(Lines.size(), 4u) << C.Stderr();
+    for (std::size_t R = 0; R < 2; ++R) {
+        EXPECT_EQ(Lines[2 * R].rfind("ceiling: ", 0), 0u) << Lines[2 * R];
+        EXPECT_EQ(Lines[2 * R].find("unknown"), std::string::npos) << Lines[2 * R];
+        EXPECT_EQ(Lines[2 * R + 1].rfind("bound by: ", 0), 0u) << Lines[2 * R + 1];
+    }
+}
 
 TEST(Console, UnwritableTraceFileIsOneLineAndExitTwo)
 {

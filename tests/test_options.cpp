@@ -85,9 +85,13 @@ TEST(Options, TheWindowSavesARangeOfTheRun)
 TEST(Options, EachProgramsOwnOptions)
 {
     std::string Error;
-    const auto Console = ParseOptions(CConsole, {"--stats", "--trace", "run.json", "-h", "--version"}, Error);
+    const auto Console =
+        ParseOptions(CConsole, {"--stats", "--summary", "--trace", "run.json", "-h", "--version"}, Error);
     ASSERT_TRUE(Console) << Error;
-    EXPECT_TRUE(Console->Stats && Console->Help && Console->Version);
+    EXPECT_TRUE(Console->Stats && Console->Summary && Console->Help && Console->Version);
+    const auto StatsOnly = ParseOptions(CConsole, {"--stats"}, Error);
+    ASSERT_TRUE(StatsOnly) << Error;
+    EXPECT_FALSE(StatsOnly->Summary) << "--stats alone must not summarize";
     EXPECT_EQ(Console->TracePath, "run.json");
     // Qt's options go to Qt, in the order typed, values and all.
     const auto Window = ParseOptions(

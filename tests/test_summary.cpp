@@ -1,10 +1,11 @@
-// Tests of the run summary (TJJRunSummary) on runs laid out
+// Tests of the run summary (TJJRunSummary, TJJSummaryFeed) on runs laid out
 // here span by span: workers with fixed times for each step, a lock handed
 // on in the order asked for, after a fixed hand-off latency. The layout
 // keeps its own tally of what the summary should find, so the expected
 // numbers come from the knobs and the layout, not from the summary.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,11 +14,15 @@
 #include <limits>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "trace/uJJEventStream.h"
 #include "trace/uJJRunSummary.h"
 #include "trace/uJJTrace.h"
+
+#include "SummaryCheck.h"
 
 namespace {
 
@@ -154,6 +159,9 @@ public:
             Next->Reporting = false;
             Next->Unit = -1;
         }
+        // As the recorder has them: the end, and the hand-offs it counted.
+        R.Record.End = R.End;
+        R.Record.HandOff = R.HandOff;
         for (std::int32_t W = 0; W < K.Workers; ++W) {
             const auto Stop = Stopped.find(W + 1);
             R.PerWorker[static_cast<std::size_t>(W)].Rest =
@@ -368,6 +376,143 @@ TEST(RunSummary, CountsTheHoldStillOpenAtTheEnd)
         EXPECT_EQ(Early.PerWorker[W].Holding, Whole.PerWorker[W].Holding) << "worker " << W + 1;
         EXPECT_EQ(Early.PerWorker[W].Rest, Whole.PerWorker[W].Rest) << "worker " << W + 1;
     }
+}
+
+// Where a span goes in its lane's order as the recorder adds them: each at
+// its end; at one moment, a wait before what happens under its hold, the
+// hold before the call it served.
+int AddRank(TJJSpanKind AKind)
+{
+    switch (AKind) {
+    case TJJSpanKind::skPause:
+    case TJJSpanKind::skWork: return 0;
+    case TJJSpanKind::skLockWait: return 1;
+    case TJJSpanKind::skUiWait: return 2;
+    case TJJSpanKind::skLockHeld: return 4;
+    case TJJSpanKind::skRequest:
+    case TJJSpanKind::skReport: return 5;
+    default: return 3;
+    }
+}
+
+// The layout's run, then the same again as run 2 a while later.
+struct TTwoRuns {
+    std::vector<TJJSpan> Spans;   // in the order the recorder adds them
+    std::vector<TJJRunRecord> Records;
+};
+
+TTwoRuns TwoRuns(const TLaidOut& AL)
+{
+    TTwoRuns Result;
+    Result.Spans = AL.Spans;
+    const std::int64_t Later = AL.End + 50 * CMs;
+    for (TJJSpan S : AL.Spans) {
+        S.Begin += Later;
+        S.End += Later;
+        S.Run = 2;
+        Result.Spans.push_back(S);
+    }
+    std::stable_sort(Result.Spans.begin(), Result.Spans.end(), [](const TJJSpan& A, const TJJSpan& B) {
+        return A.End != B.End ? A.End < B.End : AddRank(A.Kind) < AddRank(B.Kind);
+    });
+    Result.Records = {AL.Record, AL.Record};
+    Result.Records[1].Run = 2;
+    Result.Records[1].End += Later;
+    return Result;
+}
+
+// A run's summary made as its spans stream in agrees with Of over the same
+// spans, however they were cut into takes: each take holds what every lane
+// added before it, and a run's record comes with the first take after its
+// end. Withheld: the hold that ended each run is still open when that take
+// is made, and comes with the next.
+TEST(SummaryFeed, AgreesWithOfOverTheSameSpans)
+{
+    for (const TKnobs& K : CRuns) {
+        const TLaidOut L = TLayout(K).Run();
+        ASSERT_GT(L.End, 0) << K.Name;
+        const TTwoRuns Two = TwoRuns(L);
+        for (const std::int64_t Every : {CMs / 2, 3 * CMs, 1000 * CMs})
+            for (const bool Withheld : {false, true}) {
+                SCOPED_TRACE(std::string(K.Name) + ", a take every " + std::to_string(Every / CUs) + " us" +
+                             (Withheld ? ", the last hold withheld" : ""));
+                TJJSummaryFeed Feed;
+                std::vector<TJJSpan> Fed;
+                // Withheld: the lanes held back until the next take, and what of them.
+                std::set<std::int32_t> HeldBack;
+                std::vector<TJJSpan> Late;
+                std::size_t Next = 0, Record = 0;
+                int Summarized = 0;
+                // Withheld: a take too just after each run's end, while its
+                // hold is still open.
+                std::set<std::int64_t> Moments;
+                for (std::int64_t At = Every; At < Two.Spans.back().End + 2 * Every; At += Every)
+                    Moments.insert(At);
+                if (Withheld)
+                    for (const TJJRunRecord& R : Two.Records)
+                        Moments.insert(R.End + 1);
+                for (const std::int64_t At : Moments) {
+                    const bool InHold = Withheld && std::any_of(Two.Records.begin(), Two.Records.end(),
+                                                                [&](const TJJRunRecord& R) { return R.End + 1 == At; });
+                    TJJTrace Take;
+                    Take.Workers = K.Workers;
+                    Take.Spans = std::move(Late);
+                    Late.clear();
+                    HeldBack.clear();
+                    std::size_t Ended = Record;
+                    while (Ended < Two.Records.size() && Two.Records[Ended].End < At)
+                        Take.Runs.push_back(Two.Records[Ended++]);
+                    for (; Next < Two.Spans.size() && Two.Spans[Next].End < At; ++Next) {
+                        const TJJSpan& S = Two.Spans[Next];
+                        // The hold that ended a run, and all its lane added after it.
+                        const bool EndsRun = std::any_of(
+                            Two.Records.begin() + static_cast<std::ptrdiff_t>(Record),
+                            Two.Records.begin() + static_cast<std::ptrdiff_t>(Ended), [&](const TJJRunRecord& R) {
+                                return S.Kind == TJJSpanKind::skLockHeld && S.Begin < R.End && S.End >= R.End;
+                            });
+                        if (InHold && EndsRun)
+                            HeldBack.insert(S.Lane);
+                        (HeldBack.count(S.Lane) > 0 ? Late : Take.Spans).push_back(S);
+                    }
+                    Fed.insert(Fed.end(), Take.Spans.begin(), Take.Spans.end());
+                    Feed.Add(Take);
+                    if (Record < Two.Records.size() && Ended == Record) {
+                        EXPECT_FALSE(Feed.Summarize(Two.Records[Record].Run)) << "summarized before its end";
+                    }
+                    for (; Record < Ended; ++Record) {
+                        const auto Got = Feed.Summarize(Two.Records[Record].Run);
+                        ASSERT_TRUE(Got) << "run " << Two.Records[Record].Run;
+                        EXPECT_TRUE(Got->Known);
+                        EXPECT_TRUE(
+                            summarycheck::Same(*Got, TJJRunSummary::Of(Fed, Two.Records[Record], K.Workers)));
+                        EXPECT_FALSE(Feed.Summarize(Two.Records[Record].Run)) << "summarized twice";
+                        ++Summarized;
+                    }
+                }
+                EXPECT_EQ(Summarized, 2);
+            }
+    }
+}
+
+// The trace's summary event: on the lock's track at the run's end, with the
+// limit and the numbers.
+TEST(RunSummary, TraceEventCarriesTheNumbers)
+{
+    const TKnobs& K = CRuns[1];
+    const TLaidOut L = TLayout(K).Run();
+    const TJJRunSummary S = Summary(L.Spans, L, K.Workers);
+    const auto Event = nlohmann::json::parse(TJJEventStream::SummaryEvent(S), nullptr, false);
+    ASSERT_FALSE(Event.is_discarded());
+    EXPECT_EQ(Event["ph"], "i");
+    EXPECT_EQ(Event["tid"], TJJEventStream::CLockTid);
+    EXPECT_DOUBLE_EQ(Event["ts"].get<double>(), static_cast<double>(L.End) / 1000.0);
+    EXPECT_EQ(Event["args"]["run"], CRun);
+    EXPECT_EQ(Event["args"]["bound by"], "UI thread");
+    EXPECT_NEAR(Event["args"]["ceiling"].get<double>(), S.Ceiling, 0.001);
+    EXPECT_NEAR(Event["args"]["lock per unit"].get<double>(), static_cast<double>(S.LockPerUnit()) / 1000.0, 0.001);
+
+    TJJRunSummary Unknown;
+    EXPECT_TRUE(TJJEventStream::SummaryEvent(Unknown).empty());
 }
 
 }  // namespace

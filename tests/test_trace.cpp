@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -23,11 +24,13 @@
 #include "RunHarness.h"
 #include "Scratch.h"
 #include "TestUtil.h"
+#include "SummaryCheck.h"
 #include "TraceCheck.h"
 #include "front/uJJFrontEnd.h"
 #include "platform/Method.h"
 #include "platform/Thread.h"
 #include "trace/uJJEventStream.h"
+#include "trace/uJJRunSummary.h"
 #include "trace/uJJStory.h"
 #include "trace/uJJTrace.h"
 #include "trace/uJJTraceFile.h"
@@ -278,6 +281,77 @@ TEST(JJRecorder, OwnWorkOfTheUiThreadGoesToTheTraceBesideItsClosures)
     EXPECT_TRUE(tracecheck::CheckViewerReading(Doc, Params.Workers));
     if (!HasFailure())
         std::remove(Path.c_str());
+
+// Real runs, their spans taken in batches by a thread of their own as the
+// trace's writer takes them, and once more on this thread at each run's
+// end, as the console does: the summary the feed makes as they stream in
+// agrees with Of over the spans taken up to then, the recorder's count of
+// the lock's hand-offs (made under the coordinator's lock) with the one Of
+// finds from the spans.
+struct TFeedCase {
+    const char* Name;
+    TJJMgtParams Params;
+    int UiMs;
+    bool HandOffs;   // workers always queue for the lock, so hand-offs are counted
+};
+
+TEST(SummaryFeed, AgreesWithOfOnRecordedRuns)
+{
+    const TFeedCase Cases[] = {
+        {"Pausing", {5, 40, 6, 3}, 0, false},
+        {"NoPause", {5, 400, 18, 0}, 0, false},
+        {"SlowUiTwentyWorkers", {20, 60, 18, 20}, 2, true},
+    };
+    for (const TFeedCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TRecordedRun H(Case.Params);
+        H.FrontEnd.SetUiDelay(std::chrono::milliseconds(Case.UiMs));
+        TJJSummaryFeed Feed;
+        std::mutex TakeLock;
+        std::vector<TJJSpan> Taken;           // guarded by TakeLock
+        std::vector<TJJRunRecord> Records;    // guarded by TakeLock
+        const auto TakeOnce = [&] {
+            std::lock_guard Guard(TakeLock);
+            const TJJTrace T = H.Recorder->Take();
+            Taken.insert(Taken.end(), T.Spans.begin(), T.Spans.end());
+            Records.insert(Records.end(), T.Runs.begin(), T.Runs.end());
+            Feed.Add(T);
+        };
+        struct TTaker {
+            std::atomic<bool> Taking{true};
+            std::thread Thread;
+            ~TTaker()
+            {
+                Taking.store(false);
+                if (Thread.joinable())
+                    Thread.join();
+            }
+        } Taker;
+        Taker.Thread = std::thread([&] {
+            while (Taker.Taking.load()) {
+                TakeOnce();
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+        });
+        for (int Run = 1; Run <= 2; ++Run) {
+            H.Mgt->StartWork();
+            ASSERT_TRUE(WaitUntil([&] { return H.Ends == Run; })) << "waiting for the end of run " << Run;
+            TakeOnce();
+            std::lock_guard Guard(TakeLock);
+            const auto Got = Feed.Summarize(static_cast<std::uint32_t>(Run));
+            ASSERT_TRUE(Got) << "no summary of run " << Run;
+            const auto Record = std::find_if(Records.begin(), Records.end(), [&](const TJJRunRecord& R) {
+                return R.Run == static_cast<std::uint32_t>(Run);
+            });
+            ASSERT_NE(Record, Records.end());
+            const TJJRunSummary Want = TJJRunSummary::Of(Taken, *Record, Case.Params.Workers);
+            EXPECT_TRUE(Want.Known) << "run " << Run;
+            EXPECT_TRUE(summarycheck::Same(*Got, Want));
+            if (Case.HandOffs) {
+                EXPECT_GT(Record->HandOff, 0) << "run " << Run << ": no hand-off counted";
+            }
+        }
+    }
 }
 
 const char* KindName(TJJSpanKind AKind)

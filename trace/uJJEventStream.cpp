@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <limits>
 #include <set>
 #include <string_view>
@@ -15,6 +17,7 @@ constexpr int CPid = 1;
 constexpr char CQueueCounter[] = "lock queue";
 constexpr char CRetakeFlow[] = "re-take";
 constexpr char CHandOffFlow[] = "lock hand-off";
+constexpr char CSummaryName[] = "run summary";
 constexpr std::int64_t CNever = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t CAlways = std::numeric_limits<std::int64_t>::max();
 // The legacy viewer (chrome://tracing) nests by times rounded to the
@@ -139,6 +142,15 @@ public:
                 --N;
             FText.append(Decimals, N);
         }
+        return *this;
+    }
+    // A finite number with three decimals.
+    TEventLine& Num(std::string_view AKey, double AValue)
+    {
+        Key(AKey);
+        char Digits[48];
+        const int N = std::snprintf(Digits, sizeof Digits, "%.3f", AValue);
+        FText.append(Digits, static_cast<std::size_t>(std::clamp(N, 0, static_cast<int>(sizeof Digits) - 1)));
         return *this;
     }
     // "key":{ ... } around what is added until Close.
@@ -347,6 +359,40 @@ std::vector<std::string> TJJEventStream::Head(std::int32_t AWorkers)
         Lines.push_back(SortIndex(Tid(L)));
     }
     return Lines;
+}
+
+std::string TJJEventStream::SummaryEvent(const TJJRunSummary& ASummary)
+{
+    if (!ASummary.Known)
+        return {};
+    std::string Text;
+    TEventLine E(Text);
+    E.Str("name", CSummaryName)
+        .Str("ph", "i")
+        .Micro("ts", ASummary.End)
+        .Int("pid", CPid)
+        .Int("tid", CLockTid)
+        .Str("s", "t")
+        .Open("args")
+        .Int("run", ASummary.Run)
+        .Str("bound by", LimitName(ASummary.Limit))
+        .Num("ceiling", ASummary.Ceiling)
+        .Num("measured", ASummary.Measured);
+    // A ceiling with nothing to divide by has no number.
+    if (std::isfinite(ASummary.LockCeiling))
+        E.Num("lock ceiling", ASummary.LockCeiling);
+    if (std::isfinite(ASummary.WorkerCeiling))
+        E.Num("workers ceiling", ASummary.WorkerCeiling);
+    E.Int("workers", ASummary.Workers)
+        .Int("finished", ASummary.Finished)
+        .Micro("lock per unit", ASummary.LockPerUnit())
+        .Micro("UI wait per unit", ASummary.LockUiPerUnit)
+        .Micro("hand-off per unit", ASummary.HandOffPerUnit)
+        .Micro("cycle per unit", ASummary.CyclePerUnit())
+        .Micro("pause per unit", ASummary.CyclePause)
+        .Num("UI thread busy", ASummary.Share(ASummary.UiBusy))
+        .Close();
+    return E.Done();
 }
 
 void TJJEventStream::Add(const TJJTrace& ATrace, const TOnEvent& AOnEvent)

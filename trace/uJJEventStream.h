@@ -20,6 +20,7 @@
 #include <tuple>
 #include <vector>
 
+#include "trace/uJJRunSummary.h"
 #include "trace/uJJTrace.h"
 
 class TJJEventStream {
@@ -36,6 +37,10 @@ public:
     static constexpr std::int32_t CLockTid = 1;
     static constexpr std::int32_t Tid(std::int32_t ALane) noexcept { return ALane + 2; }
     static constexpr const char* CLockTrackName = "lock";
+
+    // A run's summary as an instant on the lock's track at the run's end,
+    // its numbers in the args (docs/trace.md); empty when it is not Known.
+    static std::string SummaryEvent(const TJJRunSummary& ASummary);
 
     // The events ATrace settles, to AOnEvent.
     void Add(const TJJTrace& ATrace, const TOnEvent& AOnEvent);

@@ -3,8 +3,10 @@
 // waiting for the coordinator's lock, holding it, holding it while waiting
 // for the UI thread, and pausing. For the lock: its time per finished unit
 // (holds, and the hand-offs: the lock idle between a release and the next
-// take while a worker was queued). The ceiling: one holder at a time lets at
-// most 1 / (lock time per unit) units a second through, however many
+// take, when the taker had been queued since the release; a worker that
+// comes later and finds the lock free waited for nobody). The ceiling: one
+// holder at a time lets at most 1 / (lock time per unit) units a second
+// through, however many
 // workers there are; W workers, each taking a cycle per unit (asking,
 // working, reporting, pausing, its waits for the lock left out), make at
 // most W / cycle. The smaller of the two names what bound the run.
@@ -12,9 +14,25 @@
 // TJJRunSummary::Of is a pure function of the spans: any thread. The
 // numbers are fields, so that a front end may word them its own way;
 // Sentence says it in English, in one sentence.
+//
+// TJJSummaryFeed makes the same summary from the spans as a recorder's
+// takes stream them in, with memory that does not grow with the run: per
+// run it keeps only sums (each worker's times, the lock's, the means of a
+// cycle's steps) and per worker its latest wait for the lock (to take a
+// call's wait out of it, and to find a hold still open at the run's end).
+// The hand-offs, which need the order of holds across workers, come from
+// the recorder, which counts them under the coordinator's lock as each take
+// happens (TJJRunRecord::HandOff); the recorder stamps a run's start and end
+// so that a take holding a span past either holds it too, and each span is
+// cut to the runs as they stay. Given the same spans, Summarize and Of agree.
+// Memory: a few hundred bytes per worker. Threads: Add and Summarize from
+// any thread, under the feed's own lock (FLock); misuse: batches added out
+// of the order they were taken, or from a recorder with another clock,
+// give wrong sums (the feed cannot tell).
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,7 +77,7 @@ struct TJJRunSummary {
     // The lock, ns per finished unit.
     std::int64_t LockHeldPerUnit = 0;   // held, waits for the UI thread included
     std::int64_t LockUiPerUnit = 0;     // of which waiting for the UI thread
-    std::int64_t HandOffPerUnit = 0;    // idle between a release and the next take, a worker queued
+    std::int64_t HandOffPerUnit = 0;    // idle from a release to a take by a worker queued since it
     std::int64_t LockPerUnit() const noexcept { return LockHeldPerUnit + HandOffPerUnit; }
     // ns the UI thread spent running closures during the run.
     std::int64_t UiBusy = 0;
@@ -85,4 +103,34 @@ struct TJJRunSummary {
     // others are ignored: a span counts for the part of it between the
     // run's start and its end). AWorkers: the recorder's workers.
     static TJJRunSummary Of(const std::vector<TJJSpan>& ASpans, const TJJRunRecord& ARecord, std::int32_t AWorkers);
+};
+
+class TJJSummaryFeed {
+public:
+    TJJSummaryFeed();
+    ~TJJSummaryFeed();
+    TJJSummaryFeed(const TJJSummaryFeed&) = delete;
+    TJJSummaryFeed& operator=(const TJJSummaryFeed&) = delete;
+
+    // What a recorder's Take returned, in the order taken.
+    void Add(const TJJTrace& ATrace);
+    // The summary of run ARun from what was added so far, as Of would make
+    // it from the same spans; nothing while its end has not been added.
+    // That run and any before it are then forgotten.
+    std::optional<TJJRunSummary> Summarize(std::uint32_t ARun);
+
+private:
+    struct TTally;
+    // A worker's latest wait for the lock, and whether its hold has come.
+    struct TLane {
+        std::int64_t WaitBegin = -1, WaitEnd = -1;
+        bool Held = true;
+    };
+    TTally& TallyOf(std::uint32_t ARun);   // under FLock
+
+    std::mutex FLock;
+    // Guarded by FLock.
+    std::int32_t FWorkers = 0;
+    std::vector<TLane> FLanes;     // by lane, 0 (the UI thread) unused
+    std::vector<TTally> FTallies;  // runs started and not summarized: one or two
 };

@@ -61,6 +61,21 @@ void TJJRecorder::Add(TLane& ALane, const TJJSpan& ASpan) noexcept
     }
 }
 
+template <class TMake>
+std::int64_t TJJRecorder::AddNow(TLane& ALane, TMake AMake) noexcept
+{
+    std::int64_t T = 0;
+    try {
+        std::lock_guard Guard(ALane.Lock);
+        T = Elapsed();
+        ALane.Spans.push_back(AMake(T));
+        ALane.Count.store(ALane.Spans.size(), std::memory_order_relaxed);
+    } catch (const std::bad_alloc&) {
+        FDropped.fetch_add(1, std::memory_order_relaxed);
+    }
+    return T;
+}
+
 void TJJRecorder::SetNow(TLane& ALane, TJJLaneState AState, std::int32_t AUnit) noexcept
 {
     ALane.Now.store(Pack(AState, AUnit), std::memory_order_relaxed);
@@ -197,6 +212,14 @@ void TJJRecorder::Locked(std::int32_t AWorker, std::uint32_t ARun) noexcept
     // A request belongs to the run current when it got the lock.
     if (L->Status == TJJStatus::jsGetData)
         L->CallRun = ARun;
+    // A hand-off: the lock idle from the run's last release to this take,
+    // this worker queued since the release or before. Only a release inside
+    // the run counts (the run's end is inside a hold, so the take after a
+    // release before it comes before it too).
+    if (FReleasedAt >= 0 && FReleasedAt >= FRunFrom && (FRunTo < 0 || FReleasedAt < FRunTo) &&
+        L->CallFrom <= FReleasedAt)
+        FHandOff += L->LockedAt - FReleasedAt;
+    FReleasedAt = -1;
     SetNow(*L, TJJLaneState::lsHoldLock, L->CallUnit);
     Add(*L, CallSpan(*L, TJJSpanKind::skLockWait, L->CallFrom, L->LockedAt));
 }
@@ -232,16 +255,20 @@ void TJJRecorder::RunEnded(std::int32_t AWorker, std::uint32_t ARun, TMgtStatus 
                            const TJJRunStats& AStats) noexcept
 {
     SetProgress(AStats);
+    std::int64_t T = 0;
     try {
         std::lock_guard Guard(FRunsLock);
-        FRuns.push_back({ARun, AStatus, AStats});
+        T = Elapsed();
+        FRuns.push_back({ARun, AStatus, AStats, T, FHandOff});
     } catch (const std::bad_alloc&) {
         FDropped.fetch_add(1, std::memory_order_relaxed);
+        T = Elapsed();
     }
+    FRunTo = T;
     TLane* const L = WorkerLane(AWorker);
     if (L == nullptr)
         return;
-    TJJSpan End = CallSpan(*L, TJJSpanKind::skRunEnd, Elapsed(), 0);
+    TJJSpan End = CallSpan(*L, TJJSpanKind::skRunEnd, T, 0);
     End.End = End.Begin;
     End.Run = ARun;
     End.Failed = AStatus != TMgtStatus::mtOK;
@@ -256,7 +283,8 @@ void TJJRecorder::Unlocking(std::int32_t AWorker, const TJJApple* AUnit, bool AS
         return;
     if (L->Status == TJJStatus::jsGetData && AUnit != nullptr)
         L->CallUnit = AUnit->Index;
-    Add(*L, CallSpan(*L, TJJSpanKind::skLockHeld, L->LockedAt, Elapsed()));
+    FReleasedAt = Elapsed();
+    Add(*L, CallSpan(*L, TJJSpanKind::skLockHeld, L->LockedAt, FReleasedAt));
     L->Stopped = AStopped;
     // Under the lock, so that the counts step with the lines.
     SetProgress(AStats);
@@ -328,12 +356,16 @@ void TJJRecorder::RunStarted(std::uint32_t ARun, const TJJAppleList& AUnits) noe
     }
     FRun.store(ARun, std::memory_order_release);
     SetProgress({});
-    TJJSpan Start;
-    Start.Begin = Start.End = Elapsed();
-    Start.Lane = 0;
-    Start.Run = ARun;
-    Start.Kind = TJJSpanKind::skRunStart;
-    Add(FLanes[0], Start);
+    FRunFrom = AddNow(FLanes[0], [&](std::int64_t AT) {
+        TJJSpan Start;
+        Start.Begin = Start.End = AT;
+        Start.Lane = 0;
+        Start.Run = ARun;
+        Start.Kind = TJJSpanKind::skRunStart;
+        return Start;
+    });
+    FRunTo = -1;
+    FHandOff = 0;
 }
 
 void TJJRecorder::UiBegin() noexcept

@@ -9,6 +9,12 @@
 // UI thread's: its closures and, when a window reports them, its own work
 // between them, see UiWorkBegin). Now, Progress and Run are atomics any thread may
 // read at any time; the counts are the coordinator's own, as it announced them.
+// The recorder also counts each run's hand-offs of the lock (TJJRunRecord::
+// HandOff) as they happen, in Locked and Unlocking, under the coordinator's
+// lock, so that a summary needs no span of another lane for them.
+// A run's start and end are stamped under the lock Take swaps them out with
+// (lane 0's, FRunsLock), so a batch that holds a span ending after either
+// holds that start or end too.
 // Lifetime: shared (std::shared_ptr) by the coordinator and its front end, so
 // the last wind-down can be taken after the coordinator is gone. Memory grows
 // with the spans recorded since the last Take: a dozen or so per request.
@@ -117,6 +123,13 @@ struct TJJRunRecord {
     std::uint32_t Run = 0;
     TMgtStatus Status = TMgtStatus::mtOK;
     TJJRunStats Stats;
+    // ns on the recorder's clock: the run's end (its skRunEnd instant's
+    // time), -1 when not known.
+    std::int64_t End = -1;
+    // ns the lock lay idle in the run between a release and the next take,
+    // where the taker had been waiting since the release or before: counted
+    // by the recorder under the coordinator's lock as each take happens.
+    std::int64_t HandOff = 0;
 };
 
 // Each unit's Param by Index, shared and never changed once made.
@@ -251,6 +264,10 @@ private:
     };
 
     void Add(TLane& ALane, const TJJSpan& ASpan) noexcept;
+    // Stamps the time under ALane's lock and adds the span AMake makes of
+    // it; returns the time.
+    template <class TMake>
+    std::int64_t AddNow(TLane& ALane, TMake AMake) noexcept;
     void SetNow(TLane& ALane, TJJLaneState AState, std::int32_t AUnit) noexcept;
     TLane* WorkerLane(std::int32_t AWorker) noexcept;
     // A span of the status callback in progress on ALane.
@@ -268,6 +285,11 @@ private:
     // Written under the coordinator's lock, read by anyone.
     std::atomic<std::int32_t> FRequests{0}, FFinished{0}, FFailures{0};
     std::atomic<std::int64_t> FDropped{0};
+    // Guarded by the coordinator's lock (written and read only in the calls
+    // it makes under it: RunStarted, Locked, RunEnded, Unlocking): the last
+    // release not yet followed by a take (-1 after a take), the current
+    // run's start and end (-1 before it), and its hand-offs so far.
+    std::int64_t FReleasedAt = -1, FRunFrom = 0, FRunTo = -1, FHandOff = 0;
     std::mutex FRunsLock;
     std::vector<TJJRunRecord> FRuns;   // guarded by FRunsLock
     std::shared_ptr<const std::vector<std::int32_t>> FParams;   // guarded by FRunsLock

@@ -144,6 +144,14 @@ void TJJTraceFile::Add(const TJJTrace& ATrace)
         FPending = true;
 }
 
+void TJJTraceFile::AddSummary(const TJJRunSummary& ASummary)
+{
+    Usable("AddSummary");
+    const std::string Event = TJJEventStream::SummaryEvent(ASummary);
+    if (!Event.empty())
+        WriteEvent(Event);
+}
+
 void TJJTraceFile::WriteEvent(const std::string& ALine)
 {
     // The metadata events always come first, so a comma is always due.

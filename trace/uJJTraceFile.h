@@ -39,6 +39,9 @@ public:
 
     // Adds a batch's events to the working file; the path is not touched.
     void Add(const TJJTrace& ATrace);
+    // A run's summary (TJJEventStream::SummaryEvent) to the working file;
+    // nothing for one that is not Known.
+    void AddSummary(const TJJRunSummary& ASummary);
     // Replaces the path with everything added so far, the events still
     // held back included as Close would write them (a copy of the working
     // file, so the cost grows with the file); nothing when nothing was

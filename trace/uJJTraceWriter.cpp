@@ -4,10 +4,12 @@
 #include <utility>
 
 TJJTraceWriter::TJJTraceWriter(std::shared_ptr<TJJRecorder> ARecorder, std::unique_ptr<TJJTraceFile> AFile,
-                               std::function<void()> AOnFailure, std::size_t ABacklogSpans)
+                               std::function<void()> AOnFailure, std::size_t ABacklogSpans,
+                               std::shared_ptr<TJJSummaryFeed> ASummaries)
     : FRecorder(std::move(ARecorder)),
       FOnFailure(std::move(AOnFailure)),
       FBacklogSpans(ABacklogSpans),
+      FSummaries(std::move(ASummaries)),
       FFile(std::move(AFile)),
       FLastPublishEnd(std::chrono::steady_clock::now()),
       FThread([this] { Loop(); })
@@ -32,6 +34,20 @@ std::size_t TJJTraceWriter::Backlog() const noexcept
     return FRecorder->Held() + FCutSpans.load(std::memory_order_relaxed);
 }
 
+TJJTrace TJJTraceWriter::Take()
+{
+    TJJTrace Result = FRecorder->Take();
+    if (FSummaries)
+        FSummaries->Add(Result);
+    return Result;
+}
+
+void TJJTraceWriter::Queue(TBatch&& ABatch)
+{
+    FCutSpans.fetch_add(ABatch.Trace.Spans.size(), std::memory_order_relaxed);
+    FCuts.push_back(std::move(ABatch));
+}
+
 void TJJTraceWriter::RunEnded()
 {
     {
@@ -40,9 +56,29 @@ void TJJTraceWriter::RunEnded()
             return;
         // Taken under the lock, so that the writer's takes and the cuts
         // reach the file in the order they were taken.
-        TBatch Cut{FRecorder->Take(), true};
-        FCutSpans.fetch_add(Cut.Trace.Spans.size(), std::memory_order_relaxed);
-        FCuts.push_back(std::move(Cut));
+        Queue({Take(), true, std::nullopt});
+    }
+    FWake.notify_one();
+}
+
+void TJJTraceWriter::TakeNow()
+{
+    {
+        std::lock_guard Guard(FLock);
+        if (FFinishing)
+            return;
+        Queue({Take(), false, std::nullopt});
+    }
+    FWake.notify_one();
+}
+
+void TJJTraceWriter::AddSummary(const TJJRunSummary& ASummary)
+{
+    {
+        std::lock_guard Guard(FLock);
+        if (FFinishing)
+            return;
+        Queue({{}, false, ASummary});
     }
     FWake.notify_one();
 }
@@ -97,7 +133,7 @@ void TJJTraceWriter::Loop() noexcept
                 // After the cuts: they were taken before anything this take
                 // finds. A failed allocation loses this batch, and the trace.
                 try {
-                    Batches.push_back({FRecorder->Take(), false});
+                    Batches.push_back({Take(), false, std::nullopt});
                 } catch (const std::exception& E) {
                     Guard.unlock();
                     Failed(E.what());
@@ -126,6 +162,8 @@ void TJJTraceWriter::Write(std::vector<TBatch>& ABatches, bool AClose)
                 return;   // stopped: what is recorded is dropped
             FFile->Add(B.Trace);
             B.Trace = {};
+            if (B.Summary)
+                FFile->AddSummary(*B.Summary);
             // Each copy costs the whole file: skip ends that come faster
             // than ten times the last copy took, so copying stays under a
             // tenth of the time however many runs there are. The last

@@ -16,13 +16,17 @@
 // that serves the hand-overs, so the workers soon wait too) until the
 // writer has taken them; so nothing grows with the run.
 //
+// With a summary feed (TJJSummaryFeed), every take goes to it too, under
+// FLock, so that once TakeNow returns the feed holds everything recorded so
+// far; a run's summary then goes to the file with AddSummary.
+//
 // A failed write stops the trace: the file's working files are removed and
 // the path keeps its last complete state. The writer goes on taking and
 // dropping what is recorded, so memory stays bounded, calls AOnFailure on
 // its thread and keeps the reason for TakeFailure.
 //
-// Threads: the owner constructs, calls RunEnded, WaitForRoom, Finish and
-// TakeFailure and destroys, all on one thread; everything the writer's
+// Threads: the owner constructs, calls RunEnded, TakeNow, AddSummary,
+// WaitForRoom, Finish and TakeFailure and destroys, all on one thread; everything the writer's
 // thread shares with it is guarded by FLock or atomic.
 #pragma once
 
@@ -33,10 +37,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "trace/uJJRunSummary.h"
 #include "trace/uJJTrace.h"
 #include "trace/uJJTraceFile.h"
 
@@ -53,7 +59,8 @@ public:
     // fails there, before the writer starts. AOnFailure, when given, must be
     // cheap, thread-safe and must not throw.
     TJJTraceWriter(std::shared_ptr<TJJRecorder> ARecorder, std::unique_ptr<TJJTraceFile> AFile,
-                   std::function<void()> AOnFailure = {}, std::size_t ABacklogSpans = CBacklogSpans);
+                   std::function<void()> AOnFailure = {}, std::size_t ABacklogSpans = CBacklogSpans,
+                   std::shared_ptr<TJJSummaryFeed> ASummaries = {});
     // Without Finish: stops the writer and discards the working files; the
     // path keeps what was last published.
     ~TJJTraceWriter();
@@ -62,6 +69,11 @@ public:
 
     // A run ended: what is recorded so far goes to the path.
     void RunEnded();
+    // Takes what is recorded so far for the file (and the summary feed) at
+    // once, on the caller's thread; the path is not touched.
+    void TakeNow();
+    // ASummary's event goes to the file after everything taken so far.
+    void AddSummary(const TJJRunSummary& ASummary);
     // Returns at once while the backlog is within ABacklogSpans; otherwise
     // once the writer has taken it.
     void WaitForRoom();
@@ -75,9 +87,14 @@ private:
     struct TBatch {
         TJJTrace Trace;
         bool Publish = false;   // a run's end: publish once it is written
+        std::optional<TJJRunSummary> Summary;   // written after the spans
     };
 
     void Loop() noexcept;
+    // The recorder's spans, given to the summary feed too. Under FLock.
+    TJJTrace Take();
+    // ABatch to the writer, unless it is finishing. Under FLock.
+    void Queue(TBatch&& ABatch);
     void Write(std::vector<TBatch>& ABatches, bool AClose);   // the writer's thread only
     void Failed(const std::string& AWhy);                     // the writer's thread only
     std::size_t Backlog() const noexcept;
@@ -85,6 +102,7 @@ private:
     const std::shared_ptr<TJJRecorder> FRecorder;
     const std::function<void()> FOnFailure;
     const std::size_t FBacklogSpans;
+    const std::shared_ptr<TJJSummaryFeed> FSummaries;   // may be null
     // The writer's thread's only, once it runs; null after a failure.
     std::unique_ptr<TJJTraceFile> FFile;
     std::chrono::steady_clock::time_point FLastPublishEnd;
