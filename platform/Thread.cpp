@@ -232,23 +232,28 @@ void TThread::Synchronize(const TSyncProc& AProc)
         std::rethrow_exception(Request.Error);
 }
 
-bool TThread::CheckSynchronize(std::uint32_t ATimeOut)
+namespace {
+
+// Takes the queued requests, after waiting up to AWait for one (or without
+// limit) when none is queued; UI thread only.
+TSyncRequest* TakeBatch(bool AForever, std::chrono::microseconds AWait)
 {
-    if (!IsMainThread())
-        throw std::logic_error("TThread::CheckSynchronize called off the UI thread");
     auto& S = Sync();
-    TSyncRequest* Batch = nullptr;
-    {
-        std::unique_lock Guard(S.Lock);
-        auto Ready = [&] { return S.Head != nullptr || S.WakeRequested; };
-        if (ATimeOut == INFINITE)
-            S.UiSignal.wait(Guard, Ready);
-        else if (ATimeOut > 0)
-            S.UiSignal.wait_for(Guard, std::chrono::milliseconds(ATimeOut), Ready);
-        S.WakeRequested = false;
-        Batch = std::exchange(S.Head, nullptr);
-        S.Tail = nullptr;
-    }
+    std::unique_lock Guard(S.Lock);
+    auto Ready = [&] { return S.Head != nullptr || S.WakeRequested; };
+    if (AForever)
+        S.UiSignal.wait(Guard, Ready);
+    else if (AWait.count() > 0)
+        S.UiSignal.wait_for(Guard, AWait, Ready);
+    S.WakeRequested = false;
+    TSyncRequest* Batch = std::exchange(S.Head, nullptr);
+    S.Tail = nullptr;
+    return Batch;
+}
+
+// Runs a taken batch in order, releasing each caller once its closure ran.
+bool RunBatch(TSyncRequest* Batch)
+{
     if (Batch == nullptr)
         return false;
     while (Batch != nullptr) {
@@ -266,6 +271,22 @@ bool TThread::CheckSynchronize(std::uint32_t ATimeOut)
         Request.Done.Release();
     }
     return true;
+}
+
+}  // namespace
+
+bool TThread::CheckSynchronize(std::uint32_t ATimeOut)
+{
+    if (!IsMainThread())
+        throw std::logic_error("TThread::CheckSynchronize called off the UI thread");
+    return RunBatch(TakeBatch(ATimeOut == INFINITE, std::chrono::milliseconds(ATimeOut == INFINITE ? 0 : ATimeOut)));
+}
+
+bool TThread::CheckSynchronizeFor(std::chrono::microseconds AWait)
+{
+    if (!IsMainThread())
+        throw std::logic_error("TThread::CheckSynchronizeFor called off the UI thread");
+    return RunBatch(TakeBatch(false, AWait));
 }
 
 void TThread::SetWakeMainThreadHook(std::function<void()> AHook)

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -56,6 +57,11 @@ public:
     // limit) for a closure to arrive or for WakeMainThread. Returns whether
     // any closure ran.
     static bool CheckSynchronize(std::uint32_t ATimeOut = 0);
+    // The same with a wait of AWait (microseconds and up): lets the UI
+    // thread wait briefly for the next request of a burst on the queue's own
+    // signal, which is cheaper than being woken through its event loop.
+    // Returns as soon as a closure has run or WakeMainThread was called.
+    static bool CheckSynchronizeFor(std::chrono::microseconds AWait);
     // Called by Synchronize after queuing, from the calling worker, so that
     // the UI layer can schedule CheckSynchronize on its event loop. The
     // hook must be cheap and thread-safe. An empty function removes it.

@@ -691,8 +691,39 @@ TEST(Synchronize, InHandOverOnlyInsideAHandedOverClosure)
 
 TEST(Synchronize, CheckSynchronizeOffTheUiThreadThrows)
 {
-    std::thread Worker([] { EXPECT_THROW(plat::TThread::CheckSynchronize(), std::logic_error); });
+    std::thread Worker([] {
+        EXPECT_THROW(plat::TThread::CheckSynchronize(), std::logic_error);
+        EXPECT_THROW(plat::TThread::CheckSynchronizeFor(1ms), std::logic_error);
+    });
     Worker.join();
+}
+
+// CheckSynchronizeFor is how the UI thread waits for the next request of a
+// burst: a request that comes while it waits runs at once, on the UI thread;
+// without one it waits its whole length and runs nothing.
+TEST(Synchronize, CheckSynchronizeForRunsARequestThatComesWhileItWaits)
+{
+    std::atomic<bool> RanOnUiThread{false};
+    std::thread Worker([&] {
+        std::this_thread::sleep_for(10ms);
+        plat::TThread::Synchronize([&] { RanOnUiThread = plat::TThread::IsMainThread(); });
+    });
+    const bool Ran = plat::TThread::CheckSynchronizeFor(CHangGuard);
+    if (!Ran)
+        plat::TThread::CheckSynchronize(CHangGuardMs);   // lets the worker go so that it can be joined
+    Worker.join();
+    EXPECT_TRUE(Ran) << "the wait ended without the request";
+    EXPECT_TRUE(RanOnUiThread);
+}
+
+TEST(Synchronize, CheckSynchronizeForWithoutARequestWaitsItsLengthAndRunsNothing)
+{
+    constexpr auto CWait = 20ms;
+    // The steady clock's reading may trail the wait's own by a tick.
+    constexpr auto CClockSlack = 1ms;
+    const auto Start = TClock::now();
+    EXPECT_FALSE(plat::TThread::CheckSynchronizeFor(CWait));
+    EXPECT_GE(TClock::now() - Start, CWait - CClockSlack);
 }
 
 TEST(Synchronize, WakeMainThreadEndsAWaitingCheck)

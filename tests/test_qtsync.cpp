@@ -1,5 +1,8 @@
 // Synchronize served through the Qt event loop (TQtSyncHook): every request
-// of many workers, exceptions raised again in the worker, one hook at most.
+// of many workers, exceptions raised again in the worker, one hook at most,
+// and the event loop's own work served while requests stream.
+
+#include <QWidget>
 
 #include "WindowFixture.h"
 
@@ -51,6 +54,92 @@ TEST(QtSync, ExceptionOnTheUiThreadIsRaisedInTheWorker)
     ASSERT_TRUE(Workers.Join());
     EXPECT_TRUE(RanOnUiThread.load());
     EXPECT_EQ(Caught, "closure failed");
+}
+
+// A widget that notes its paints and one posted event of its own type.
+class TLoopProbe : public QWidget {
+public:
+    static inline const QEvent::Type CPosted = static_cast<QEvent::Type>(QEvent::registerEventType());
+    bool Painted = false;   // UI thread only
+    bool Posted = false;    // UI thread only
+    std::function<void()> OnChange;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        Painted = true;
+        Changed();
+    }
+    bool event(QEvent* AEvent) override
+    {
+        if (AEvent->type() != CPosted)
+            return QWidget::event(AEvent);
+        Posted = true;
+        Changed();
+        return true;
+    }
+
+private:
+    void Changed()
+    {
+        if (OnChange)
+            OnChange();
+    }
+};
+
+// Workers that hand over without a pause keep the UI thread serving bursts
+// of requests; the loop must still get its turn between them, or timers,
+// posted events (input arrives that way) and paints would wait as long as
+// the stream lasts. The stream stops only once all three were served, or
+// when the hang guard runs out.
+TEST(QtSync, TimersPostedEventsAndPaintsAreServedWhileRequestsStream)
+{
+    TLoopProbe Probe;
+    Probe.resize(80, 40);
+    Probe.show();
+    ASSERT_TRUE(PumpUntil([&] { return Probe.Painted; })) << "the probe was never painted";
+    Probe.Painted = false;
+
+    std::atomic<bool> Stop{false};
+    std::atomic<long> Served{0};
+    TPumpedThreads Workers;
+    for (int W = 0; W < 2; ++W)
+        Workers.Start([&] {
+            while (!Stop.load())
+                plat::TThread::Synchronize([&] { Served.fetch_add(1); });
+        });
+    std::atomic<bool> StoppedByGuard{false};
+    std::thread Guard([&] {
+        if (!WaitUntil([&] { return Stop.load(); })) {
+            StoppedByGuard.store(true);
+            Stop.store(true);
+            plat::TThread::WakeMainThread();   // ends a wait for requests that no longer come
+        }
+    });
+
+    bool TimerFired = false;   // UI thread only
+    auto StopWhenAllServed = [&] {
+        if (TimerFired && Probe.Posted && Probe.Painted)
+            Stop.store(true);
+    };
+    Probe.OnChange = StopWhenAllServed;
+    // Once the stream runs, ask for all three at once.
+    const bool Streaming = PumpUntil([&] { return Served.load() > 1000; });
+    const long ServedBeforeProbes = Served.load();
+    QTimer::singleShot(5, &Probe, [&] {
+        TimerFired = true;
+        StopWhenAllServed();
+    });
+    QCoreApplication::postEvent(&Probe, new QEvent(TLoopProbe::CPosted));
+    Probe.update();
+    const bool Joined = Workers.Join();
+    Guard.join();
+    Probe.OnChange = nullptr;
+    ASSERT_TRUE(Joined) << "a hand-over was left without a wake-up";
+    ASSERT_TRUE(Streaming) << "the workers' requests never streamed";
+    EXPECT_FALSE(StoppedByGuard.load()) << "served while requests streamed: timer " << TimerFired << ", posted event "
+                                        << Probe.Posted << ", paint " << Probe.Painted;
+    EXPECT_GT(Served.load(), ServedBeforeProbes) << "the requests did not stream while the loop was asked for work";
 }
 
 TEST(QtSync, SecondHookIsRefused)

@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 
@@ -29,10 +30,10 @@ std::atomic<bool> GHookInstalled{false};
 //
 // At most one wake event is in the event queue at a time: the hook posts only
 // when it turns WakePending from false to true, and the UI thread sets it back
-// to false before it runs CheckSynchronize. A request queued before that
-// reset is run by that CheckSynchronize; a request queued after it finds the
-// flag false and posts a new event. Either way no request waits for a wake
-// that never comes.
+// to false when it has served the burst, before its last CheckSynchronize. A
+// request queued before that reset is run by the burst or by that last
+// CheckSynchronize; a request queued after it finds the flag false and posts
+// a new event. Either way no request waits for a wake that never comes.
 struct TQtSyncHook::TState {
     std::mutex Lock;
     bool Active = true;              // guarded by Lock
@@ -41,6 +42,13 @@ struct TQtSyncHook::TState {
 };
 
 namespace {
+
+// How long the UI thread waits for the next request of a burst, and how long
+// it serves one burst before it lets the event loop run: a worker's next line
+// follows its last within a few microseconds, and a quarter of a 60 Hz frame
+// keeps painting and input on time.
+constexpr std::chrono::microseconds CNextRequestWait{150};
+constexpr std::chrono::microseconds CBurstBudget{4000};
 
 // Lives on the UI thread and serves the wake events posted to it.
 class TWakeReceiver : public QObject {
@@ -52,6 +60,18 @@ protected:
     {
         if (AEvent->type() != CWakeEvent)
             return QObject::event(AEvent);
+        // The burst: while closures keep coming, wait briefly on the queue's
+        // own signal for the next one instead of going back to the loop,
+        // whose wake (event descriptor, poll, dispatch) costs more than the
+        // closure. WakePending stays set meanwhile, so the workers post no
+        // events; the wait for each next request and the whole burst are
+        // bounded, so painting, input and timers keep their pace.
+        const auto Until = std::chrono::steady_clock::now() + CBurstBudget;
+        bool Ran = plat::TThread::CheckSynchronize();
+        while (Ran && std::chrono::steady_clock::now() < Until)
+            Ran = plat::TThread::CheckSynchronizeFor(CNextRequestWait);
+        // A request queued before this store saw the flag set and posted
+        // nothing: the check after it runs it. One queued after it posts.
         FWakePending.store(false);
         plat::TThread::CheckSynchronize();
         return true;

@@ -3,8 +3,14 @@
 // While a hook object lives, a Synchronize call from a worker posts a wake
 // event (unless one is already waiting in the queue), and that event runs
 // plat::TThread::CheckSynchronize() on the UI thread the next time the loop
-// services its events; it runs every closure queued by then. The loop is
-// woken only when there is something to run; nothing polls.
+// services its events; it runs every closure queued by then, and then serves
+// the rest of the burst: as long as requests keep coming, it waits up to
+// 150 µs on the core's own signal for the next one, for up to 4 ms in all,
+// before it gives the loop back (painting, input and timers wait at most
+// that long). Requests queued meanwhile post no events. The loop is woken
+// only when there is something to run; nothing polls. A closure that runs a
+// nested event loop sees no wake events while its burst is served: requests
+// queued meanwhile are served when it returns.
 //
 // Create it on the UI thread after the QApplication and destroy it before
 // the QApplication (a local declared after it does both). Only one may live
