@@ -281,6 +281,7 @@ TEST(JJRecorder, OwnWorkOfTheUiThreadGoesToTheTraceBesideItsClosures)
     EXPECT_TRUE(tracecheck::CheckViewerReading(Doc, Params.Workers));
     if (!HasFailure())
         std::remove(Path.c_str());
+}
 
 // Real runs, their spans taken in batches by a thread of their own as the
 // trace's writer takes them, and once more on this thread at each run's
