@@ -10,9 +10,17 @@
 // numbered from 1 for the front end's observer, if any (Observe it). Assign
 // BeforeLine and OnEndServed before the first StartWork. Create, use and
 // destroy on the UI thread.
+//
+// Hand-over: the lines reach the UI thread the way HandOverUnderTest()
+// says, the designed blocking hand-over unless the environment variable
+// JJ_TEST_HANDOVER is "posted": the test programs run again that way (see
+// tests/CMakeLists.txt), so that every run they check is checked under
+// both. Destroying the harness shows the lines still queued, after the
+// workers are joined, as the programs do.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,13 +34,28 @@
 
 namespace testutil {
 
+// JJ_TEST_HANDOVER's hand-over; blocking when unset. An unknown name is a
+// mistake in the test setup, said at once.
+inline TJJHandOverMode HandOverUnderTest()
+{
+    const char* Name = std::getenv("JJ_TEST_HANDOVER");
+    if (Name == nullptr || *Name == '\0')
+        return TJJHandOverMode::hmBlocking;
+    const auto Mode = HandOverFromName(Name);
+    if (!Mode)
+        throw std::invalid_argument(std::string("JJ_TEST_HANDOVER: unknown hand-over ") + Name);
+    return *Mode;
+}
+
 class TRunHarness {
 public:
-    explicit TRunHarness(bool AConnectStatus = true, const TJJMgtParams& AParams = {})
+    explicit TRunHarness(bool AConnectStatus = true, const TJJMgtParams& AParams = {},
+                         TJJHandOverMode AHandOver = HandOverUnderTest())
         : FrontEnd([](const std::string&) {}, [this](const TJJRunEnd& AEnd) { RunEnded(AEnd); }),
           Mgt(plat::New<TJJMgt>(AParams)),
           FMgt(Mgt.get())
     {
+        FrontEnd.SetHandOver(AHandOver);
         Mgt->OnMsg = plat::Bind<&TRunHarness::ThreadDispMsg>(this);
         if (AConnectStatus)
             Mgt->OnMgtStatus = plat::Bind<&TJJFrontEnd::OnMgtStatusTing>(&FrontEnd);
@@ -54,6 +77,22 @@ public:
     // Before Mgt: the workers hand lines over through it while Mgt is freed.
     TJJFrontEnd FrontEnd;
     plat::Owned<TJJMgt> Mgt;
+
+    ~TRunHarness()
+    {
+        Mgt.reset();
+        FrontEnd.TakeQueued();
+    }
+    TRunHarness(const TRunHarness&) = delete;
+    TRunHarness& operator=(const TRunHarness&) = delete;
+
+    // Frees the coordinator, joining its workers, and shows what they left
+    // queued: what a host does when it closes.
+    void Close()
+    {
+        Mgt.reset();
+        FrontEnd.TakeQueued();
+    }
 
     int DoneLines() const
     {
@@ -78,7 +117,7 @@ private:
     {
         if (BeforeLine)
             BeforeLine(AMsg);
-        FrontEnd.HandOver([this, &AMsg, Worker = GReporting] {
+        FrontEnd.PassLine([this, AMsg, Worker = GReporting] {
             Lines.push_back(AMsg);
             LineWorkers.push_back(Worker);
             // Numbered from 1, as the console numbers its output lines.

@@ -44,7 +44,8 @@ QFont DesignFont()
 
 }  // namespace
 
-TForm1::TForm1(QWidget* AParent, const TJJMgtParams& AParams, std::chrono::milliseconds AUiDelay)
+TForm1::TForm1(QWidget* AParent, const TJJMgtParams& AParams, std::chrono::milliseconds AUiDelay,
+               TJJHandOverMode AHandOver)
     : QWidget(AParent),
       memMsg(new TLogMemo(this)),
       Button1(new QPushButton(this)),
@@ -92,8 +93,9 @@ TForm1::TForm1(QWidget* AParent, const TJJMgtParams& AParams, std::chrono::milli
 
     // The free strip below the log.
     FKnobs->setGeometry(24, 842, 577, 56);
-    FKnobs->SetValues(AParams, static_cast<std::int32_t>(AUiDelay.count()));
+    FKnobs->SetValues(AParams, static_cast<std::int32_t>(AUiDelay.count()), AHandOver);
     FFrontEnd.SetUiDelay(AUiDelay);
+    FFrontEnd.SetHandOver(AHandOver);
 
     setTabOrder(memMsg, Button1);
 
@@ -170,6 +172,9 @@ void TForm1::FormDestroy()
 {
     FFrontEnd.StopDelaying();
     FJJMgt.reset();
+    // Posted lines the joins left queued are shown, as the joins show the
+    // lines handed over meanwhile in a blocking run.
+    FFrontEnd.TakeQueued();
 }
 
 void TForm1::Recreate(const TJJMgtParams& AParams)
@@ -178,6 +183,7 @@ void TForm1::Recreate(const TJJMgtParams& AParams)
     // winding down, they are told to stop, leave their pause early and
     // hand over what they still send while the join serves them.
     FJJMgt.reset();
+    FFrontEnd.TakeQueued();
     FParams = AParams;
     FormCreate();
 }
@@ -190,6 +196,7 @@ void TForm1::Button1Click()
         return;
     }
     FFrontEnd.SetUiDelay(std::chrono::milliseconds(FKnobs->UiMs()));
+    FFrontEnd.SetHandOver(FKnobs->HandOver());
     FRunView->BeforeRun();
     if (Wanted != FJJMgt->Params())
         Recreate(Wanted);

@@ -1,5 +1,6 @@
 #include "ui/uKnobs.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -56,6 +57,8 @@ TKnobs::TKnobs(QWidget* AParent)
       FPauseMs(new QSpinBox(this)),
       FWorkMs(new QSpinBox(this)),
       FUiMs(new QSpinBox(this)),
+      FHandOver(new QComboBox(this)),
+      FHandOverLabel(new QLabel(this)),
       FTitle(new QLabel(this))
 {
     setObjectName(QStringLiteral("Knobs"));
@@ -101,6 +104,15 @@ TKnobs::TKnobs(QWidget* AParent)
     }
     for (const int Column : {2, 4, 6})
         Grid->setColumnStretch(Column, 1);
+    // The hand-over: a column of its own after the boxes, its name above it.
+    FHandOver->setObjectName(QStringLiteral("KnobHandOver"));
+    FHandOver->addItem(QString());
+    FHandOver->addItem(QString());
+    FHandOver->setFocusPolicy(Qt::ClickFocus);
+    FHandOverLabel->setObjectName(QStringLiteral("KnobHandOverLabel"));
+    FHandOverLabel->setBuddy(FHandOver);
+    Grid->addWidget(FHandOverLabel, 0, 7, Qt::AlignLeft | Qt::AlignVCenter);
+    Grid->addWidget(FHandOver, 1, 7);
     Retranslate();
     SetValues({}, 0);
 }
@@ -126,6 +138,13 @@ void TKnobs::Retranslate()
     for (QSpinBox* Box : {FPauseMs, FWorkMs, FUiMs})
         Box->setSuffix(tr(" ms"));
     FFailEvery->setSpecialValueText(tr("never"));
+    FHandOverLabel->setText(tr("hand-over"));
+    FHandOver->setItemText(0, tr("blocking"));
+    FHandOver->setItemText(1, tr("posted"));
+    FHandOver->setToolTip(tr("blocking: each worker waits, holding the lock, until the UI thread has shown its "
+                             "line; posted: it queues the line and goes on, in the same order") +
+                          tr(" (from the next run)"));
+    FHandOverLabel->setToolTip(FHandOver->toolTip());
 }
 
 void TKnobs::changeEvent(QEvent* AEvent)
@@ -135,8 +154,9 @@ void TKnobs::changeEvent(QEvent* AEvent)
     QWidget::changeEvent(AEvent);
 }
 
-void TKnobs::SetValues(const TJJMgtParams& AParams, std::int32_t AUiMs)
+void TKnobs::SetValues(const TJJMgtParams& AParams, std::int32_t AUiMs, TJJHandOverMode AHandOver)
 {
+    FHandOver->setCurrentIndex(AHandOver == TJJHandOverMode::hmPosted ? 1 : 0);
     FWorkers->setValue(AParams.Workers);
     FUnits->setValue(AParams.Units);
     FFailEvery->setValue(AParams.FailEvery);
@@ -159,4 +179,9 @@ TJJMgtParams TKnobs::Params() const
 std::int32_t TKnobs::UiMs() const
 {
     return FUiMs->value();
+}
+
+TJJHandOverMode TKnobs::HandOver() const
+{
+    return FHandOver->currentIndex() == 1 ? TJJHandOverMode::hmPosted : TJJHandOverMode::hmBlocking;
 }

@@ -1,6 +1,7 @@
 // TKnobs: the window's what-if controls, the numbers a run is made of
-// (workers, units, failure period, pause, work time) and the time the UI
-// thread spends on each line. They start at the designed values and apply
+// (workers, units, failure period, pause, work time), the time the UI
+// thread spends on each line, and how lines reach it (blocking, as
+// designed, or posted: a column of its own at the right). They start at the designed values and apply
 // from the next run; the window reads them when its button is pressed.
 //
 // Texts: in the user's language, set again on a change of language.
@@ -17,8 +18,10 @@
 
 #include <QWidget>
 
+#include "front/uJJPostedLines.h"
 #include "work/uJJMgt.h"
 
+class QComboBox;
 class QEvent;
 class QLabel;
 class QSpinBox;
@@ -29,9 +32,11 @@ class TKnobs : public QWidget {
 public:
     explicit TKnobs(QWidget* AParent = nullptr);
 
-    void SetValues(const TJJMgtParams& AParams, std::int32_t AUiMs);
+    void SetValues(const TJJMgtParams& AParams, std::int32_t AUiMs,
+                   TJJHandOverMode AHandOver = TJJHandOverMode::hmBlocking);
     TJJMgtParams Params() const;
     std::int32_t UiMs() const;
+    TJJHandOverMode HandOver() const;
 
 protected:
     void changeEvent(QEvent* AEvent) override;
@@ -45,6 +50,8 @@ private:
     QSpinBox* FPauseMs;
     QSpinBox* FWorkMs;
     QSpinBox* FUiMs;
+    QComboBox* FHandOver;   // item 0 blocking, item 1 posted
+    QLabel* FHandOverLabel;
     QLabel* FTitle;
     std::vector<QLabel*> FLabels;   // one per box, in the order of FBoxes
     std::vector<QSpinBox*> FBoxes;
