@@ -110,6 +110,9 @@ TJJConsole::TEnd TJJConsole::Run(std::int32_t ARuns)
 void TJJConsole::RequestStop()
 {
     FStopRequested.store(true, std::memory_order_release);
+    // A posted batch the main thread is showing goes on without the
+    // what-if time, so the stop is noticed after the line being shown.
+    FFrontEnd.StopDelaying();
     plat::TThread::WakeMainThread();
 }
 

@@ -125,8 +125,9 @@ void TJJFrontEnd::ShowLine(const std::string& AMsg)
 {
     // Blocking, not spinning: a window that is slow to take a line leaves
     // its core to the others.
-    if (FUiDelay.count() > 0)
-        std::this_thread::sleep_for(FUiDelay);
+    const std::chrono::milliseconds Delay = UiDelay();
+    if (Delay.count() > 0)
+        std::this_thread::sleep_for(Delay);
     FOnLine(AMsg);
 }
 

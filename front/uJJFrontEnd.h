@@ -91,12 +91,19 @@ public:
     static constexpr std::int64_t CMaxUiDelayMs = 1000;
 
     // UI thread, between runs: see the header comment.
-    void SetUiDelay(std::chrono::milliseconds ADelay) noexcept { FUiDelay = ADelay; }
-    std::chrono::milliseconds UiDelay() const noexcept { return FUiDelay; }
-    // UI thread, when the host stops (a close, a signal): the lines still
+    void SetUiDelay(std::chrono::milliseconds ADelay) noexcept
+    {
+        FUiDelayMs.store(ADelay.count(), std::memory_order_relaxed);
+    }
+    std::chrono::milliseconds UiDelay() const noexcept
+    {
+        return std::chrono::milliseconds(FUiDelayMs.load(std::memory_order_relaxed));
+    }
+    // Any thread, when the host stops (a close, a signal): the lines still
     // handed over while the workers are joined are taken at once, so a stop
-    // waits for at most the line being shown, not for every queued report.
-    void StopDelaying() noexcept { FUiDelay = {}; }
+    // waits for at most the line being shown, not for every queued report
+    // (nor, posted, for the rest of the batch the UI thread is showing).
+    void StopDelaying() noexcept { FUiDelayMs.store(0, std::memory_order_relaxed); }
     // What a stop may take, besides the what-if time of the line being shown
     // when it comes: noticing it (a sleep slice), the workers' reports in
     // flight taken at once, and the joins. docs/usage.md states it.
@@ -148,7 +155,8 @@ private:
     // while no worker runs; read by workers that post lines.
     std::shared_ptr<TJJObserver> FObserver;
     std::chrono::steady_clock::time_point FRunStart;   // UI thread only
-    std::chrono::milliseconds FUiDelay{0};              // UI thread only
+    // Set on the UI thread between runs; StopDelaying clears it from any thread.
+    std::atomic<std::int64_t> FUiDelayMs{0};
     // Written by the UI thread between runs, read by the workers.
     std::atomic<TJJHandOverMode> FMode{TJJHandOverMode::hmBlocking};
     // Replaced by SetHandOver only (UI thread, between runs).

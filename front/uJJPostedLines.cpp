@@ -1,5 +1,6 @@
 #include "front/uJJPostedLines.h"
 
+#include <chrono>
 #include <utility>
 
 #include "platform/Thread.h"
@@ -84,10 +85,11 @@ void TJJPostedLines::Post(TShow AShow, TJJObserver* AObserver)
         plat::TThread::Queue([State = FState] { TJJPostedLines::Wake(State); });
 }
 
-std::size_t TJJPostedLines::Show(TState& AState, std::size_t AAtMost)
+std::size_t TJJPostedLines::Show(TState& AState, std::size_t AAtMost, bool ASliced)
 {
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(CWakeSliceMs);
     std::size_t Shown = 0;
-    while (Shown < AAtMost) {
+    while (Shown < AAtMost && (!ASliced || Shown == 0 || std::chrono::steady_clock::now() < Until)) {
         TShow Line;
         {
             std::lock_guard Guard(AState.Lock);
@@ -117,7 +119,7 @@ void TJJPostedLines::Wake(const std::shared_ptr<TState>& AState)
         std::lock_guard Guard(AState->Lock);
         Batch = AState->Lines.size();
     }
-    Show(*AState, Batch);
+    Show(*AState, Batch, true);
     bool Again = false;
     {
         std::lock_guard Guard(AState->Lock);
@@ -133,7 +135,7 @@ void TJJPostedLines::Wake(const std::shared_ptr<TState>& AState)
 std::size_t TJJPostedLines::TakeAll()
 {
     // A wake already queued stays queued and finds less to do.
-    return Show(*FState, static_cast<std::size_t>(-1));
+    return Show(*FState, static_cast<std::size_t>(-1), false);
 }
 
 void TJJPostedLines::ThrowPending()

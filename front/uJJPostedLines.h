@@ -2,7 +2,10 @@
 // beside the designed blocking one (TJJFrontEnd::HandOver, one Synchronize per
 // line). A worker queues the closure that shows its line and goes on; the UI
 // thread is woken once per batch (plat::TThread::Queue) and shows every line
-// queued at that wake, oldest first.
+// queued at that wake, oldest first; should that take longer than
+// CWakeSliceMs (a slow UI thread), it leaves the rest to a wake queued behind
+// whatever else waits, so the UI thread's loop still gets its turn (to
+// paint, to notice a stop).
 //
 // Order: a worker posts while it holds the coordinator's lock, as it would
 // hand the line over, so the queue holds the lines in the order a blocking run
@@ -62,6 +65,8 @@ public:
     // does. A designed run sends some 330 lines in 10 s: with a UI thread
     // that keeps up, no worker ever waits for room.
     static constexpr std::size_t CMaxQueued = 256;
+    // A wake's share of the UI thread: a frame or so.
+    static constexpr std::int64_t CWakeSliceMs = 20;
 
     explicit TJJPostedLines(std::size_t ABound = CMaxQueued);
     ~TJJPostedLines();
@@ -94,7 +99,8 @@ private:
     // The wake's body: shows the lines queued when it runs, then queues the
     // next wake if more came meanwhile.
     static void Wake(const std::shared_ptr<TState>& AState);
-    static std::size_t Show(TState& AState, std::size_t AAtMost);
+    // At most AAtMost lines; ASliced: and no more after CWakeSliceMs.
+    static std::size_t Show(TState& AState, std::size_t AAtMost, bool ASliced);
 
     const std::size_t FBound;
     const std::shared_ptr<TState> FState;

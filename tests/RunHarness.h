@@ -12,19 +12,16 @@
 // destroy on the UI thread.
 //
 // Hand-over: the lines reach the UI thread the way HandOverUnderTest()
-// says, the designed blocking hand-over unless the environment variable
-// JJ_TEST_HANDOVER is "posted": the test programs run again that way (see
-// tests/CMakeLists.txt), so that every run they check is checked under
-// both. Destroying the harness shows the lines still queued, after the
+// says (HandOverUnderTest.h). Destroying the harness shows the lines still queued, after the
 // workers are joined, as the programs do.
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "HandOverUnderTest.h"
 #include "RunCheck.h"
 #include "front/uJJFrontEnd.h"
 #include "platform/Method.h"
@@ -34,18 +31,6 @@
 
 namespace testutil {
 
-// JJ_TEST_HANDOVER's hand-over; blocking when unset. An unknown name is a
-// mistake in the test setup, said at once.
-inline TJJHandOverMode HandOverUnderTest()
-{
-    const char* Name = std::getenv("JJ_TEST_HANDOVER");
-    if (Name == nullptr || *Name == '\0')
-        return TJJHandOverMode::hmBlocking;
-    const auto Mode = HandOverFromName(Name);
-    if (!Mode)
-        throw std::invalid_argument(std::string("JJ_TEST_HANDOVER: unknown hand-over ") + Name);
-    return *Mode;
-}
 
 class TRunHarness {
 public:

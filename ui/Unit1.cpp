@@ -94,6 +94,8 @@ TForm1::TForm1(QWidget* AParent, const TJJMgtParams& AParams, std::chrono::milli
     // The free strip below the log.
     FKnobs->setGeometry(24, 842, 577, 56);
     FKnobs->SetValues(AParams, static_cast<std::int32_t>(AUiDelay.count()), AHandOver);
+    // The free space right of the button, above the run panel.
+    FKnobs->HandOverPanel()->setGeometry(820, 80, 150, 56);
     FFrontEnd.SetUiDelay(AUiDelay);
     FFrontEnd.SetHandOver(AHandOver);
 

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 #include <limits>
 
@@ -57,8 +58,9 @@ TKnobs::TKnobs(QWidget* AParent)
       FPauseMs(new QSpinBox(this)),
       FWorkMs(new QSpinBox(this)),
       FUiMs(new QSpinBox(this)),
-      FHandOver(new QComboBox(this)),
-      FHandOverLabel(new QLabel(this)),
+      FHandOverPanel(new QWidget(AParent != nullptr ? AParent : this)),
+      FHandOver(new QComboBox(FHandOverPanel)),
+      FHandOverLabel(new QLabel(FHandOverPanel)),
       FTitle(new QLabel(this))
 {
     setObjectName(QStringLiteral("Knobs"));
@@ -104,15 +106,21 @@ TKnobs::TKnobs(QWidget* AParent)
     }
     for (const int Column : {2, 4, 6})
         Grid->setColumnStretch(Column, 1);
-    // The hand-over: a column of its own after the boxes, its name above it.
+    // The hand-over: its name above its choice, on a panel of its own that
+    // the window places (HandOverPanel), since the strip has no room left.
+    FHandOverPanel->setObjectName(QStringLiteral("KnobHandOverPanel"));
     FHandOver->setObjectName(QStringLiteral("KnobHandOver"));
     FHandOver->addItem(QString());
     FHandOver->addItem(QString());
     FHandOver->setFocusPolicy(Qt::ClickFocus);
     FHandOverLabel->setObjectName(QStringLiteral("KnobHandOverLabel"));
     FHandOverLabel->setBuddy(FHandOver);
-    Grid->addWidget(FHandOverLabel, 0, 7, Qt::AlignLeft | Qt::AlignVCenter);
-    Grid->addWidget(FHandOver, 1, 7);
+    auto* Column = new QVBoxLayout(FHandOverPanel);
+    Column->setContentsMargins(0, 0, 0, 0);
+    Column->setSpacing(4);
+    Column->addWidget(FHandOverLabel);
+    Column->addWidget(FHandOver);
+    Column->addStretch(1);
     Retranslate();
     SetValues({}, 0);
 }

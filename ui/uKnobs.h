@@ -1,7 +1,8 @@
 // TKnobs: the window's what-if controls, the numbers a run is made of
 // (workers, units, failure period, pause, work time), the time the UI
 // thread spends on each line, and how lines reach it (blocking, as
-// designed, or posted: a column of its own at the right). They start at the designed values and apply
+// designed, or posted: on a panel of its own, HandOverPanel, a child of
+// the knobs' parent that the window places in free space). They start at the designed values and apply
 // from the next run; the window reads them when its button is pressed.
 //
 // Texts: in the user's language, set again on a change of language.
@@ -37,6 +38,8 @@ public:
     TJJMgtParams Params() const;
     std::int32_t UiMs() const;
     TJJHandOverMode HandOver() const;
+    // The hand-over's label and choice; owned by the knobs' parent.
+    QWidget* HandOverPanel() const noexcept { return FHandOverPanel; }
 
 protected:
     void changeEvent(QEvent* AEvent) override;
@@ -50,6 +53,7 @@ private:
     QSpinBox* FPauseMs;
     QSpinBox* FWorkMs;
     QSpinBox* FUiMs;
+    QWidget* FHandOverPanel;
     QComboBox* FHandOver;   // item 0 blocking, item 1 posted
     QLabel* FHandOverLabel;
     QLabel* FTitle;
