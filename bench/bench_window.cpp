@@ -14,8 +14,9 @@
 //   --close-after-ms N   starts a run, closes the window N ms later and prints
 //                        close_ns= (CLOCK_MONOTONIC) just before; the caller
 //                        times the rest until the process has exited
-// --units, --workers and --pause-ms change the coordinator's numbers; the
-// designed ones are the default. Peak memory is measured by the caller.
+// --units, --workers and --pause-ms change the coordinator's numbers, --ui-ms
+// the UI thread's what-if time per line and --handover blocking|posted how
+// lines reach it; the designed ones are the default. Peak memory is measured by the caller.
 #include <CLI/CLI.hpp>
 
 #include <QApplication>
@@ -115,6 +116,8 @@ struct TOptions {
     std::string DumpLog;
     std::string LinesFrom;
     TJJMgtParams Params;
+    int UiMs = 0;
+    std::string HandOver = "blocking";
 };
 
 }  // namespace
@@ -134,13 +137,18 @@ int main(int argc, char* argv[])
         Cli.add_option("--units", O.Params.Units);
         Cli.add_option("--workers", O.Params.Workers);
         Cli.add_option("--pause-ms", O.Params.PauseMs);
+        Cli.add_option("--ui-ms", O.UiMs);
+        Cli.add_option("--handover", O.HandOver)->check(CLI::IsMember({"blocking", "posted"}));
         CLI11_PARSE(Cli, argc, argv);
     }
 
     QApplication App(argc, argv);
     QApplication::setQuitOnLastWindowClosed(true);
     TQtSyncHook SyncHook;
-    std::unique_ptr<QWidget> Window = O.Bare ? BareWindow() : std::make_unique<TForm1>(nullptr, O.Params);
+    std::unique_ptr<QWidget> Window =
+        O.Bare ? BareWindow()
+               : std::make_unique<TForm1>(nullptr, O.Params, std::chrono::milliseconds(O.UiMs),
+                                          *HandOverFromName(O.HandOver));
     auto* Memo = Window->findChild<QPlainTextEdit*>(QStringLiteral("memMsg"));
     auto* Button = Window->findChild<QPushButton*>(QStringLiteral("Button1"));
 
