@@ -233,6 +233,7 @@ const char* KindName(TJJSpanKind AKind)
     case TJJSpanKind::skFault: return "fault";
     case TJJSpanKind::skRunStart: return "run start";
     case TJJSpanKind::skUiRun: return "UI closure";
+    case TJJSpanKind::skRoomWait: return "room wait";
     }
     return "?";
 }
