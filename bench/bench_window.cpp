@@ -22,8 +22,9 @@
 //   --event-cost N       event_ns=: what sending one empty event costs on
 //                        the UI thread, over N, with a recorder attached
 //                        (compare with --plain-app); then it exits
-// --units, --workers and --pause-ms change the coordinator's numbers; the
-// designed ones are the default. Peak memory is measured by the caller.
+// --units, --workers and --pause-ms change the coordinator's numbers, --ui-ms
+// the UI thread's what-if time per line and --handover blocking|posted how
+// lines reach it; the designed ones are the default. Peak memory is measured by the caller.
 #include <CLI/CLI.hpp>
 
 #include <QApplication>
@@ -127,6 +128,8 @@ struct TOptions {
     std::string DumpLog;
     std::string LinesFrom;
     TJJMgtParams Params;
+    int UiMs = 0;
+    std::string HandOver = "blocking";
 };
 
 }  // namespace
@@ -149,6 +152,8 @@ int main(int argc, char* argv[])
         Cli.add_option("--units", O.Params.Units);
         Cli.add_option("--workers", O.Params.Workers);
         Cli.add_option("--pause-ms", O.Params.PauseMs);
+        Cli.add_option("--ui-ms", O.UiMs);
+        Cli.add_option("--handover", O.HandOver)->check(CLI::IsMember({"blocking", "posted"}));
         CLI11_PARSE(Cli, argc, argv);
     }
 
@@ -169,7 +174,10 @@ int main(int argc, char* argv[])
         std::printf("event_ns=%.1f\n", Ns / O.EventCost);
         return 0;
     }
-    std::unique_ptr<QWidget> Window = O.Bare ? BareWindow() : std::make_unique<TForm1>(nullptr, O.Params);
+    std::unique_ptr<QWidget> Window =
+        O.Bare ? BareWindow()
+               : std::make_unique<TForm1>(nullptr, O.Params, std::chrono::milliseconds(O.UiMs),
+                                          *HandOverFromName(O.HandOver));
     auto* Memo = Window->findChild<QPlainTextEdit*>(QStringLiteral("memMsg"));
     auto* Button = Window->findChild<QPushButton*>(QStringLiteral("Button1"));
 

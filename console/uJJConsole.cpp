@@ -18,7 +18,8 @@
 #include "trace/uJJTraceFile.h"
 
 TJJConsole::TJJConsole(std::FILE* AOut, std::FILE* AErr, const TJJMgtParams& AParams, bool AStats,
-                       const std::string& ATracePath, std::chrono::milliseconds AUiDelay, bool ASummary)
+                       const std::string& ATracePath, std::chrono::milliseconds AUiDelay, bool ASummary,
+                       TJJHandOverMode AHandOver)
     : FOut(AOut),
       FErr(AErr),
       FStats(AStats),
@@ -44,6 +45,7 @@ TJJConsole::TJJConsole(std::FILE* AOut, std::FILE* AErr, const TJJMgtParams& APa
     }
     FFrontEnd.Connect(*FJJMgt);
     FFrontEnd.SetUiDelay(AUiDelay);
+    FFrontEnd.SetHandOver(AHandOver);
 }
 
 TJJConsole::~TJJConsole() = default;
@@ -102,6 +104,9 @@ TJJConsole::TEnd TJJConsole::Run(std::int32_t ARuns)
     // Stops and joins the workers; the join keeps serving their hand-overs.
     FFrontEnd.StopDelaying();
     FJJMgt.reset();
+    // Posted lines the joins left queued are written, as the joins write
+    // the lines handed over meanwhile in a blocking run.
+    FFrontEnd.TakeQueued();
     if (FTrace) {
         // The workers' last requests are recorded: the file's last state.
         FTrace->Finish();
@@ -116,6 +121,9 @@ TJJConsole::TEnd TJJConsole::Run(std::int32_t ARuns)
 void TJJConsole::RequestStop()
 {
     FStopRequested.store(true, std::memory_order_release);
+    // A posted batch the main thread is showing goes on without the
+    // what-if time, so the stop is noticed after the line being shown.
+    FFrontEnd.StopDelaying();
     plat::TThread::WakeMainThread();
 }
 

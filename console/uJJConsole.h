@@ -65,10 +65,12 @@ public:
     // Throws std::runtime_error when it cannot be created; a later failure stops
     // the trace with one line on AErr and TraceFailed() true, and the runs
     // go on. AUiDelay: the main thread's what-if time on each line
-    // (TJJFrontEnd::SetUiDelay).
+    // (TJJFrontEnd::SetUiDelay). AHandOver: how the lines reach the main
+    // thread (TJJFrontEnd::SetHandOver).
     explicit TJJConsole(std::FILE* AOut, std::FILE* AErr = stderr, const TJJMgtParams& AParams = {},
                         bool AStats = false, const std::string& ATracePath = {},
-                        std::chrono::milliseconds AUiDelay = {}, bool ASummary = false);
+                        std::chrono::milliseconds AUiDelay = {}, bool ASummary = false,
+                        TJJHandOverMode AHandOver = TJJHandOverMode::hmBlocking);
     ~TJJConsole();
     TJJConsole(const TJJConsole&) = delete;
     TJJConsole& operator=(const TJJConsole&) = delete;

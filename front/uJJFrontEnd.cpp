@@ -1,5 +1,6 @@
 #include "front/uJJFrontEnd.h"
 
+#include <exception>
 #include <thread>
 #include <utility>
 
@@ -83,9 +84,26 @@ void TJJFrontEnd::StartRun(TJJMgt& AMgt)
     AMgt.StartWork();
 }
 
+void TJJFrontEnd::SetHandOver(TJJHandOverMode AMode, std::size_t ABound)
+{
+    if (ABound != FPosted->Bound()) {
+        FPosted->TakeAll();
+        FPosted = std::make_unique<TJJPostedLines>(ABound);
+    }
+    FMode.store(AMode, std::memory_order_release);
+}
+
+std::size_t TJJFrontEnd::TakeQueued()
+{
+    return FPosted->TakeAll();
+}
+
 void TJJFrontEnd::HandOver(const std::function<void()>& ABody)
 {
     plat::TThread::Synchronize([this, &ABody] {
+        // Posted lines sent before this hand-over come first.
+        if (FMode.load(std::memory_order_acquire) == TJJHandOverMode::hmPosted)
+            FPosted->TakeAll();
         TJJObserver* const Observer = FObserver.get();
         if (Observer == nullptr) {
             ABody();
@@ -103,15 +121,45 @@ void TJJFrontEnd::NoteLine(std::int64_t ALine) noexcept
         FObserver->UiLine(ALine);
 }
 
+void TJJFrontEnd::ShowLine(const std::string& AMsg)
+{
+    // Blocking, not spinning: a window that is slow to take a line leaves
+    // its core to the others.
+    const std::chrono::milliseconds Delay = UiDelay();
+    if (Delay.count() > 0)
+        std::this_thread::sleep_for(Delay);
+    FOnLine(AMsg);
+}
+
 void TJJFrontEnd::ThreadDispMsg(const std::string& AMsg)
 {
-    HandOver([this, &AMsg] {
-        // Blocking, not spinning: a window that is slow to take a line leaves
-        // its core to the others.
-        if (FUiDelay.count() > 0)
-            std::this_thread::sleep_for(FUiDelay);
-        FOnLine(AMsg);
-    });
+    if (FMode.load(std::memory_order_acquire) == TJJHandOverMode::hmPosted) {
+        PassLine([this, AMsg] { ShowLine(AMsg); });
+        return;
+    }
+    HandOver([this, &AMsg] { ShowLine(AMsg); });
+}
+
+void TJJFrontEnd::PassLine(const std::function<void()>& AShow)
+{
+    if (FMode.load(std::memory_order_acquire) == TJJHandOverMode::hmBlocking) {
+        HandOver(AShow);
+        return;
+    }
+    // Each line a closure of its own on the UI thread, as the recorder
+    // expects one line per closure.
+    FPosted->Post(
+        [this, AShow] {
+            TJJObserver* const Observer = FObserver.get();
+            if (Observer == nullptr) {
+                AShow();
+                return;
+            }
+            Observer->UiBegin();
+            auto Done = plat::Finally([Observer] { Observer->UiEnd(); });
+            AShow();
+        },
+        FObserver.get());
 }
 
 void TJJFrontEnd::OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus)
@@ -124,6 +172,20 @@ void TJJFrontEnd::OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus)
     if (AStatus == TMgtStatus::mtErr)
         End.Reason = Sender->ErrorReason();
     HandOver([this, &End] {
+        // A queued line that failed to show and that no worker heard of
+        // ends the run with mtErr, as the run's last lines failing do in a
+        // blocking run.
+        if (FMode.load(std::memory_order_acquire) == TJJHandOverMode::hmPosted) {
+            try {
+                FPosted->ThrowPending();
+            } catch (const std::exception& E) {
+                End.Status = TMgtStatus::mtErr;
+                End.Reason = E.what();
+            } catch (...) {
+                End.Status = TMgtStatus::mtErr;
+                End.Reason = "未知异常";
+            }
+        }
         End.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FRunStart).count();
         FOnEnd(End);
     });

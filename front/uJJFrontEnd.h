@@ -25,15 +25,25 @@
 // before the host takes it, as a slow window would; the worker that sent it
 // waits meanwhile with the coordinator's lock held. 0 (the designed value)
 // adds nothing.
+//
+// What-if: SetHandOver(hmPosted) makes the workers queue their lines
+// (front/uJJPostedLines) instead of waiting for the UI thread to show each;
+// the line order is the same. A run's end, a fault report and a host's stop
+// still wait for the UI thread, which first shows every line queued before
+// them, so the end comes after the run's last line. hmBlocking (the default)
+// is the designed hand-over, unchanged.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "front/uJJPostedLines.h"
 #include "work/uJJMgt.h"
 #include "work/uJJObserver.h"
 
@@ -81,16 +91,34 @@ public:
     static constexpr std::int64_t CMaxUiDelayMs = 1000;
 
     // UI thread, between runs: see the header comment.
-    void SetUiDelay(std::chrono::milliseconds ADelay) noexcept { FUiDelay = ADelay; }
-    std::chrono::milliseconds UiDelay() const noexcept { return FUiDelay; }
-    // UI thread, when the host stops (a close, a signal): the lines still
+    void SetUiDelay(std::chrono::milliseconds ADelay) noexcept
+    {
+        FUiDelayMs.store(ADelay.count(), std::memory_order_relaxed);
+    }
+    std::chrono::milliseconds UiDelay() const noexcept
+    {
+        return std::chrono::milliseconds(FUiDelayMs.load(std::memory_order_relaxed));
+    }
+    // Any thread, when the host stops (a close, a signal): the lines still
     // handed over while the workers are joined are taken at once, so a stop
-    // waits for at most the line being shown, not for every queued report.
-    void StopDelaying() noexcept { FUiDelay = {}; }
+    // waits for at most the line being shown, not for every queued report
+    // (nor, posted, for the rest of the batch the UI thread is showing).
+    void StopDelaying() noexcept { FUiDelayMs.store(0, std::memory_order_relaxed); }
     // What a stop may take, besides the what-if time of the line being shown
     // when it comes: noticing it (a sleep slice), the workers' reports in
     // flight taken at once, and the joins. docs/usage.md states it.
     static constexpr std::chrono::milliseconds CStopBound{400};
+    // UI thread, between runs: how lines reach the UI thread from the next
+    // run on (see the header comment). ABound: the posted queue's bound.
+    void SetHandOver(TJJHandOverMode AMode, std::size_t ABound = TJJPostedLines::CMaxQueued);
+    TJJHandOverMode HandOverMode() const noexcept { return FMode.load(std::memory_order_acquire); }
+    // The posted queue, for inspection (its peak, its waits for room).
+    const TJJPostedLines& Posted() const noexcept { return *FPosted; }
+    // UI thread, once the host's workers are joined: shows the lines still
+    // queued (hmPosted), as the joins show the lines handed over meanwhile in
+    // a blocking run. Returns how many.
+    std::size_t TakeQueued();
+
     // UI thread, from the host's line callback: the number the host gave the
     // line it has just shown, for the observer to tie to the worker's span.
     void NoteLine(std::int64_t ALine) noexcept;
@@ -100,6 +128,10 @@ public:
     void HandOver(const std::function<void()>& ABody);
     // Any thread: the line to the host's OnLine on the UI thread.
     void ThreadDispMsg(const std::string& AMsg);
+    // Any thread: AShow, which shows one line, on the UI thread through the
+    // hand-over chosen (HandOver, or the posted queue), for a host that
+    // shows its lines its own way.
+    void PassLine(const std::function<void()>& AShow);
     // The worker that ended the run, under the lock: its counts and reason
     // to the host's OnEnd on the UI thread.
     void OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus);
@@ -110,14 +142,23 @@ private:
     void WatchFaults(TJJMgt& AMgt);
     // A worker's report to the host's OnFault, on the UI thread.
     void WorkerFault(std::int32_t AWorker, const std::string& AReport);
+    // On the UI thread, in a hand-over: the line to the host, after the
+    // what-if delay.
+    void ShowLine(const std::string& AMsg);
 
     const TOnLine FOnLine;
     const TOnEnd FOnEnd;
     const TOnFault FOnFault;
     // One per worker of the coordinator watched last; UI thread only.
     std::vector<std::unique_ptr<TFaultSink>> FFaultSinks;
-    // UI thread only (Observe, again for a new coordinator).
+    // Written on the UI thread only (Observe, again for a new coordinator)
+    // while no worker runs; read by workers that post lines.
     std::shared_ptr<TJJObserver> FObserver;
     std::chrono::steady_clock::time_point FRunStart;   // UI thread only
-    std::chrono::milliseconds FUiDelay{0};              // UI thread only
+    // Set on the UI thread between runs; StopDelaying clears it from any thread.
+    std::atomic<std::int64_t> FUiDelayMs{0};
+    // Written by the UI thread between runs, read by the workers.
+    std::atomic<TJJHandOverMode> FMode{TJJHandOverMode::hmBlocking};
+    // Replaced by SetHandOver only (UI thread, between runs).
+    std::unique_ptr<TJJPostedLines> FPosted = std::make_unique<TJJPostedLines>();
 };

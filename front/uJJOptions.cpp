@@ -46,6 +46,7 @@ std::vector<TOptionDef> Definitions(TJJProgram AProgram)
          [](TJJOptions& AO, std::int32_t AN) { AO.Params.WorkMs = static_cast<std::uint32_t>(AN); }},
         {"--ui-ms", TKind::okCount, 0, TJJFrontEnd::CMaxUiDelayMs, false, nullptr,
          [](TJJOptions& AO, std::int32_t AN) { AO.UiMs = AN; }},
+        {"--handover", TKind::okText, 0, 0, false, "blocking or posted"},
     };
     if (AProgram == TJJProgram::jpConsole) {
         Result.push_back({"--runs", TKind::okCount, 1, CInt32Max, false, nullptr,
@@ -289,6 +290,13 @@ std::optional<TJJOptions> ParseOptions(TJJProgram AProgram, const std::vector<st
             continue;
         }
         const std::string& Value = Values[D.Name];
+        if (D.Kind == TKind::okText && std::string(D.Name) == "--handover") {
+            if (const auto Mode = HandOverFromName(Value))
+                Options.HandOver = *Mode;
+            else
+                Problems.push_back({At, std::string(D.Name) + " " + Quoted(Value) + ": expected " + D.Allowed});
+            continue;
+        }
         if (D.Kind == TKind::okText)
             continue;   // any name but an empty one, refused above
         if (D.Kind == TKind::okRange) {
@@ -339,15 +347,15 @@ std::string Usage(TJJProgram AProgram, const std::string& AProgramName)
     std::string Text = "usage: " + AProgramName;
     if (Console) {
         Text += " [--runs N] [--workers N] [--units N] [--fail-every N] [--pause-ms N]\n"
-                "       [--work-ms N] [--ui-ms N] [--stats] [--summary] [--trace FILE] [-h|--help]\n"
-                "       [--version]\n"
+                "       [--work-ms N] [--ui-ms N] [--handover blocking|posted] [--stats] [--summary]\n"
+                "       [--trace FILE] [-h|--help] [--version]\n"
                 "Runs the multi-threaded task demo in the terminal, printing every progress line the\n"
                 "window would show.\n"
                 "  --runs N        runs to make, one after the other (default 1)\n";
     } else {
         Text += " [--save-timeline FILE [--range FROM:TO]] [--workers N] [--units N]\n"
-                "       [--fail-every N] [--pause-ms N] [--work-ms N] [--ui-ms N] [Qt's options]\n"
-                "       [-h|--help] [--version]\n"
+                "       [--fail-every N] [--pause-ms N] [--work-ms N] [--ui-ms N]\n"
+                "       [--handover blocking|posted] [Qt's options] [-h|--help] [--version]\n"
                 "Opens the window of the multi-threaded task demo.\n"
                 "  --save-timeline FILE\n"
                 "                  press the button once, save the run's timeline to FILE (SVG when\n"
@@ -369,7 +377,12 @@ std::string Usage(TJJProgram AProgram, const std::string& AProgramName)
             " (default " + std::to_string(D.WorkMs) + ")\n"
             "  --ui-ms N       what if the UI thread took N ms over each line, as a slow window\n"
             "                  would (the worker waits, holding the lock), 0 to " +
-            std::to_string(TJJFrontEnd::CMaxUiDelayMs) + " (default 0)\n";
+            std::to_string(TJJFrontEnd::CMaxUiDelayMs) + " (default 0)\n"
+            "  --handover blocking|posted\n"
+            "                  how a worker hands its lines to the UI thread: blocking, it waits\n"
+            "                  until each is shown (default); posted, it queues them (at most " +
+            std::to_string(TJJPostedLines::CMaxQueued) + ")\n"
+            "                  and goes on, in the same order\n";
     if (Console) {
         Text += "  --stats         after each run, print its duration, requests, failures and units\n"
                 "                  per second on stderr\n"

@@ -1,6 +1,6 @@
 // The command line both programs share: the numbers a run is made of
-// (--workers, --units, --fail-every, --pause-ms, and the what-ifs --work-ms
-// and --ui-ms) with one set of bounds and messages, --help, --version, and
+// (--workers, --units, --fail-every, --pause-ms, and the what-ifs --work-ms,
+// --ui-ms and --handover) with one set of bounds and messages, --help, --version, and
 // each program's own options (docs/usage.md; the window's --range picks the
 // part of the run --save-timeline saves).
 //
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "front/uJJPostedLines.h"
 #include "work/uJJMgt.h"
 
 enum class TJJProgram { jpConsole, jpWindow };
@@ -35,6 +36,7 @@ struct TJJTimeRange {
 struct TJJOptions {
     TJJMgtParams Params;   // the designed numbers unless changed
     std::int32_t UiMs = 0;   // the UI thread's time on each line (TJJFrontEnd::SetUiDelay)
+    TJJHandOverMode HandOver = TJJHandOverMode::hmBlocking;   // TJJFrontEnd::SetHandOver
     bool Help = false;
     bool Version = false;
     // Console.

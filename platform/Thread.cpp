@@ -87,6 +87,18 @@ struct TSyncRequest {
     TSyncRequest* Next = nullptr;   // guarded by TSyncState::Lock while queued
     std::exception_ptr Error;       // written by the UI thread before Done
     TOneShot Done;                  // released by the UI thread once Proc ran
+    // Queue's: owned by the queue and freed by the UI thread once Proc ran;
+    // nobody waits for Done.
+    bool Posted = false;
+};
+
+// A Queue call: the closure travels with its request.
+struct TPostedRequest : TSyncRequest {
+    explicit TPostedRequest(TThread::TSyncProc AProc) : TSyncRequest(Body), Body(std::move(AProc))
+    {
+        Posted = true;
+    }
+    TThread::TSyncProc Body;
 };
 
 using THook = std::shared_ptr<const std::function<void()>>;
@@ -104,6 +116,18 @@ struct TSyncState {
     THook WakeHook;                    // guarded by Lock
     bool WakeRequested = false;        // guarded by Lock
     std::atomic<std::thread::id> MainThread{std::this_thread::get_id()};
+
+    // At the program's end: Queue's closures that never ran are freed, not
+    // run (what they would touch may be gone).
+    ~TSyncState()
+    {
+        for (TSyncRequest* R = Head; R != nullptr;) {
+            TSyncRequest* const Next = R->Next;
+            if (R->Posted)
+                delete static_cast<TPostedRequest*>(R);
+            R = Next;
+        }
+    }
 };
 
 TSyncState& Sync()
@@ -232,6 +256,22 @@ void TThread::Synchronize(const TSyncProc& AProc)
         std::rethrow_exception(Request.Error);
 }
 
+void TThread::Queue(TSyncProc AProc)
+{
+    auto& S = Sync();
+    auto* Request = new TPostedRequest(std::move(AProc));
+    THook Hook;
+    {
+        std::lock_guard Guard(S.Lock);
+        (S.Tail != nullptr ? S.Tail->Next : S.Head) = Request;
+        S.Tail = Request;
+        Hook = S.WakeHook;
+    }
+    S.UiSignal.notify_all();
+    if (Hook)
+        (*Hook)();
+}
+
 namespace {
 
 // Takes the queued requests, after waiting up to AWait for one (or without
@@ -268,7 +308,10 @@ bool RunBatch(TSyncRequest* Batch)
             Request.Error = std::current_exception();
         }
         --GHandOverDepth;
-        Request.Done.Release();
+        if (Request.Posted)
+            delete static_cast<TPostedRequest*>(&Request);
+        else
+            Request.Done.Release();
     }
     return true;
 }

@@ -13,6 +13,8 @@
 // run it there, rethrowing its exception; what the caller wrote before is
 // visible to the closure, and what the closure wrote is visible after. WaitFor
 // on the UI thread keeps running queued closures. A wake hook must not throw.
+// Queue is Synchronize without the wait: the closure joins the same queue, in
+// the same order, and the caller goes on at once.
 #pragma once
 
 #include <atomic>
@@ -52,6 +54,12 @@ public:
     std::thread::id ThreadID() const noexcept { return FThreadID.load(std::memory_order_acquire); }
 
     static void Synchronize(const TSyncProc& AProc);
+    // Queues a copy of AProc to run on the UI thread, after every closure
+    // queued before it, and returns without waiting; on the UI thread too,
+    // where it runs at the next CheckSynchronize. Nobody hears of an exception from AProc: a
+    // closure that may fail catches its own. A closure still queued when the
+    // program ends is never run.
+    static void Queue(TSyncProc AProc);
     // Runs every queued closure; UI thread only (std::logic_error elsewhere).
     // With ATimeOut > 0 it first waits up to ATimeOut ms (INFINITE: without
     // limit) for a closure to arrive or for WakeMainThread. Returns whether

@@ -51,7 +51,7 @@ BENCHMARKS = {
 PROGRAMS = [CONSOLE, WINDOW, PEAK_RSS, *BENCHMARKS]
 
 # The steps of a round, by the names --only takes.
-STEP_NAMES = ["handover", "log", "runs", "busy-runs", "throughput", "memory", "trace", "close", "startup"]
+STEP_NAMES = ["handover", "log", "runs", "busy-runs", "throughput", "posted", "memory", "trace", "close", "startup"]
 
 
 def pauses_floor_s(units, workers=5, fail_every=18, pause_ms=100):
@@ -74,6 +74,7 @@ class Sizes:
     memory_runs: int          # runs before the memory figure is read
     memory_args: list
     trace_units: tuple        # units of the pause-0 runs measured with and without --trace
+    posted_slow_units: int    # units of the posted run with a UI thread at 1 ms a line
     closes: int               # mid-run closes in all
     idle_ms: int
     startups: int             # start-ups per round
@@ -85,6 +86,7 @@ class Sizes:
 # worker pauses 20 times for 100 ms.
 FULL = Sizes(run_args=[], floor_s=20 * 0.100, floor_name="floor: 20 pauses of 100 ms",
              units_pause_0=10_000, memory_runs=10, memory_args=[], trace_units=(10_000, 100_000),
+             posted_slow_units=1000,
              closes=10, idle_ms=5000,
              startups=2, gbench=((0.05, 5), (0.01, 3)), goals=True)
 # Each size as small as still takes the figure's path: 20 units still meet
@@ -96,7 +98,7 @@ SMOKE = Sizes(run_args=["--units", str(SMOKE_UNITS), "--pause-ms", str(SMOKE_PAU
               floor_s=SMOKE_FLOOR_S,
               floor_name=f"floor: {round(SMOKE_FLOOR_S * 1000 / SMOKE_PAUSE_MS)} pauses of {SMOKE_PAUSE_MS} ms",
               units_pause_0=200, memory_runs=2, memory_args=["--units", str(SMOKE_UNITS)],
-              trace_units=(200, 2000), closes=1,
+              trace_units=(200, 2000), posted_slow_units=50, closes=1,
               idle_ms=200, startups=1, gbench=((0.001, 1), (0.001, 1)), goals=False)
 
 
@@ -257,6 +259,21 @@ def step_throughput(f, rnd, z):
     f.add("ups_window", z.units_pause_0 / kv["run_s"][0])
 
 
+def step_posted(f, rnd, z):
+    # The posted hand-over beside the blocking one: the same pause-free runs
+    # as the throughput step, and the peak memory of a run whose UI thread
+    # takes 1 ms a line, far slower than the workers, so the posted queue
+    # stays full for the whole run.
+    posted = ["--handover", "posted"]
+    _, rates, _ = console_stats(["--pause-ms", "0", "--units", str(z.units_pause_0)] + posted)
+    f.add("ups_console_posted", rates[0])
+    kv, _ = keyvals([WINDOW, "--runs", "1", "--pause-ms", "0", "--units", str(z.units_pause_0)] + posted)
+    f.add("ups_window_posted", z.units_pause_0 / kv["run_s"][0])
+    slow = [CONSOLE, "--pause-ms", "0", "--ui-ms", "1", "--units", str(z.posted_slow_units)]
+    f.add("mem_posted_slow", peak_kib(slow + posted)[0] / 1024)
+    f.add("mem_blocking_slow", peak_kib(slow)[0] / 1024)
+
+
 def step_memory(f, rnd, z):
     # The pause changes no line, so the runs go without it.
     _, _, rss = console_stats(["--runs", str(z.memory_runs), "--pause-ms", "0"] + z.memory_args)
@@ -395,7 +412,7 @@ def main():
     started = time.monotonic()
     f = Figures()
     steps = {"handover": step_handover, "log": step_log, "runs": step_runs, "busy-runs": step_busy_runs,
-             "throughput": step_throughput, "memory": step_memory, "trace": step_trace_memory,
+             "throughput": step_throughput, "posted": step_posted, "memory": step_memory, "trace": step_trace_memory,
              "close": lambda fig, rnd, z: step_close(fig, rnd, z, opts.reps), "startup": step_startup}
     assert list(steps) == STEP_NAMES
     if opts.only:
@@ -429,6 +446,13 @@ def main():
          "-", None, "-", None, "-"),
         (f"units/s, pause 0, {z.units_pause_0:,} units, window", "ups_window", "u/s",
          "console, same run", "ups_console", "≥ 0.8×", lambda v, b: v / b >= 0.8, where_x),
+        (f"units/s, pause 0, {z.units_pause_0:,} units, console, posted hand-over", "ups_console_posted", "u/s",
+         "console, blocking (designed)", "ups_console", "-", None, "-"),
+        (f"units/s, pause 0, {z.units_pause_0:,} units, window, posted hand-over", "ups_window_posted", "u/s",
+         "window, blocking (designed)", "ups_window", "-", None, where_x),
+        (f"peak memory, console posted, UI 1 ms a line, pause 0, {z.posted_slow_units:,} units", "mem_posted_slow",
+         "MiB", "same run, blocking", "mem_blocking_slow", "≤ baseline + 1 MiB (the queue's bound)",
+         lambda v, b: v <= b + 1, "-"),
         (f"idle CPU of the window, {z.idle_ms / 1000:g} s after a run", "idle_window", "ms",
          f"bare Qt window, {z.idle_ms / 1000:g} s idle", "idle_bare", "≤ 5 ms", lambda v, b: v <= 5, where_x),
         (f"peak memory, console, {z.memory_runs} runs", "mem_console_n", "MiB",

@@ -12,6 +12,10 @@
 // destroy on the UI thread. Start and the destructor keep the UI thread's
 // blocking calls (StartWork, freeing the coordinator) under a watchdog, so
 // one that blocks aborts with the name of its wait instead of hanging.
+//
+// Hand-over: the lines reach the UI thread the way HandOverUnderTest()
+// says (HandOverUnderTest.h). Destroying the harness shows the lines still
+// queued, after the workers are joined, as the programs do.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "HandOverUnderTest.h"
 #include "RunCheck.h"
 #include "TestUtil.h"
 #include "front/uJJFrontEnd.h"
@@ -29,13 +34,16 @@
 
 namespace testutil {
 
+
 class TRunHarness {
 public:
-    explicit TRunHarness(bool AConnectStatus = true, const TJJMgtParams& AParams = {})
+    explicit TRunHarness(bool AConnectStatus = true, const TJJMgtParams& AParams = {},
+                         TJJHandOverMode AHandOver = HandOverUnderTest())
         : FrontEnd([](const std::string&) {}, [this](const TJJRunEnd& AEnd) { RunEnded(AEnd); }),
           Mgt(plat::New<TJJMgt>(AParams)),
           FMgt(Mgt.get())
     {
+        FrontEnd.SetHandOver(AHandOver);
         Mgt->OnMsg = plat::Bind<&TRunHarness::ThreadDispMsg>(this);
         if (AConnectStatus)
             Mgt->OnMgtStatus = plat::Bind<&TJJFrontEnd::OnMgtStatusTing>(&FrontEnd);
@@ -73,6 +81,22 @@ public:
     TJJFrontEnd FrontEnd;
     plat::Owned<TJJMgt> Mgt;
 
+    ~TRunHarness()
+    {
+        Mgt.reset();
+        FrontEnd.TakeQueued();
+    }
+    TRunHarness(const TRunHarness&) = delete;
+    TRunHarness& operator=(const TRunHarness&) = delete;
+
+    // Frees the coordinator, joining its workers, and shows what they left
+    // queued: what a host does when it closes.
+    void Close()
+    {
+        Mgt.reset();
+        FrontEnd.TakeQueued();
+    }
+
     int DoneLines() const
     {
         int N = 0;
@@ -96,7 +120,7 @@ private:
     {
         if (BeforeLine)
             BeforeLine(AMsg);
-        FrontEnd.HandOver([this, &AMsg, Worker = GReporting] {
+        FrontEnd.PassLine([this, AMsg, Worker = GReporting] {
             Lines.push_back(AMsg);
             LineWorkers.push_back(Worker);
             // Numbered from 1, as the console numbers its output lines.

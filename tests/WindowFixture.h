@@ -252,6 +252,7 @@ inline TSpoken Spoken(QWidget& AWindow, QWidget& AControl)
 // object names, as a user's tools would find them.
 class TTestForm1 : public TForm1 {
 public:
+    TTestForm1() : TForm1(nullptr, {}, {}, testutil::HandOverUnderTest()) {}
     using TForm1::DispMsg;
     using TForm1::FormDestroy;
     using TForm1::JJMgt;

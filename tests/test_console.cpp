@@ -25,6 +25,7 @@
 #endif
 
 #include "Child.h"
+#include "HandOverUnderTest.h"
 #include "RunCheck.h"
 #include "Scratch.h"
 #include "TestUtil.h"
@@ -45,8 +46,23 @@ class TTestConsole : public TJJConsole {
 public:
     using TJJConsole::FrontEnd;
     using TJJConsole::Mgt;
-    using TJJConsole::TJJConsole;
+    // With the hand-over under test (HandOverUnderTest.h).
+    TTestConsole(std::FILE* AOut, std::FILE* AErr)
+        : TJJConsole(AOut, AErr, {}, false, {}, {}, HandOverUnderTest())
+    {
+    }
 };
+
+// The program's arguments, with the hand-over under test when it is not the
+// designed one.
+std::vector<std::string> WithHandOver(std::vector<std::string> AArgs)
+{
+    if (HandOverUnderTest() != TJJHandOverMode::hmBlocking) {
+        AArgs.push_back("--handover");
+        AArgs.push_back(HandOverName(HandOverUnderTest()));
+    }
+    return AArgs;
+}
 
 const std::string CConsole = JJ_CONSOLE_PATH;
 // 128 + SIGPIPE on every platform, as documented.
@@ -222,8 +238,8 @@ TEST(ConsoleManPage, NamesEveryOptionOfTheUsageAndNoOther)
     };
     const auto InUsage = Options(Usage(TJJProgram::jpConsole, "jjdemo-console"));
     EXPECT_EQ(InUsage, (std::set<std::string>{"--runs", "--workers", "--units", "--fail-every", "--pause-ms",
-                                              "--work-ms", "--ui-ms", "--stats", "--summary", "--trace", "--help",
-                                              "-h", "--version"}));
+                                              "--work-ms", "--ui-ms", "--handover", "--stats", "--summary", "--trace",
+                                              "--help", "-h", "--version"}));
     EXPECT_EQ(Options(Page), InUsage);
     // So do the exit codes of the signals.
     for (const char* Code : {"130", "143"})
@@ -266,7 +282,7 @@ TEST(Console, HelpAndVersion)
 
 TEST(Console, RunsPrintExactlyTheWindowLines)
 {
-    TChild C(CConsole, {"--runs", "2"});
+    TChild C(CConsole, WithHandOver({"--runs", "2"}));
     std::vector<std::string> Out;
     ASSERT_TRUE(C.ReadAllLines(Out, Deadline()));
     const auto Status = C.Wait(Deadline());
@@ -285,8 +301,8 @@ TEST(Console, RunsPrintExactlyTheWindowLines)
 // period, and --stats reports the run on stderr only.
 TEST(Console, KnobsShapeTheRunAndStatsGoToStderr)
 {
-    TChild C(CConsole, {"--workers", "2", "--units", "9", "--fail-every", "4", "--pause-ms", "0",
-                        "--stats", "--runs", "2"});
+    TChild C(CConsole, WithHandOver({"--workers", "2", "--units", "9", "--fail-every", "4", "--pause-ms", "0",
+                                     "--stats", "--runs", "2"}));
     std::vector<std::string> Out;
     ASSERT_TRUE(C.ReadAllLines(Out, Deadline()));
     const auto Status = C.Wait(Deadline());
@@ -613,6 +629,50 @@ TEST(Console, SummaryAloneIsTwoLinesARun)
     }
 }
 
+// Posted, with a main thread that takes 2 ms a line and workers that never
+// pause: the runs print the same checked lines, and the workers' waits for
+// room in the full queue are in the trace, each inside a wait for the UI.
+TEST(ConsoleHandOver, PostedWaitsForRoomAreInTheTrace)
+{
+    const std::string Path = testing::TempDir() + "jjdemo-trace-room.json";
+    TChild C(CConsole, {"--handover", "posted", "--ui-ms", "2", "--pause-ms", "0", "--runs", "2", "--trace", Path});
+    std::vector<std::string> Out;
+    ASSERT_TRUE(C.ReadAllLines(Out, Deadline()));
+    const auto Status = C.Wait(Deadline());
+    ASSERT_TRUE(Status);
+    EXPECT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 0) << C.Stderr();
+    const auto Runs = runcheck::SplitRuns(Out);
+    ASSERT_EQ(Runs.size(), 2u);
+    for (const auto& R : Runs)
+        EXPECT_TRUE(runcheck::CheckRun(R));
+    const auto Doc = tracecheck::ReadTrace(Path);
+    ASSERT_TRUE(Doc) << "not JSON: " << Path;
+    // Complete events ("X") by track: each wait for room within a wait for UI.
+    std::map<long long, std::vector<std::pair<double, double>>> UiWaits;
+    std::vector<std::pair<long long, std::pair<double, double>>> RoomWaits;
+    for (const auto& E : (*Doc)["traceEvents"]) {
+        if (!E.contains("name") || E.value("ph", "") != "X")
+            continue;
+        const double From = E.value("ts", 0.0), To = From + E.value("dur", 0.0);
+        const long long Track = E.value("tid", 0LL);
+        if (E["name"] == "wait for UI")
+            UiWaits[Track].push_back({From, To});
+        else if (E["name"] == "wait for room")
+            RoomWaits.push_back({Track, {From, To}});
+    }
+    ASSERT_FALSE(RoomWaits.empty()) << "no wait for room in " << Path;
+    for (const auto& [Track, Span] : RoomWaits) {
+        const auto& Outer = UiWaits[Track];
+        const bool Inside = std::any_of(Outer.begin(), Outer.end(), [&](const auto& U) {
+            return U.first <= Span.first + 0.001 && Span.second <= U.second + 0.001;
+        });
+        EXPECT_TRUE(Inside) << "a wait for room at " << Span.first << " us on track " << Track
+                            << " is outside every wait for UI";
+    }
+    if (!HasFailure())
+        std::remove(Path.c_str());
+}
+
 TEST(Console, UnwritableTraceFileIsOneLineAndExitTwo)
 {
     TChild C(CConsole, {"--trace", "/nonexistent-dir/run.json"});
@@ -647,7 +707,7 @@ constexpr auto CReactionGuard = std::chrono::seconds(10);
 TEST(Console, SignalsStopAndJoinWithTheirExitCodes)
 {
     for (const auto& Stop : CStops) {
-        TChild C(CConsole, {"--runs", "1000"});
+        TChild C(CConsole, WithHandOver({"--runs", "1000"}));
         for (int I = 0; I < 20; ++I)
             ASSERT_TRUE(C.ReadLine(Deadline())) << "line " << I;
         const bool Sent = C.Signal(Stop.Signal);
@@ -699,7 +759,7 @@ TEST(Console, StopEndsWithinItsBoundWhateverIsQueued)
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Name);
-        TChild C(CConsole, Case.Args);
+        TChild C(CConsole, WithHandOver(Case.Args));
         for (int I = 0; I < 2; ++I)
             ASSERT_TRUE(C.ReadLine(Deadline())) << "line " << I;
         ASSERT_TRUE(C.Signal(SIGTERM));

@@ -115,7 +115,11 @@ TEST(StartWorkFault, TheMomentRunActiveTurnsFalseCompletes)
         while (H.Mgt->RunActive() && TClock::now() < Deadline)
             std::this_thread::sleep_for(1ms);
         ASSERT_FALSE(H.Mgt->RunActive());
-        EXPECT_EQ(H.Ends, Restart - 1);
+        // A posted end line does not hold its worker back, so the end
+        // hand-over may have been served with it already.
+        if (H.FrontEnd.HandOverMode() == TJJHandOverMode::hmBlocking) {
+            EXPECT_EQ(H.Ends, Restart - 1);
+        }
         {
             TWatchdog Guard("StartWork while the end hand-over is pending");
             H.Mgt->StartWork();

@@ -29,6 +29,7 @@ TEST(Options, GoodArgumentsGiveTheirValues)
         TJJMgtParams Params;
         std::int32_t Runs = 1;
         std::int32_t UiMs = 0;
+        TJJHandOverMode HandOver = TJJHandOverMode::hmBlocking;
     };
     const TCase Cases[] = {
         {CConsole, {}, {5, 100, 18, 100}},
@@ -44,6 +45,9 @@ TEST(Options, GoodArgumentsGiveTheirValues)
         {CConsole, {"--work-ms", "60000", "--ui-ms", "1000"}, {5, 100, 18, 100, 60'000}, 1, 1000},
         {CWindow, {"--work-ms=0", "--ui-ms=05"}, {5, 100, 18, 100, 0}, 1, 5},
         {CWindow, {"--ui-ms", "5", "--workers", "2"}, {2, 100, 18, 100}, 1, 5},
+        {CConsole, {"--handover", "posted"}, {5, 100, 18, 100}, 1, 0, TJJHandOverMode::hmPosted},
+        {CWindow, {"--handover=posted", "--ui-ms", "3"}, {5, 100, 18, 100}, 1, 3, TJJHandOverMode::hmPosted},
+        {CConsole, {"--handover", "blocking"}, {5, 100, 18, 100}, 1, 0, TJJHandOverMode::hmBlocking},
     };
     for (const auto& C : Cases) {
         std::string Error;
@@ -55,6 +59,7 @@ TEST(Options, GoodArgumentsGiveTheirValues)
         EXPECT_EQ(O->Params.PauseMs, C.Params.PauseMs);
         EXPECT_EQ(O->Params.WorkMs, C.Params.WorkMs);
         EXPECT_EQ(O->UiMs, C.UiMs);
+        EXPECT_EQ(O->HandOver, C.HandOver);
         EXPECT_EQ(O->Runs, C.Runs);
         EXPECT_FALSE(O->Range);
     }
@@ -150,6 +155,9 @@ TEST(Options, BadArgumentsAreNamedWithWhatIsAllowed)
         {CWindow, {"--work-ms", ""}, "--work-ms '': expected " + Work},
         {CConsole, {"--ui-ms", "1001"}, "--ui-ms '1001': expected " + Ui},
         {CWindow, {"--ui-ms", "-1"}, "--ui-ms '-1': expected " + Ui},
+        {CConsole, {"--handover", "queued"}, "--handover 'queued': expected blocking or posted"},
+        {CWindow, {"--handover", "Posted"}, "--handover 'Posted': expected blocking or posted"},
+        {CConsole, {"--handover"}, "--handover needs a value: blocking or posted"},
         {CWindow, {"--save-timeline", "t.png", "--range", "5:2"}, "--range '5:2': expected " + Range},
         {CWindow, {"--save-timeline", "t.png", "--range", "1"}, "--range '1': expected " + Range},
         {CWindow, {"--save-timeline", "t.png", "--range", "a:b"}, "--range 'a:b': expected " + Range},

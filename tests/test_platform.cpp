@@ -740,3 +740,37 @@ TEST(Synchronize, WakeMainThreadEndsAWaitingCheck)
 }
 
 }  // namespace
+
+namespace {
+
+// Queue joins Synchronize's queue without waiting: a worker's queued
+// closures and its next Synchronize run on the UI thread in the order sent,
+// and the worker is past both Queue calls before the UI thread serves any.
+// On the UI thread a queued closure waits for the next CheckSynchronize.
+TEST(Queue, RunsInOrderWithSynchronizeWithoutWaiting)
+{
+    std::vector<int> Order;   // UI thread only
+    std::atomic<bool> Queued{false};
+    std::thread Worker([&] {
+        plat::TThread::Queue([&] { Order.push_back(1); });
+        plat::TThread::Queue([&] { Order.push_back(2); });
+        Queued = true;
+        plat::TThread::Synchronize([&] { Order.push_back(3); });
+    });
+    {
+        testutil::TWatchdog Guard("a worker's two Queue calls, with nobody serving");
+        while (!Queued)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(Order.empty()) << "a queued closure ran before the UI thread served it";
+    EXPECT_TRUE(testutil::WaitUntil([&] { return Order.size() == 3; })) << "waiting for the three closures";
+    Worker.join();
+    EXPECT_EQ(Order, (std::vector<int>{1, 2, 3}));
+
+    plat::TThread::Queue([&] { Order.push_back(4); });
+    EXPECT_EQ(Order.size(), 3u) << "Queue on the UI thread ran its closure at once";
+    EXPECT_TRUE(plat::TThread::CheckSynchronize());
+    EXPECT_EQ(Order.back(), 4);
+}
+
+}  // namespace

@@ -371,6 +371,7 @@ const char* KindName(TJJSpanKind AKind)
     case TJJSpanKind::skRunStart: return "run start";
     case TJJSpanKind::skUiRun: return "UI closure";
     case TJJSpanKind::skUiOwn: return "UI own work";
+    case TJJSpanKind::skRoomWait: return "room wait";
     }
     return "?";
 }

@@ -4,6 +4,8 @@
 
 #include "WindowFixture.h"
 
+#include <QComboBox>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -325,6 +327,53 @@ TEST_F(TForm1Test, EachClickRunsAWholeRunWithTheButtonDisabledUntilItsEnd)
     const auto Runs = runcheck::SplitRuns(RunLines(Memo()), &Tail);
     ASSERT_EQ(Runs.size(), 2u);
     EXPECT_TRUE(Tail.empty());
+    for (const auto& R : Runs)
+        EXPECT_TRUE(runcheck::CheckRun(R));
+}
+
+// The hand-over knob applies from the next click. Posted, the workers run
+// ahead of a log that takes 10 ms a line (they send 150 lines a second);
+// blocking, no worker sends a line before the one sent before it is shown.
+// Either way each run is complete by the line rules.
+TEST_F(TForm1Test, TheHandOverKnobAppliesFromTheNextClick)
+{
+    SetKnobs(TJJMgtParams{}, 10);   // the designed numbers: the coordinator stays
+    auto& Choice = Find<QComboBox>("KnobHandOver");
+    ASSERT_EQ(Choice.currentIndex(), testutil::HandOverUnderTest() == TJJHandOverMode::hmPosted ? 1 : 0)
+        << "the knob does not start at the window's hand-over";
+    // A seam that forwards unchanged: the lines the coordinator has sent.
+    std::atomic<int> Sent{0};
+    auto Sink = [&](const std::string& ALine) {
+        Sent.fetch_add(1);
+        ThreadDispMsg(ALine);
+    };
+    Mgt().OnMsg = plat::BindCallable(Sink);
+    struct TCase {
+        int Index;
+        bool Posted;
+    };
+    for (const TCase C : {TCase{1, true}, TCase{0, false}}) {
+        SCOPED_TRACE(C.Posted ? "posted" : "blocking");
+        Choice.setCurrentIndex(C.Index);
+        const std::size_t RunsBefore = runcheck::SplitRuns(RunLines(Memo())).size();
+        const int ShownBefore = static_cast<int>(RunLines(Memo()).size());
+        const int SentBefore = Sent.load();
+        Button().click();
+        int MostAhead = 0;
+        ASSERT_TRUE(PumpUntil([&] {
+            // Sent first: on this thread no line is shown in between.
+            const int Ahead = (Sent.load() - SentBefore) - (static_cast<int>(RunLines(Memo()).size()) - ShownBefore);
+            MostAhead = std::max(MostAhead, Ahead);
+            return Button().isEnabled() && runcheck::SplitRuns(RunLines(Memo())).size() == RunsBefore + 1;
+        })) << "waiting for the run's end";
+        if (C.Posted) {
+            EXPECT_GE(MostAhead, 10) << "posted workers never ran ahead of the log";
+        } else {
+            EXPECT_LE(MostAhead, 1) << "a blocking worker sent a line before the one before it was shown";
+        }
+    }
+    const auto Runs = runcheck::SplitRuns(RunLines(Memo()));
+    ASSERT_EQ(Runs.size(), 2u);
     for (const auto& R : Runs)
         EXPECT_TRUE(runcheck::CheckRun(R));
 }

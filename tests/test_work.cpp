@@ -555,7 +555,7 @@ TEST(JJMgt, FreeingMidRunStopsAndJoinsPromptly)
     ASSERT_TRUE(WaitUntil([&] { return H.Lines.size() >= 30; }));
     {
         TWatchdog Guard("freeing the coordinator mid-run");
-        H.Mgt.reset();   // on the UI thread: the join keeps serving hand-overs
+        H.Close();   // on the UI thread: the join keeps serving hand-overs
     }
     EXPECT_EQ(H.DoneLines(), 0);
     std::vector<std::string> Partial;
@@ -584,7 +584,7 @@ TEST(JJMgt, FreeingMidRunHandsOutNoNewUnit)
     const int Before = Finished();
     {
         TWatchdog Guard("freeing the coordinator with twenty workers queued at the lock");
-        H.Mgt.reset();
+        H.Close();
     }
     EXPECT_LE(Finished() - Before, Params.Workers)
         << "units were handed out after the stop: " << Finished() - Before << " finished during the joins";

@@ -63,6 +63,7 @@ TKindInfo KindInfo(const TJJSpan& ASpan)
     case TJJSpanKind::skLockWait: return {"wait for lock", false, 0};
     case TJJSpanKind::skLockHeld: return {"hold lock", false, 0};
     case TJJSpanKind::skUiWait: return {"wait for UI", false, aUnit | aLines};
+    case TJJSpanKind::skRoomWait: return {"wait for room", false, aUnit};
     case TJJSpanKind::skPause: return {"pause", false, 0};
     case TJJSpanKind::skFailure: return {"failure", true, aUnit | aParam | aLines};
     case TJJSpanKind::skRunEnd: return {ASpan.Failed ? "run ended (error)" : "end of run", true, aUnit | aLines};
@@ -204,6 +205,7 @@ bool Linked(const TJJSpan& S)
     case TJJSpanKind::skLockWait:
     case TJJSpanKind::skLockHeld:
     case TJJSpanKind::skUiWait:
+    case TJJSpanKind::skRoomWait:
     case TJJSpanKind::skUiRun: return true;
     default: return false;
     }

@@ -251,6 +251,24 @@ void TJJRecorder::HandOverEnd(std::int32_t AWorker) noexcept
     SetNow(*L, TJJLaneState::lsHoldLock, L->CallUnit);
 }
 
+void TJJRecorder::RoomWaitBegin(std::int32_t AWorker) noexcept
+{
+    TLane* const L = WorkerLane(AWorker);
+    if (L == nullptr)
+        return;
+    L->RoomFrom = Elapsed();
+    SetNow(*L, TJJLaneState::lsWaitRoom, L->CallUnit);
+}
+
+void TJJRecorder::RoomWaitEnd(std::int32_t AWorker) noexcept
+{
+    TLane* const L = WorkerLane(AWorker);
+    if (L == nullptr)
+        return;
+    Add(*L, CallSpan(*L, TJJSpanKind::skRoomWait, L->RoomFrom, Elapsed()));
+    SetNow(*L, TJJLaneState::lsWaitUi, L->CallUnit);
+}
+
 void TJJRecorder::RunEnded(std::int32_t AWorker, std::uint32_t ARun, TMgtStatus AStatus,
                            const TJJRunStats& AStats) noexcept
 {

@@ -48,6 +48,9 @@ enum class TJJSpanKind : std::uint8_t {
     skRunStart,   // instant: StartWork
     skUiRun,      // a front end's closure running on the UI thread
     skUiOwn,      // the UI thread's own work between closures (TJJUiWork in Unit)
+    // Worker lanes again (added last, so the kinds above keep their values).
+    skRoomWait,   // inside a skUiWait: the posted queue was full, the worker
+                  // waits for the UI thread to make room, lock held
 };
 
 // What the UI thread was busy with when it ran no closure: what a window
@@ -164,6 +167,7 @@ enum class TJJLaneState : std::uint8_t {
     lsWaitUi,     // waiting for the UI thread to take its line, lock held
     lsPausing,
     lsStopped,    // found no unit and stopped, or parked after a fault
+    lsWaitRoom,   // its line found the posted queue full: waits for room, lock held
 };
 
 struct TJJLaneNow {
@@ -216,6 +220,9 @@ public:
     void UiEnd() noexcept override;
     // On the worker: the fault's instant, and the lane stops (it parks).
     void WorkerFault(std::int32_t AWorker) noexcept override;
+    // A skRoomWait inside the hand-over in progress.
+    void RoomWaitBegin(std::int32_t AWorker) noexcept override;
+    void RoomWaitEnd(std::int32_t AWorker) noexcept override;
 
     // The UI thread's own work: a window calls UiWorkBegin as it starts to
     // deliver an event and UiWorkEnd when done (nested events count once,
@@ -247,7 +254,7 @@ private:
         std::uint32_t UnitRun = 0;     // the run of that request
         // The status callback in progress.
         TJJStatus Status = TJJStatus::jsGetData;
-        std::int64_t CallFrom = 0, LockedAt = -1, HandOverFrom = 0;
+        std::int64_t CallFrom = 0, LockedAt = -1, HandOverFrom = 0, RoomFrom = 0;
         std::uint32_t CallRun = 0;
         std::int32_t CallUnit = -1;
         bool Stopped = false;

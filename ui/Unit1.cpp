@@ -46,7 +46,8 @@ QFont DesignFont()
 
 }  // namespace
 
-TForm1::TForm1(QWidget* AParent, const TJJMgtParams& AParams, std::chrono::milliseconds AUiDelay)
+TForm1::TForm1(QWidget* AParent, const TJJMgtParams& AParams, std::chrono::milliseconds AUiDelay,
+               TJJHandOverMode AHandOver)
     : QWidget(AParent),
       memMsg(new TLogMemo(this)),
       Button1(new QPushButton(this)),
@@ -95,10 +96,13 @@ TForm1::TForm1(QWidget* AParent, const TJJMgtParams& AParams, std::chrono::milli
 
     // The free strip below the log.
     FKnobs->setGeometry(24, 842, 577, 56);
-    FKnobs->SetValues(AParams, static_cast<std::int32_t>(AUiDelay.count()));
+    FKnobs->SetValues(AParams, static_cast<std::int32_t>(AUiDelay.count()), AHandOver);
+    // The free space right of the button, above the run panel.
+    FKnobs->HandOverPanel()->setGeometry(820, 80, 150, 56);
     FFrontEnd.SetUiDelay(AUiDelay);
     // The free corner above the button and the run panel.
     FPresets->setGeometry(620, 4, 350, 72);
+    FFrontEnd.SetHandOver(AHandOver);
 
     setTabOrder(memMsg, Button1);
 
@@ -177,6 +181,9 @@ void TForm1::FormDestroy()
 {
     FFrontEnd.StopDelaying();
     FJJMgt.reset();
+    // Posted lines the joins left queued are shown, as the joins show the
+    // lines handed over meanwhile in a blocking run.
+    FFrontEnd.TakeQueued();
 }
 
 void TForm1::Recreate(const TJJMgtParams& AParams)
@@ -185,6 +192,7 @@ void TForm1::Recreate(const TJJMgtParams& AParams)
     // winding down, they are told to stop, leave their pause early and
     // hand over what they still send while the join serves them.
     FJJMgt.reset();
+    FFrontEnd.TakeQueued();
     FParams = AParams;
     FormCreate();
 }
@@ -197,6 +205,7 @@ void TForm1::Button1Click()
         return;
     }
     FFrontEnd.SetUiDelay(std::chrono::milliseconds(FKnobs->UiMs()));
+    FFrontEnd.SetHandOver(FKnobs->HandOver());
     FRunView->BeforeRun();
     if (Wanted != FJJMgt->Params())
         Recreate(Wanted);

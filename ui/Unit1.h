@@ -49,10 +49,11 @@ class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
-    // AParams and AUiDelay: the knobs' first values and the first
-    // coordinator's numbers.
+    // AParams, AUiDelay and AHandOver: the knobs' first values and the
+    // first coordinator's numbers.
     explicit TForm1(QWidget* AParent = nullptr, const TJJMgtParams& AParams = {},
-                    std::chrono::milliseconds AUiDelay = {});
+                    std::chrono::milliseconds AUiDelay = {},
+                    TJJHandOverMode AHandOver = TJJHandOverMode::hmBlocking);
     ~TForm1() override;
 
     // The designed window caption: program, version, authors and date.

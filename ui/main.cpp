@@ -81,7 +81,7 @@ int main(int argc, char* argv[])
     // before the application object.
     TQtSyncHook SyncHook;
 
-    TForm1 Form1(nullptr, Options->Params, std::chrono::milliseconds(Options->UiMs));
+    TForm1 Form1(nullptr, Options->Params, std::chrono::milliseconds(Options->UiMs), Options->HandOver);
     TWindowGoneWatch GoneWatch(Form1);
     Form1.show();
     TTimelineSaver* Saver = nullptr;

@@ -1,9 +1,11 @@
 #include "ui/uKnobs.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 #include <limits>
 
@@ -56,6 +58,9 @@ TKnobs::TKnobs(QWidget* AParent)
       FPauseMs(new QSpinBox(this)),
       FWorkMs(new QSpinBox(this)),
       FUiMs(new QSpinBox(this)),
+      FHandOverPanel(new QWidget(AParent != nullptr ? AParent : this)),
+      FHandOver(new QComboBox(FHandOverPanel)),
+      FHandOverLabel(new QLabel(FHandOverPanel)),
       FTitle(new QLabel(this))
 {
     setObjectName(QStringLiteral("Knobs"));
@@ -102,6 +107,21 @@ TKnobs::TKnobs(QWidget* AParent)
     }
     for (const int Column : {2, 4, 6})
         Grid->setColumnStretch(Column, 1);
+    // The hand-over: its name above its choice, on a panel of its own that
+    // the window places (HandOverPanel), since the strip has no room left.
+    FHandOverPanel->setObjectName(QStringLiteral("KnobHandOverPanel"));
+    FHandOver->setObjectName(QStringLiteral("KnobHandOver"));
+    FHandOver->addItem(QString());
+    FHandOver->addItem(QString());
+    FHandOver->setFocusPolicy(Qt::ClickFocus);
+    FHandOverLabel->setObjectName(QStringLiteral("KnobHandOverLabel"));
+    FHandOverLabel->setBuddy(FHandOver);
+    auto* Column = new QVBoxLayout(FHandOverPanel);
+    Column->setContentsMargins(0, 0, 0, 0);
+    Column->setSpacing(4);
+    Column->addWidget(FHandOverLabel);
+    Column->addWidget(FHandOver);
+    Column->addStretch(1);
     Retranslate();
     SetValues({}, 0);
 }
@@ -127,6 +147,13 @@ void TKnobs::Retranslate()
     for (QSpinBox* Box : {FPauseMs, FWorkMs, FUiMs})
         Box->setSuffix(tr(" ms"));
     FFailEvery->setSpecialValueText(tr("never"));
+    FHandOverLabel->setText(tr("hand-over"));
+    FHandOver->setItemText(0, tr("blocking"));
+    FHandOver->setItemText(1, tr("posted"));
+    FHandOver->setToolTip(tr("blocking: each worker waits, holding the lock, until the UI thread has shown its "
+                             "line; posted: it queues the line and goes on, in the same order") +
+                          tr(" (from the next run)"));
+    FHandOverLabel->setToolTip(FHandOver->toolTip());
 }
 
 void TKnobs::changeEvent(QEvent* AEvent)
@@ -136,8 +163,9 @@ void TKnobs::changeEvent(QEvent* AEvent)
     QWidget::changeEvent(AEvent);
 }
 
-void TKnobs::SetValues(const TJJMgtParams& AParams, std::int32_t AUiMs)
+void TKnobs::SetValues(const TJJMgtParams& AParams, std::int32_t AUiMs, TJJHandOverMode AHandOver)
 {
+    FHandOver->setCurrentIndex(AHandOver == TJJHandOverMode::hmPosted ? 1 : 0);
     FWorkers->setValue(AParams.Workers);
     FUnits->setValue(AParams.Units);
     FFailEvery->setValue(AParams.FailEvery);
@@ -160,4 +188,9 @@ TJJMgtParams TKnobs::Params() const
 std::int32_t TKnobs::UiMs() const
 {
     return FUiMs->value();
+}
+
+TJJHandOverMode TKnobs::HandOver() const
+{
+    return FHandOver->currentIndex() == 1 ? TJJHandOverMode::hmPosted : TJJHandOverMode::hmBlocking;
 }

@@ -1,6 +1,8 @@
 // TKnobs: the window's what-if controls, the numbers a run is made of
-// (workers, units, failure period, pause, work time) and the time the UI
-// thread spends on each line. They start at the designed values and apply
+// (workers, units, failure period, pause, work time), the time the UI
+// thread spends on each line, and how lines reach it (blocking, as
+// designed, or posted: on a panel of its own, HandOverPanel, a child of
+// the knobs' parent that the window places in free space). They start at the designed values and apply
 // from the next run; the window reads them when its button is pressed.
 //
 // Texts: in the user's language, set again on a change of language.
@@ -17,8 +19,10 @@
 
 #include <QWidget>
 
+#include "front/uJJPostedLines.h"
 #include "work/uJJMgt.h"
 
+class QComboBox;
 class QEvent;
 class QLabel;
 class QSpinBox;
@@ -29,9 +33,13 @@ class TKnobs : public QWidget {
 public:
     explicit TKnobs(QWidget* AParent = nullptr);
 
-    void SetValues(const TJJMgtParams& AParams, std::int32_t AUiMs);
+    void SetValues(const TJJMgtParams& AParams, std::int32_t AUiMs,
+                   TJJHandOverMode AHandOver = TJJHandOverMode::hmBlocking);
     TJJMgtParams Params() const;
     std::int32_t UiMs() const;
+    TJJHandOverMode HandOver() const;
+    // The hand-over's label and choice; owned by the knobs' parent.
+    QWidget* HandOverPanel() const noexcept { return FHandOverPanel; }
 
 signals:
     // Any box's value changed, by the user or by SetValues.
@@ -49,6 +57,9 @@ private:
     QSpinBox* FPauseMs;
     QSpinBox* FWorkMs;
     QSpinBox* FUiMs;
+    QWidget* FHandOverPanel;
+    QComboBox* FHandOver;   // item 0 blocking, item 1 posted
+    QLabel* FHandOverLabel;
     QLabel* FTitle;
     std::vector<QLabel*> FLabels;   // one per box, in the order of FBoxes
     std::vector<QSpinBox*> FBoxes;

@@ -27,6 +27,7 @@ enum TKey : int {
     kLockWait,
     kHold,
     kUiWait,
+    kRoomWait,
     kPause,
     kQueue,
     kRetake,
@@ -50,6 +51,7 @@ const TKeyText CTimelineKeys[] = {
     {kLockWait, QT_TRANSLATE_NOOP("TLegend", "waits for lock")},
     {kHold, QT_TRANSLATE_NOOP("TLegend", "holds lock")},
     {kUiWait, QT_TRANSLATE_NOOP("TLegend", "holds it, waits for UI")},
+    {kRoomWait, QT_TRANSLATE_NOOP("TLegend", "holds it, waits for room in the UI queue")},
     {kPause, QT_TRANSLATE_NOOP("TLegend", "pause")},
     {kQueue, QT_TRANSLATE_NOOP("TLegend", "queue at the lock")},
     {kRetake, QT_TRANSLATE_NOOP("TLegend", "failed unit re-taken")},
@@ -66,6 +68,7 @@ const TKeyText CLaneKeys[] = {
     {kLaneBottom, QT_TRANSLATE_NOOP("TLegend", "bottom: works (red: failed)")},
 };
 const TKeyText CLiveKeys[] = {
+    {kRoomWait, QT_TRANSLATE_NOOP("TLegend", "holds it, waits for room in the UI queue")},
     {kPause, QT_TRANSLATE_NOOP("TLegend", "pause")},
     {kQueue, QT_TRANSLATE_NOOP("TLegend", "queue at the lock")},
 };
@@ -158,6 +161,7 @@ void PaintSwatch(QPainter& APainter, const TLegendItem& AItem)
     case kLockWait: FillStyled(APainter, Sw, CKeyBase, TSpanStyle::ssLockWait); break;
     case kHold: FillStyled(APainter, Sw, CKeyBase, TSpanStyle::ssHold); break;
     case kUiWait: FillStyled(APainter, Sw, CKeyBase, TSpanStyle::ssUiWait); break;
+    case kRoomWait: FillStyled(APainter, Sw, CKeyBase, TSpanStyle::ssRoomWait); break;
     case kPause: FillStyled(APainter, Sw.adjusted(0, S * 0.4, 0, -S * 0.4), CKeyBase, TSpanStyle::ssPause); break;
     case kQueue: APainter.fillRect(Sw.adjusted(0, S * 0.4, 0, 0), QueueColour()); break;
     case kUiOwn: FillStyled(APainter, Sw, CKeyBase, TSpanStyle::ssUiOwn); break;

@@ -44,6 +44,7 @@ void TLiveTrail::Add(const TJJSpan& ASpan)
     case TJJSpanKind::skLockWait: Flags = tfLockWait; break;
     case TJJSpanKind::skLockHeld: Flags = tfHold; break;
     case TJJSpanKind::skUiWait: Flags = tfUiWait; break;
+    case TJJSpanKind::skRoomWait: Flags = tfUiWait | tfRoomWait; break;
     case TJJSpanKind::skPause: Flags = tfPause; break;
     default: break;
     }

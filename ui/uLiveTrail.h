@@ -23,6 +23,7 @@ public:
         tfHold = 8,
         tfUiWait = 16,
         tfPause = 32,
+        tfRoomWait = 64,   // with tfUiWait: the posted queue was full
     };
     static constexpr std::int32_t CBins = 150;
     static constexpr std::int64_t CBinNs = 10'000'000;   // 10 ms: a trail of 1.5 s

@@ -100,7 +100,8 @@ void TPresets::Choose(int AIndex)
 {
     if (AIndex < 0 || static_cast<std::size_t>(AIndex) >= std::size(CExperiments))
         return;
-    FKnobs->SetValues(CExperiments[AIndex].Params, CExperiments[AIndex].UiMs);
+    // The hand-over stays as chosen: each experiment may be run either way.
+    FKnobs->SetValues(CExperiments[AIndex].Params, CExperiments[AIndex].UiMs, FKnobs->HandOver());
     Follow();
 }
 

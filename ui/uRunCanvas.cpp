@@ -42,6 +42,7 @@ std::uint8_t NowFlags(TJJLaneState AState)
     case TJJLaneState::lsWaitLock: return TLiveTrail::tfLockWait;
     case TJJLaneState::lsHoldLock: return TLiveTrail::tfHold;
     case TJJLaneState::lsWaitUi: return TLiveTrail::tfHold | TLiveTrail::tfUiWait;
+    case TJJLaneState::lsWaitRoom: return TLiveTrail::tfHold | TLiveTrail::tfUiWait | TLiveTrail::tfRoomWait;
     case TJJLaneState::lsWorking: return TLiveTrail::tfWork;
     case TJJLaneState::lsPausing: return TLiveTrail::tfPause;
     case TJJLaneState::lsIdle:
@@ -69,7 +70,7 @@ std::vector<QString> LiveStates(const std::vector<TJJLaneNow>& ANow)
     for (std::size_t W = 0; W < ANow.size(); ++W) {
         const TJJLaneState S = ANow[W].State;
         const auto Lane = static_cast<std::int32_t>(W) + 1;
-        if (S == TJJLaneState::lsHoldLock || S == TJJLaneState::lsWaitUi)
+        if (S == TJJLaneState::lsHoldLock || S == TJJLaneState::lsWaitUi || S == TJJLaneState::lsWaitRoom)
             Holders.push_back(Lane);
         if (S == TJJLaneState::lsWaitUi)
             Served.push_back(Lane);
@@ -383,7 +384,9 @@ void TRunCanvas::PaintLive(QPainter& P)
                     FillStyled(P, Part(C, 0, 0.3), Base, TSpanStyle::ssLockWait);
                 if (F & (TLiveTrail::tfHold | TLiveTrail::tfUiWait))
                     FillStyled(P, Part(C, 0.35, 0.3), Base,
-                               F & TLiveTrail::tfUiWait ? TSpanStyle::ssUiWait : TSpanStyle::ssHold);
+                               F & TLiveTrail::tfRoomWait ? TSpanStyle::ssRoomWait
+                               : F & TLiveTrail::tfUiWait ? TSpanStyle::ssUiWait
+                                                          : TSpanStyle::ssHold);
                 if (F & TLiveTrail::tfWork)
                     FillStyled(P, Part(C, 0.7, 0.3), Base, F & TLiveTrail::tfFailed ? TSpanStyle::ssFailed : TSpanStyle::ssWork);
                 if (F == TLiveTrail::tfPause)

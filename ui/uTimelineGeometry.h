@@ -81,6 +81,7 @@ inline bool Shape(const TJJSpan& S, TShape& AShape)
     case TJJSpanKind::skLockWait: AShape = {CWaitBand, CMinBlockPx, 3}; return true;
     case TJJSpanKind::skLockHeld: AShape = {CHoldBand, CMinBlockPx, 2}; return true;
     case TJJSpanKind::skUiWait: AShape = {CHoldBand, CMinBlockPx, 1}; return true;
+    case TJJSpanKind::skRoomWait: AShape = {CHoldBand, CMinBlockPx, 0}; return true;
     case TJJSpanKind::skPause: AShape = {CPauseBand, 0, 4}; return true;
     case TJJSpanKind::skFailure:
     case TJJSpanKind::skRunEnd: AShape = {CFailureMark, CMinBlockPx, 0}; return true;

@@ -76,6 +76,11 @@ void FillStyled(QPainter& APainter, const QRectF& ARect, const QColor& ABase, TS
         APainter.fillRect(ARect, CUiOwn);
         APainter.fillRect(ARect, QBrush(CUiOwnHatch, Qt::HorPattern));
         return;
+    case TSpanStyle::ssRoomWait:
+        // Held and stuck behind a full queue: dark, crossed in white.
+        APainter.fillRect(ARect, Dark);
+        APainter.fillRect(ARect, QBrush(QColor(255, 255, 255, 220), Qt::DiagCrossPattern));
+        return;
     }
 }
 
@@ -290,6 +295,15 @@ void PaintWorkerRows(QPainter& APainter, const TTimelineLayout& AL, const TTimel
                 const TJJSpan& S = AT.Spans[static_cast<std::size_t>(I)];
                 if (S.Kind == TJJSpanKind::skUiWait)
                     UiWaits.Add(Band(AL, Row, CHoldBand, AL.Axis.X(S.Begin), AL.Axis.X(S.End), CMinBlockPx));
+            }
+        }
+        {
+            // Inside a wait for the UI thread, drawn over it.
+            TBlocks RoomWaits(APainter, Base, TSpanStyle::ssRoomWait);
+            for (const std::int32_t I : Spans) {
+                const TJJSpan& S = AT.Spans[static_cast<std::size_t>(I)];
+                if (S.Kind == TJJSpanKind::skRoomWait)
+                    RoomWaits.Add(Band(AL, Row, CHoldBand, AL.Axis.X(S.Begin), AL.Axis.X(S.End), CMinBlockPx));
             }
         }
         for (const auto& [Block, Text] : Labels)

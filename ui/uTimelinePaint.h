@@ -38,7 +38,7 @@ QColor WorkerColour(std::int32_t ALane);
 
 // How a worker's state is filled, in any of its rows and in the live view.
 // ssUiOwn: the UI thread's own work, in its own ink (ABase is not used).
-enum class TSpanStyle : std::uint8_t { ssWork, ssFailed, ssLockWait, ssHold, ssUiWait, ssPause, ssUiOwn };
+enum class TSpanStyle : std::uint8_t { ssWork, ssFailed, ssLockWait, ssHold, ssUiWait, ssPause, ssUiOwn, ssRoomWait };
 void FillStyled(QPainter& APainter, const QRectF& ARect, const QColor& ABase, TSpanStyle AStyle);
 // Where a failure put its unit back: a red disc with a white cross, ASize
 // across, its top at ATop. Unlike any arrowhead.

@@ -19,6 +19,7 @@ QString StateText(const TJJLaneNow& ANow)
     case TJJLaneState::lsWaitUi: return TTimeline::tr("waiting for the UI thread");
     case TJJLaneState::lsPausing: return TTimeline::tr("pausing");
     case TJJLaneState::lsStopped: return TTimeline::tr("stopped");
+    case TJJLaneState::lsWaitRoom: return TTimeline::tr("waiting for room in the UI queue");
     }
     return {};
 }
@@ -162,6 +163,7 @@ QString SpanText(const TTimeline& AT, std::int32_t ASpan, std::int64_t AAt)
     case TJJSpanKind::skLockWait: What = TTimeline::tr("waits for the lock"); break;
     case TJJSpanKind::skLockHeld: What = TTimeline::tr("holds the lock"); break;
     case TJJSpanKind::skUiWait: What = TTimeline::tr("holds the lock, waits for the UI thread"); break;
+    case TJJSpanKind::skRoomWait: What = TTimeline::tr("holds the lock, waits for room in the UI queue"); break;
     case TJJSpanKind::skPause: What = TTimeline::tr("pauses"); break;
     case TJJSpanKind::skFailure: What = TTimeline::tr("fails: the unit goes back"); break;
     case TJJSpanKind::skRunEnd: What = TTimeline::tr("ends the run"); break;

@@ -70,6 +70,12 @@ public:
     // worker parks until it is started again. Raised by a front end that
     // watches the workers' reports (TJJFrontEnd::WatchFaults).
     virtual void WorkerFault(std::int32_t /*AWorker*/) noexcept {}
+
+    // Under the lock, between HandOverBegin and HandOverEnd: a front end that
+    // queues lines (front/uJJPostedLines) found its queue full, and AWorker
+    // waits for the UI thread to make room.
+    virtual void RoomWaitBegin(std::int32_t /*AWorker*/) noexcept {}
+    virtual void RoomWaitEnd(std::int32_t /*AWorker*/) noexcept {}
 };
 
 // A status callback of AWorker: StatusBegin now, StatusEnd when it ends.

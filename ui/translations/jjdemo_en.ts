@@ -98,6 +98,22 @@
         <source>never</source>
         <translation>never</translation>
     </message>
+    <message>
+        <source>hand-over</source>
+        <translation>hand-over</translation>
+    </message>
+    <message>
+        <source>blocking</source>
+        <translation>blocking</translation>
+    </message>
+    <message>
+        <source>posted</source>
+        <translation>posted</translation>
+    </message>
+    <message>
+        <source>blocking: each worker waits, holding the lock, until the UI thread has shown its line; posted: it queues the line and goes on, in the same order</source>
+        <translation>blocking: each worker waits, holding the lock, until the UI thread has shown its line; posted: it queues the line and goes on, in the same order</translation>
+    </message>
 </context>
 <context>
     <name>TLegend</name>
@@ -156,6 +172,10 @@
     <message>
         <source>worker fault: it stops</source>
         <translation>worker fault: it stops</translation>
+    </message>
+    <message>
+        <source>holds it, waits for room in the UI queue</source>
+        <translation>holds it, waits for room in the UI queue</translation>
     </message>
     <message>
         <source>UI thread&apos;s own work</source>
@@ -641,6 +661,14 @@ Selected: %2</translation>
     <message>
         <source>faults: an exception left its cycle, it stops until the next run</source>
         <translation>faults: an exception left its cycle, it stops until the next run</translation>
+    </message>
+    <message>
+        <source>waiting for room in the UI queue</source>
+        <translation>waiting for room in the UI queue</translation>
+    </message>
+    <message>
+        <source>holds the lock, waits for room in the UI queue</source>
+        <translation>holds the lock, waits for room in the UI queue</translation>
     </message>
     <message>
         <source>; busy with its own work (painting, input, timers) %1 more</source>

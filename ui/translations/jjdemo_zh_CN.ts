@@ -75,6 +75,22 @@
         <translation>每行界面耗时</translation>
     </message>
     <message>
+        <source>hand-over</source>
+        <translation>交接方式</translation>
+    </message>
+    <message>
+        <source>blocking</source>
+        <translation>阻塞</translation>
+    </message>
+    <message>
+        <source>posted</source>
+        <translation>投递</translation>
+    </message>
+    <message>
+        <source>blocking: each worker waits, holding the lock, until the UI thread has shown its line; posted: it queues the line and goes on, in the same order</source>
+        <translation>阻塞：每个工作线程持锁等待，直到 UI 线程显示了它的行；投递：它把行放入队列后继续，顺序不变</translation>
+    </message>
+    <message>
         <source>How long the UI thread is busy with each line: a slow window. The worker waits for it holding the lock</source>
         <translation>UI 线程处理每一行所用的时间：一个慢窗口。工作线程持锁等待它</translation>
     </message>
@@ -120,6 +136,10 @@
     <message>
         <source>holds it, waits for UI</source>
         <translation>持锁等界面</translation>
+    </message>
+    <message>
+        <source>holds it, waits for room in the UI queue</source>
+        <translation>持锁等界面队列空位</translation>
     </message>
     <message>
         <source>pause</source>
@@ -490,6 +510,10 @@ Selected: %2</source>
         <translation>等待 UI 线程</translation>
     </message>
     <message>
+        <source>waiting for room in the UI queue</source>
+        <translation>等待界面队列空位</translation>
+    </message>
+    <message>
         <source>pausing</source>
         <translation>暂停中</translation>
     </message>
@@ -536,6 +560,10 @@ Selected: %2</source>
     <message>
         <source>holds the lock, waits for the UI thread</source>
         <translation>持有锁，等待 UI 线程</translation>
+    </message>
+    <message>
+        <source>holds the lock, waits for room in the UI queue</source>
+        <translation>持有锁，等待界面队列空位</translation>
     </message>
     <message>
         <source>pauses</source>
