@@ -34,7 +34,6 @@
 
 namespace testutil {
 
-
 class TRunHarness {
 public:
     explicit TRunHarness(bool AConnectStatus = true, const TJJMgtParams& AParams = {},
@@ -55,6 +54,7 @@ public:
     {
         TWatchdog Guard("freeing the coordinator at the end of the test");
         Mgt.reset();
+        FrontEnd.TakeQueued();
     }
     TRunHarness(const TRunHarness&) = delete;
     TRunHarness& operator=(const TRunHarness&) = delete;
@@ -80,14 +80,6 @@ public:
     // Before Mgt: the workers hand lines over through it while Mgt is freed.
     TJJFrontEnd FrontEnd;
     plat::Owned<TJJMgt> Mgt;
-
-    ~TRunHarness()
-    {
-        Mgt.reset();
-        FrontEnd.TakeQueued();
-    }
-    TRunHarness(const TRunHarness&) = delete;
-    TRunHarness& operator=(const TRunHarness&) = delete;
 
     // Frees the coordinator, joining its workers, and shows what they left
     // queued: what a host does when it closes.

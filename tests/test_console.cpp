@@ -48,7 +48,7 @@ public:
     using TJJConsole::Mgt;
     // With the hand-over under test (HandOverUnderTest.h).
     TTestConsole(std::FILE* AOut, std::FILE* AErr)
-        : TJJConsole(AOut, AErr, {}, false, {}, {}, HandOverUnderTest())
+        : TJJConsole(AOut, AErr, {}, false, {}, {}, false, HandOverUnderTest())
     {
     }
 };
