@@ -84,13 +84,22 @@ TEST_P(TRunSummaryTest, SaysWhatBoundTheRunWithItsNumbers)
         EXPECT_NEAR(Ceiling, C.Knobs.Workers * 1000.0 / CycleMs, C.Knobs.Workers * 1000.0 / CycleMs * 0.01 + 0.5);
         EXPECT_LE(Ceiling, C.Knobs.Workers * 1000.0 / C.Knobs.PauseMs);
     }
-    // The UI thread's row: the share of the run it was busy; with a slow UI
-    // thread, every unit's line at least took UiMs of it.
+    // The UI thread's row: the share of the run it was busy, and with what:
+    // the lines (with a slow UI thread every unit's line took at least UiMs
+    // of it) and its own work, of which the window's painting during the
+    // run is some.
+    const QString UiText = TRunSummaryView::UiText(S);
     const QRegularExpressionMatch Busy =
-        QRegularExpression(QStringLiteral("busy (\\d+(?:\\.\\d+)?)% of the run")).match(TRunSummaryView::UiText(S));
-    ASSERT_TRUE(Busy.hasMatch()) << TRunSummaryView::UiText(S).toStdString();
-    EXPECT_NEAR(Busy.captured(1).toDouble(), 100 * S.Share(S.UiBusy), 0.51);
-    EXPECT_GE(Busy.captured(1).toDouble(), 100 * C.Knobs.Units * C.UiMs / 1000.0 / Seconds - 0.5);
+        QRegularExpression(QStringLiteral("busy (\\d+(?:\\.\\d+)?)% of the run: lines (\\d+(?:\\.\\d+)?)%, its own "
+                                          "work (\\d+(?:\\.\\d+)?)% \\(painting (\\d+(?:\\.\\d+)?)%"))
+            .match(UiText);
+    ASSERT_TRUE(Busy.hasMatch()) << UiText.toStdString();
+    EXPECT_GT(S.UiOwn[static_cast<std::size_t>(TJJUiWork::uwPaint)], 0) << "no painting recorded in the run";
+    EXPECT_NEAR(Busy.captured(1).toDouble(), 100 * S.Share(S.UiBusy + S.UiOwnTotal()), 0.51);
+    EXPECT_NEAR(Busy.captured(2).toDouble(), 100 * S.Share(S.UiBusy), 0.51);
+    EXPECT_NEAR(Busy.captured(3).toDouble(), 100 * S.Share(S.UiOwnTotal()), 0.51);
+    EXPECT_NEAR(Busy.captured(4).toDouble(), 100 * S.Share(S.UiOwn[static_cast<std::size_t>(TJJUiWork::uwPaint)]), 0.51);
+    EXPECT_GE(Busy.captured(2).toDouble(), 100 * C.Knobs.Units * C.UiMs / 1000.0 / Seconds - 0.5);
 
     const TSpoken Said = Spoken(Form(), *RunView().Canvas());
     EXPECT_TRUE(Said.Description.contains(Sentence)) << Said.Description.toStdString();

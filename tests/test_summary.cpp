@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -300,7 +301,9 @@ TEST_P(RunSummaryOf, FindsTheLayoutsTimesCeilingAndLimit)
     const bool ByLock = K.Limit == TJJLimit::lmLock || K.Limit == TJJLimit::lmUiThread;
     EXPECT_NE(Sentence.find(ByLock ? "whatever the number of workers" : "pausing"), std::string::npos) << Sentence;
     char Rate[32];
-    std::snprintf(Rate, sizeof Rate, "at most %.0f units/s", S.Ceiling);
+    // The lock's ceiling is a bound; the workers' is their cycle's steady
+    // pace, which a short run may pass (its first cycles have no pause).
+    std::snprintf(Rate, sizeof Rate, ByLock ? "at most %.0f units/s" : "about %.0f units/s", S.Ceiling);
     EXPECT_NE(Sentence.find(Rate), std::string::npos) << Sentence;
 }
 
@@ -349,6 +352,49 @@ TEST(RunSummary, KeepsToItsRun)
         EXPECT_EQ(S.Limit, TJJLimit::lmUnknown);
         EXPECT_EQ(S.Length(), 0);
     }
+}
+
+// The UI thread's own work between closures (a window's painting, input,
+// timers and other events) is summed by kind, each span cut to the run; it
+// is not counted among the closures.
+TEST(RunSummary, SumsTheUiThreadsOwnWorkByKindInsideTheRun)
+{
+    const TKnobs& K = CRuns[0];
+    TLaidOut L = TLayout(K).Run();
+    const TJJRunSummary Without = Summary(L.Spans, L, K.Workers);
+    ASSERT_TRUE(Without.Known);
+    EXPECT_EQ(Without.UiOwnTotal(), 0);
+    struct TOwn {
+        TJJUiWork Work;
+        std::int64_t Begin, End;   // from the run's start; End past the run's end for the last two
+        std::int64_t Inside;       // the part inside the run
+    };
+    const std::int64_t Length = L.End - L.Begin;
+    const TOwn Own[] = {
+        {TJJUiWork::uwPaint, 1 * CMs, 3 * CMs, 2 * CMs},
+        {TJJUiWork::uwInput, 5 * CMs, 5 * CMs + 500 * CUs, 500 * CUs},
+        {TJJUiWork::uwOther, -2 * CMs, 250 * CUs, 250 * CUs},        // began before the run
+        {TJJUiWork::uwTimer, Length - 1 * CMs, Length + 4 * CMs, 1 * CMs},   // ran past its end
+        {TJJUiWork::uwPaint, Length + 1 * CMs, Length + 2 * CMs, 0},         // after it
+    };
+    std::array<std::int64_t, 4> Want{};
+    for (const TOwn& O : Own) {
+        TJJSpan S;
+        S.Lane = 0;
+        S.Kind = TJJSpanKind::skUiOwn;
+        S.Unit = static_cast<std::int32_t>(O.Work);
+        S.Run = CRun;
+        S.Begin = L.Begin + O.Begin;
+        S.End = L.Begin + O.End;
+        L.Spans.push_back(S);
+        Want[static_cast<std::size_t>(O.Work)] += O.Inside;
+    }
+    const TJJRunSummary With = Summary(L.Spans, L, K.Workers);
+    EXPECT_EQ(With.UiOwn, Want);
+    EXPECT_EQ(With.UiOwnTotal(), 2 * CMs + 500 * CUs + 250 * CUs + 1 * CMs);
+    EXPECT_EQ(With.UiBusy, Without.UiBusy) << "own work counted among the closures";
+    EXPECT_EQ(With.Limit, Without.Limit);
+    EXPECT_DOUBLE_EQ(With.Ceiling, Without.Ceiling);
 }
 
 // Taken before the hold that ended the run was recorded (its worker records

@@ -74,8 +74,13 @@ void AddSpan(TJJRunSummary& AR, TSums& ASums, const TJJSpan& S, std::int64_t AFr
     const std::int64_t In = Within(S.Begin, S.End, AFrom, ATo);
     const bool Complete = S.Begin >= AFrom && S.End <= ATo;
     if (S.Lane == 0) {
-        if (S.Kind == TJJSpanKind::skUiRun)
+        if (S.Kind == TJJSpanKind::skUiRun) {
             AR.UiBusy += In;
+        } else if (S.Kind == TJJSpanKind::skUiOwn) {
+            const auto Work = static_cast<std::size_t>(S.Work());
+            if (Work < AR.UiOwn.size())
+                AR.UiOwn[Work] += In;
+        }
         return;
     }
     if (S.Lane < 0 || S.Lane > AR.Workers)
@@ -288,7 +293,7 @@ std::string TJJRunSummary::Sentence() const
         const std::string Who =
             Workers == 1 ? std::string("the worker") : "each of the " + std::to_string(Workers) + " workers";
         return Who + " took " + Ms(CyclePerUnit()) + " per unit besides waiting for the lock, " + Ms(CyclePause) +
-               " of it pausing and " + Ms(CycleWork) + " asking, working and reporting: at most " +
+               " of it pausing and " + Ms(CycleWork) + " asking, working and reporting: about " +
                Rate(WorkerCeiling) + " with " + std::to_string(Workers) + (Workers == 1 ? " worker; " : " workers; ") +
                Made;
     }

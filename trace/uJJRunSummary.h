@@ -31,6 +31,7 @@
 // give wrong sums (the feed cannot tell).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -79,8 +80,13 @@ struct TJJRunSummary {
     std::int64_t LockUiPerUnit = 0;     // of which waiting for the UI thread
     std::int64_t HandOffPerUnit = 0;    // idle from a release to a take by a worker queued since it
     std::int64_t LockPerUnit() const noexcept { return LockHeldPerUnit + HandOffPerUnit; }
-    // ns the UI thread spent running closures during the run.
+    // ns the UI thread spent running closures during the run (showing lines,
+    // the run's end).
     std::int64_t UiBusy = 0;
+    // ns of its own work between closures, by TJJUiWork (painting, input,
+    // timers, other events): recorded by a window only, 0 elsewhere.
+    std::array<std::int64_t, 4> UiOwn{};
+    std::int64_t UiOwnTotal() const noexcept { return UiOwn[0] + UiOwn[1] + UiOwn[2] + UiOwn[3]; }
 
     // A worker's cycle per finished unit, ns, its waits for the lock left
     // out: the mean request, work, report and pause, times the cycles a

@@ -65,7 +65,13 @@ QString TRunSummaryView::LockText(const TJJRunSummary& S)
 
 QString TRunSummaryView::UiText(const TJJRunSummary& S)
 {
-    return tr("busy %1 of the run").arg(PercentText(S.Share(S.UiBusy)));
+    const std::int64_t Own = S.UiOwnTotal();
+    if (Own == 0)
+        return tr("busy %1 of the run").arg(PercentText(S.Share(S.UiBusy)));
+    const auto Part = [&](TJJUiWork AWork) { return PercentText(S.Share(S.UiOwn[static_cast<std::size_t>(AWork)])); };
+    return tr("busy %1 of the run: lines %2, its own work %3 (painting %4, input %5, timers %6, other events %7)")
+        .arg(PercentText(S.Share(S.UiBusy + Own)), PercentText(S.Share(S.UiBusy)), PercentText(S.Share(Own)),
+             Part(TJJUiWork::uwPaint), Part(TJJUiWork::uwInput), Part(TJJUiWork::uwTimer), Part(TJJUiWork::uwOther));
 }
 
 QString TRunSummaryView::WorkerText(const TJJRunSummary& S, std::int32_t AWorker)
@@ -94,19 +100,19 @@ QString TRunSummaryView::Sentence(const TJJRunSummary& S)
     case TJJLimit::lmPauses:
         if (S.Workers == 1)
             return tr("The pauses bound this run: the worker took %1 per unit besides waiting for the lock, %2 of "
-                      "it pausing, so at most %3 with one worker; this run made %4.")
+                      "it pausing, so about %3 with one worker; this run made %4.")
                 .arg(PerUnitText(S.CyclePerUnit()), PerUnitText(S.CyclePause), RateText(S.WorkerCeiling), Made);
         return tr("The pauses bound this run: each of the %1 workers took %2 per unit besides waiting for the "
-                  "lock, %3 of it pausing, so at most %4 with %1 workers; this run made %5.")
+                  "lock, %3 of it pausing, so about %4 with %1 workers; this run made %5.")
             .arg(QString::number(S.Workers), PerUnitText(S.CyclePerUnit()), PerUnitText(S.CyclePause),
                  RateText(S.WorkerCeiling), Made);
     case TJJLimit::lmWork:
         if (S.Workers == 1)
             return tr("The work bound this run: the worker took %1 per unit besides waiting for the lock, %2 of "
-                      "it asking, working and reporting, so at most %3 with one worker; this run made %4.")
+                      "it asking, working and reporting, so about %3 with one worker; this run made %4.")
                 .arg(PerUnitText(S.CyclePerUnit()), PerUnitText(S.CycleWork), RateText(S.WorkerCeiling), Made);
         return tr("The work bound this run: each of the %1 workers took %2 per unit besides waiting for the "
-                  "lock, %3 of it asking, working and reporting, so at most %4 with %1 workers; this run made %5.")
+                  "lock, %3 of it asking, working and reporting, so about %4 with %1 workers; this run made %5.")
             .arg(QString::number(S.Workers), PerUnitText(S.CyclePerUnit()), PerUnitText(S.CycleWork),
                  RateText(S.WorkerCeiling), Made);
     case TJJLimit::lmUnknown: break;

@@ -292,22 +292,6 @@
         <translation>The lock bound this run: it was held %1 per unit, %2 of it waiting for the UI thread, so at most %3 whatever the number of workers; this run made %4.</translation>
     </message>
     <message>
-        <source>The pauses bound this run: the worker took %1 per unit besides waiting for the lock, %2 of it pausing, so at most %3 with one worker; this run made %4.</source>
-        <translation>The pauses bound this run: the worker took %1 per unit besides waiting for the lock, %2 of it pausing, so at most %3 with one worker; this run made %4.</translation>
-    </message>
-    <message>
-        <source>The pauses bound this run: each of the %1 workers took %2 per unit besides waiting for the lock, %3 of it pausing, so at most %4 with %1 workers; this run made %5.</source>
-        <translation>The pauses bound this run: each of the %1 workers took %2 per unit besides waiting for the lock, %3 of it pausing, so at most %4 with %1 workers; this run made %5.</translation>
-    </message>
-    <message>
-        <source>The work bound this run: the worker took %1 per unit besides waiting for the lock, %2 of it asking, working and reporting, so at most %3 with one worker; this run made %4.</source>
-        <translation>The work bound this run: the worker took %1 per unit besides waiting for the lock, %2 of it asking, working and reporting, so at most %3 with one worker; this run made %4.</translation>
-    </message>
-    <message>
-        <source>The work bound this run: each of the %1 workers took %2 per unit besides waiting for the lock, %3 of it asking, working and reporting, so at most %4 with %1 workers; this run made %5.</source>
-        <translation>The work bound this run: each of the %1 workers took %2 per unit besides waiting for the lock, %3 of it asking, working and reporting, so at most %4 with %1 workers; this run made %5.</translation>
-    </message>
-    <message>
         <source>The run&apos;s spans do not tell its ceiling; this run made %1.</source>
         <translation>The run&apos;s spans do not tell its ceiling; this run made %1.</translation>
     </message>
@@ -322,6 +306,26 @@
     <message>
         <source>%1. %2</source>
         <translation>%1. %2</translation>
+    </message>
+    <message>
+        <source>busy %1 of the run: lines %2, its own work %3 (painting %4, input %5, timers %6, other events %7)</source>
+        <translation>busy %1 of the run: lines %2, its own work %3 (painting %4, input %5, timers %6, other events %7)</translation>
+    </message>
+    <message>
+        <source>The pauses bound this run: the worker took %1 per unit besides waiting for the lock, %2 of it pausing, so about %3 with one worker; this run made %4.</source>
+        <translation>The pauses bound this run: the worker took %1 per unit besides waiting for the lock, %2 of it pausing, so about %3 with one worker; this run made %4.</translation>
+    </message>
+    <message>
+        <source>The pauses bound this run: each of the %1 workers took %2 per unit besides waiting for the lock, %3 of it pausing, so about %4 with %1 workers; this run made %5.</source>
+        <translation>The pauses bound this run: each of the %1 workers took %2 per unit besides waiting for the lock, %3 of it pausing, so about %4 with %1 workers; this run made %5.</translation>
+    </message>
+    <message>
+        <source>The work bound this run: the worker took %1 per unit besides waiting for the lock, %2 of it asking, working and reporting, so about %3 with one worker; this run made %4.</source>
+        <translation>The work bound this run: the worker took %1 per unit besides waiting for the lock, %2 of it asking, working and reporting, so about %3 with one worker; this run made %4.</translation>
+    </message>
+    <message>
+        <source>The work bound this run: each of the %1 workers took %2 per unit besides waiting for the lock, %3 of it asking, working and reporting, so about %4 with %1 workers; this run made %5.</source>
+        <translation>The work bound this run: each of the %1 workers took %2 per unit besides waiting for the lock, %3 of it asking, working and reporting, so about %4 with %1 workers; this run made %5.</translation>
     </message>
 </context>
 <context>

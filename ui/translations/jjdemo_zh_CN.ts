@@ -292,22 +292,6 @@
         <translation>本次运行受锁限制：每个单元持锁 %1，其中 %2 在等待 UI 线程，因此无论多少工作线程，至多%3；本次运行为%4。</translation>
     </message>
     <message>
-        <source>The pauses bound this run: the worker took %1 per unit besides waiting for the lock, %2 of it pausing, so at most %3 with one worker; this run made %4.</source>
-        <translation>本次运行受暂停限制：除等锁外，工作线程每个单元用时 %1，其中暂停 %2，因此一个工作线程至多%3；本次运行为%4。</translation>
-    </message>
-    <message>
-        <source>The pauses bound this run: each of the %1 workers took %2 per unit besides waiting for the lock, %3 of it pausing, so at most %4 with %1 workers; this run made %5.</source>
-        <translation>本次运行受暂停限制：除等锁外，%1 个工作线程每个单元各用时 %2，其中暂停 %3，因此 %1 个工作线程至多%4；本次运行为%5。</translation>
-    </message>
-    <message>
-        <source>The work bound this run: the worker took %1 per unit besides waiting for the lock, %2 of it asking, working and reporting, so at most %3 with one worker; this run made %4.</source>
-        <translation>本次运行受工作限制：除等锁外，工作线程每个单元用时 %1，其中请求、工作和报告 %2，因此一个工作线程至多%3；本次运行为%4。</translation>
-    </message>
-    <message>
-        <source>The work bound this run: each of the %1 workers took %2 per unit besides waiting for the lock, %3 of it asking, working and reporting, so at most %4 with %1 workers; this run made %5.</source>
-        <translation>本次运行受工作限制：除等锁外，%1 个工作线程每个单元各用时 %2，其中请求、工作和报告 %3，因此 %1 个工作线程至多%4；本次运行为%5。</translation>
-    </message>
-    <message>
         <source>The run&apos;s spans do not tell its ceiling; this run made %1.</source>
         <translation>本次运行的记录不足以得出上限；本次运行为%1。</translation>
     </message>
@@ -322,6 +306,26 @@
     <message>
         <source>%1. %2</source>
         <translation>%1。%2</translation>
+    </message>
+    <message>
+        <source>busy %1 of the run: lines %2, its own work %3 (painting %4, input %5, timers %6, other events %7)</source>
+        <translation>忙碌占本次运行的 %1：显示各行 %2，自身工作 %3（绘制 %4，输入 %5，定时器 %6，其他事件 %7）</translation>
+    </message>
+    <message>
+        <source>The pauses bound this run: the worker took %1 per unit besides waiting for the lock, %2 of it pausing, so about %3 with one worker; this run made %4.</source>
+        <translation>本次运行受暂停限制：除等锁外，工作线程每个单元用时 %1，其中暂停 %2，因此一个工作线程约%3；本次运行为%4。</translation>
+    </message>
+    <message>
+        <source>The pauses bound this run: each of the %1 workers took %2 per unit besides waiting for the lock, %3 of it pausing, so about %4 with %1 workers; this run made %5.</source>
+        <translation>本次运行受暂停限制：除等锁外，%1 个工作线程每个单元各用时 %2，其中暂停 %3，因此 %1 个工作线程约%4；本次运行为%5。</translation>
+    </message>
+    <message>
+        <source>The work bound this run: the worker took %1 per unit besides waiting for the lock, %2 of it asking, working and reporting, so about %3 with one worker; this run made %4.</source>
+        <translation>本次运行受工作限制：除等锁外，工作线程每个单元用时 %1，其中请求、工作和报告 %2，因此一个工作线程约%3；本次运行为%4。</translation>
+    </message>
+    <message>
+        <source>The work bound this run: each of the %1 workers took %2 per unit besides waiting for the lock, %3 of it asking, working and reporting, so about %4 with %1 workers; this run made %5.</source>
+        <translation>本次运行受工作限制：除等锁外，%1 个工作线程每个单元各用时 %2，其中请求、工作和报告 %3，因此 %1 个工作线程约%4；本次运行为%5。</translation>
     </message>
 </context>
 <context>
