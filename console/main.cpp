@@ -46,7 +46,8 @@ int main(int argc, char** argv)
     std::optional<TJJConsole> Made;
     try {
         Made.emplace(stdout, stderr, Options->Params, Options->Stats, Options->TracePath,
-                     std::chrono::milliseconds(Options->UiMs), Options->Summary, Options->HandOver);
+                     std::chrono::milliseconds(Options->UiMs), Options->Summary, Options->HandOver,
+                     Options->Compare);
     } catch (const std::runtime_error& E) {
         std::fprintf(stderr, "jjdemo-console: %s\n", E.what());
         return CExitUsage;

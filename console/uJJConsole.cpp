@@ -19,11 +19,12 @@
 
 TJJConsole::TJJConsole(std::FILE* AOut, std::FILE* AErr, const TJJMgtParams& AParams, bool AStats,
                        const std::string& ATracePath, std::chrono::milliseconds AUiDelay, bool ASummary,
-                       TJJHandOverMode AHandOver)
+                       TJJHandOverMode AHandOver, bool ACompare)
     : FOut(AOut),
       FErr(AErr),
       FStats(AStats),
       FSummary(ASummary),
+      FCompare(ACompare),
       FFrontEnd([this](const std::string& AMsg) { WriteLine(AMsg); },
                 [this](const TJJRunEnd& AEnd) { RunEnded(AEnd); },
                 [this](std::int32_t AWorker, const std::string& AReport) { WorkerFaulted(AWorker, AReport); }),
@@ -32,7 +33,7 @@ TJJConsole::TJJConsole(std::FILE* AOut, std::FILE* AErr, const TJJMgtParams& APa
     std::unique_ptr<TJJTraceFile> File;
     if (!ATracePath.empty())
         File = std::make_unique<TJJTraceFile>(ATracePath, AParams.Workers);
-    if (File || ASummary) {
+    if (File || ASummary || ACompare) {
         FRecorder = std::make_shared<TJJRecorder>(AParams.Workers);
         FJJMgt->SetObserver(FRecorder);
         FSummaries = std::make_shared<TJJSummaryFeed>();
@@ -45,7 +46,8 @@ TJJConsole::TJJConsole(std::FILE* AOut, std::FILE* AErr, const TJJMgtParams& APa
     }
     FFrontEnd.Connect(*FJJMgt);
     FFrontEnd.SetUiDelay(AUiDelay);
-    FFrontEnd.SetHandOver(AHandOver);
+    // Comparing, the blocking half comes first.
+    FFrontEnd.SetHandOver(ACompare ? TJJHandOverMode::hmBlocking : AHandOver);
 }
 
 TJJConsole::~TJJConsole() = default;
@@ -53,10 +55,11 @@ TJJConsole::~TJJConsole() = default;
 TJJConsole::TEnd TJJConsole::Run(std::int32_t ARuns)
 {
     TEnd End = TEnd::Completed;
-    std::int32_t Done = 0;
-    if (ARuns > 0)
+    const std::int64_t Total = FCompare ? 2 * std::int64_t{ARuns} : ARuns;
+    std::int64_t Done = 0;
+    if (Total > 0)
         StartRun(false);
-    while (Done < ARuns) {
+    while (Done < Total) {
         plat::TThread::CheckSynchronize(plat::INFINITE);
         if (FTrace) {
             SayTraceFailure();
@@ -96,8 +99,12 @@ TJJConsole::TEnd TJJConsole::Run(std::int32_t ARuns)
                 End = TEnd::RunFailed;
                 break;
             }
-            if (Done < ARuns)
+            if (Done < Total) {
+                // Between runs, so no worker is handing a line over.
+                if (FCompare && Done == ARuns)
+                    FFrontEnd.SetHandOver(TJJHandOverMode::hmPosted);
                 StartRun(true);
+            }
             continue;
         }
     }
@@ -111,6 +118,10 @@ TJJConsole::TEnd TJJConsole::Run(std::int32_t ARuns)
         // The workers' last requests are recorded: the file's last state.
         FTrace->Finish();
         SayTraceFailure();
+    }
+    if (FCompare && End == TEnd::Completed) {
+        if (const auto Ratio = FComparison.RatioLine(); Ratio && !WriteErr(*Ratio + "\n"))
+            End = TEnd::OutputFailed;
     }
     if (End == TEnd::OutputFailed)
         WriteError(FStatsError.empty() ? "cannot write standard output: " + FOutputError
@@ -254,32 +265,49 @@ std::optional<TJJRunSummary> TJJConsole::Summarize()
     return Summary;
 }
 
-bool TJJConsole::WriteStats(std::int32_t ARun)
+bool TJJConsole::WriteStats(std::int64_t ARun)
 {
     // Made with or without --summary, so that a trace gets it too.
     const std::optional<TJJRunSummary> Summary = Summarize();
+    const TJJRunStats& Stats = FRunEnd.Stats;
+    TJJRunFigures Figures;
+    Figures.Run = ARun;
+    Figures.Seconds = FRunEnd.Seconds;
+    Figures.Finished = Stats.Finished;
+    if (Summary && Summary->Known)
+        Figures.Ceiling = Summary->Ceiling;
+    if (Summary)
+        Figures.Limit = Summary->Limit;
     if (FStats) {
-        const double Seconds = FRunEnd.Seconds;
-        const TJJRunStats& Stats = FRunEnd.Stats;
         char Line[160];
         std::snprintf(Line, sizeof Line,
-                      "run %" PRId32 ": %.3f s, %" PRId32 " requests, %" PRId32 " failures, %.1f units/s\n", ARun,
-                      Seconds, Stats.Requests, Stats.Failures, Seconds > 0 ? Stats.Finished / Seconds : 0.0);
+                      "run %" PRId64 ": %.3f s, %" PRId32 " requests, %" PRId32 " failures, %.1f units/s\n", ARun,
+                      Figures.Seconds, Stats.Requests, Stats.Failures, Figures.UnitsPerSecond());
         if (!WriteErr(Line))
             return false;
     }
-    if (!FSummary)
+    if (FSummary && !WriteSummary(Summary))
+        return false;
+    if (!FCompare)
         return true;
+    // The hand-over the run was made with: the switch to posted comes after.
+    const TJJHandOverMode Mode = FFrontEnd.HandOverMode();
+    FComparison.Add(Mode, Figures);
+    return WriteErr(TJJHandOverComparison::RunLine(Mode, Figures) + "\n");
+}
+
+bool TJJConsole::WriteSummary(const std::optional<TJJRunSummary>& ASummary)
+{
     char Line[160];
-    if (Summary && Summary->Known)
-        std::snprintf(Line, sizeof Line, "ceiling: %.1f units/s (measured %.1f units/s)\n", Summary->Ceiling,
-                      Summary->Measured);
+    if (ASummary && ASummary->Known)
+        std::snprintf(Line, sizeof Line, "ceiling: %.1f units/s (measured %.1f units/s)\n", ASummary->Ceiling,
+                      ASummary->Measured);
     else
         std::snprintf(Line, sizeof Line, "ceiling: unknown (measured %.1f units/s)\n",
-                      Summary ? Summary->Measured : 0.0);
+                      ASummary ? ASummary->Measured : 0.0);
     std::string Text = Line;
-    Text += std::string("bound by: ") + LimitName(Summary ? Summary->Limit : TJJLimit::lmUnknown) + ": " +
-            (Summary ? Summary->Sentence() : std::string("the run's spans were not recorded.")) + "\n";
+    Text += std::string("bound by: ") + LimitName(ASummary ? ASummary->Limit : TJJLimit::lmUnknown) + ": " +
+            (ASummary ? ASummary->Sentence() : std::string("the run's spans were not recorded.")) + "\n";
     return WriteErr(Text);
 }
 

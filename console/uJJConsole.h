@@ -10,6 +10,11 @@
 // joined. After a stop a line waits at most CStalledLineMs for a reader and
 // is then dropped with every later one (POSIX), so a stop is honoured while
 // nobody reads stdout (docs/usage.md).
+//
+// Compare (ACompare): Run(N) makes N runs with the blocking hand-over, then
+// N with the posted one, on the same coordinator, numbered on (1 to 2N, in
+// --stats and the trace alike); each run's figures and, once all are done,
+// the two halves' medians go to the error stream (TJJHandOverComparison).
 #pragma once
 
 #include <atomic>
@@ -20,6 +25,7 @@
 #include <optional>
 #include <string>
 
+#include "console/uJJCompare.h"
 #include "front/uJJFrontEnd.h"
 #include "platform/Object.h"
 #include "trace/uJJRunSummary.h"
@@ -66,15 +72,21 @@ public:
     // the trace with one line on AErr and TraceFailed() true, and the runs
     // go on. AUiDelay: the main thread's what-if time on each line
     // (TJJFrontEnd::SetUiDelay). AHandOver: how the lines reach the main
-    // thread (TJJFrontEnd::SetHandOver).
+    // thread (TJJFrontEnd::SetHandOver). ACompare: each run of Run's is made
+    // once with each hand-over, blocking first, whatever AHandOver says (see
+    // above); a recorder is attached for the ceilings, as with ASummary, and
+    // after each run, after its --stats and --summary lines, one line
+    // (TJJHandOverComparison::RunLine) goes to AErr, and once every run has
+    // completed the ratio's line.
     explicit TJJConsole(std::FILE* AOut, std::FILE* AErr = stderr, const TJJMgtParams& AParams = {},
                         bool AStats = false, const std::string& ATracePath = {},
                         std::chrono::milliseconds AUiDelay = {}, bool ASummary = false,
-                        TJJHandOverMode AHandOver = TJJHandOverMode::hmBlocking);
+                        TJJHandOverMode AHandOver = TJJHandOverMode::hmBlocking, bool ACompare = false);
     ~TJJConsole();
     TJJConsole(const TJJConsole&) = delete;
     TJJConsole& operator=(const TJJConsole&) = delete;
 
+    // ARuns runs, or, comparing, ARuns with each hand-over.
     TEnd Run(std::int32_t ARuns);
     // Ends Run as closing the window would. Any thread; async-signal-unsafe.
     void RequestStop();
@@ -98,7 +110,9 @@ private:
     void StartRun(bool AAfterRun);             // UI thread only
     // False when the lines could not be written: the statistics and the
     // summary are output.
-    bool WriteStats(std::int32_t ARun);        // UI thread only
+    bool WriteStats(std::int64_t ARun);        // UI thread only
+    // --summary's two lines; false when they could not be written.
+    bool WriteSummary(const std::optional<TJJRunSummary>& ASummary);   // UI thread only
     // With a summary feed, the summary of the run that just ended, which
     // also goes to the trace; UI thread only.
     std::optional<TJJRunSummary> Summarize();
@@ -115,6 +129,7 @@ private:
     std::FILE* FErr;
     const bool FStats;
     const bool FSummary;
+    const bool FCompare;
     TJJFrontEnd FFrontEnd;
     plat::Owned<TJJMgt> FJJMgt;
     // Null without a trace file or ASummary. It outlives the coordinator, so
@@ -136,4 +151,5 @@ private:
     bool FTraceFailed = false;
     TJJRunEnd FRunEnd;       // the last run's end, as handed over
     std::string FFailure;   // the mtErr line; empty while no run failed
+    TJJHandOverComparison FComparison;   // comparing only; UI thread only
 };

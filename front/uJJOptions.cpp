@@ -53,6 +53,7 @@ std::vector<TOptionDef> Definitions(TJJProgram AProgram)
                           [](TJJOptions& AO, std::int32_t AN) { AO.Runs = AN; }});
         Result.push_back({"--stats", TKind::okFlag});
         Result.push_back({"--summary", TKind::okFlag});
+        Result.push_back({"--compare", TKind::okFlag});
         Result.push_back({"--trace", TKind::okText, 0, 0, false, "a file name"});
     } else {
         Result.push_back({"--save-timeline", TKind::okText, 0, 0, false,
@@ -323,10 +324,15 @@ std::optional<TJJOptions> ParseOptions(TJJProgram AProgram, const std::vector<st
     Options.Version = Flags["--version"];
     Options.Stats = Flags.count("--stats") > 0 && Flags["--stats"];
     Options.Summary = Flags.count("--summary") > 0 && Flags["--summary"];
+    Options.Compare = Flags.count("--compare") > 0 && Flags["--compare"];
     if (AProgram == TJJProgram::jpConsole)
         Options.TracePath = Values["--trace"];
     else
         Options.SaveTimeline = Values["--save-timeline"];
+    if (Options.Compare && Parsed["--handover"]->count() > 0) {
+        AError = "--compare runs both hand-overs, blocking then posted; leave out --handover";
+        return std::nullopt;
+    }
     if (Options.Range && Options.SaveTimeline.empty()) {
         AError = "--range picks the part of the run --save-timeline saves; give --save-timeline too";
         return std::nullopt;
@@ -347,8 +353,8 @@ std::string Usage(TJJProgram AProgram, const std::string& AProgramName)
     std::string Text = "usage: " + AProgramName;
     if (Console) {
         Text += " [--runs N] [--workers N] [--units N] [--fail-every N] [--pause-ms N]\n"
-                "       [--work-ms N] [--ui-ms N] [--handover blocking|posted] [--stats] [--summary]\n"
-                "       [--trace FILE] [-h|--help] [--version]\n"
+                "       [--work-ms N] [--ui-ms N] [--handover blocking|posted | --compare] [--stats]\n"
+                "       [--summary] [--trace FILE] [-h|--help] [--version]\n"
                 "Runs the multi-threaded task demo in the terminal, printing every progress line the\n"
                 "window would show.\n"
                 "  --runs N        runs to make, one after the other (default 1)\n";
@@ -390,6 +396,12 @@ std::string Usage(TJJProgram AProgram, const std::string& AProgramName)
                 "                  M units/s)\", the most units per second its knobs allow beside the\n"
                 "                  rate it made, and \"bound by: LIMIT: ...\", what held it back\n"
                 "                  (pauses, work, lock or UI thread) in a sentence with its numbers\n"
+                "  --compare       make the runs with the blocking hand-over, then again with the\n"
+                "                  posted one (--runs N each, numbered on); after each, one line on\n"
+                "                  stderr: \"blocking: run K: S s, U units/s; ceiling C units/s; bound\n"
+                "                  by LIMIT\" (or \"posted: ...\"), and at the end \"posted vs blocking:\n"
+                "                  R.RRx units/s (median P vs B units/s, N runs each)\"; not with\n"
+                "                  --handover\n"
                 "  --trace FILE    write what every thread did, run after run, to FILE as Chrome\n"
                 "                  trace-event JSON (open it in a trace viewer such as Perfetto);\n"
                 "                  FILE is replaced, never written through (a link is replaced too)\n";

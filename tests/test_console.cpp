@@ -206,6 +206,8 @@ const std::vector<std::vector<std::string>> CBadArgs = {
     {"--units", "0x10"}, {"--fail-every", ""}, {"--pause-ms", ""}, {"--trace", ""},
     // A second value, once an error in CLI11's words; a value on a flag.
     {"--runs", "1", "--runs", "2"}, {"--stats=1"},
+    // --compare picks the hand-overs itself.
+    {"--compare", "--handover", "posted"}, {"--handover", "blocking", "--compare"},
 };
 
 TEST(ConsoleArgs, BadArgumentsNameTheProblem)
@@ -238,7 +240,8 @@ TEST(ConsoleManPage, NamesEveryOptionOfTheUsageAndNoOther)
     };
     const auto InUsage = Options(Usage(TJJProgram::jpConsole, "jjdemo-console"));
     EXPECT_EQ(InUsage, (std::set<std::string>{"--runs", "--workers", "--units", "--fail-every", "--pause-ms",
-                                              "--work-ms", "--ui-ms", "--handover", "--stats", "--summary", "--trace",
+                                              "--work-ms", "--ui-ms", "--handover", "--stats", "--summary", "--compare",
+                                              "--trace",
                                               "--help", "-h", "--version"}));
     EXPECT_EQ(Options(Page), InUsage);
     // So do the exit codes of the signals.
@@ -672,6 +675,178 @@ TEST(ConsoleHandOver, PostedWaitsForRoomAreInTheTrace)
     if (!HasFailure())
         std::remove(Path.c_str());
 }
+
+// --compare makes the runs blocking, then the same number posted, numbered
+// on; stdout holds every run's lines as designed. Each run's line on stderr
+// gives the figures its own --stats and --summary lines give, and the last
+// line the halves' medians and their ratio. With a trace, the runs are one
+// trace: the runs of the posted half, and only those, wait for room in the
+// UI thread's queue when it is slow, and each run's summary there is the
+// one its line gives.
+struct TCompareCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    int Runs;           // --runs: the runs of each hand-over
+    bool Figures;       // with --stats and --summary, to hold each line to
+    int TraceWorkers;   // with --trace when not 0
+};
+
+void PrintTo(const TCompareCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class ConsoleCompare : public testing::TestWithParam<TCompareCase> {};
+
+// A run's line as --compare prints it, read back.
+struct TCompareLine {
+    std::string Mode, Seconds, Rate, Ceiling, Limit;   // as printed; Ceiling "unknown" when not known
+    int Run = 0;
+};
+
+std::optional<TCompareLine> ParseCompareLine(const std::string& ALine)
+{
+    static const std::regex Line("(blocking|posted): run ([0-9]+): ([0-9]+\\.[0-9]{3}) s, ([0-9]+\\.[0-9]) units/s; "
+                                 "ceiling (([0-9]+\\.[0-9]) units/s|unknown); bound by (pauses|work|lock|UI thread|unknown)");
+    std::smatch M;
+    if (!std::regex_match(ALine, M, Line))
+        return std::nullopt;
+    return TCompareLine{M[1], M[3], M[4], M[6].matched ? M[6].str() : std::string("unknown"), M[7], std::stoi(M[2])};
+}
+
+// The median of the rates as printed, as the program takes it of the rates
+// before rounding: the two agree within a rounding of each.
+double MedianOf(std::vector<double> AValues)
+{
+    std::sort(AValues.begin(), AValues.end());
+    const std::size_t N = AValues.size();
+    return N % 2 == 1 ? AValues[N / 2] : (AValues[N / 2 - 1] + AValues[N / 2]) / 2;
+}
+
+TEST_P(ConsoleCompare, BothHalvesPassTheRunChecksAndTheLinesAgreeWithEachRunsFigures)
+{
+    const TCompareCase& Case = GetParam();
+    const std::string Path = testing::TempDir() + "jjdemo-compare-" + Case.Name + ".json";
+    std::vector<std::string> Args = Case.Args;
+    Args.insert(Args.end(), {"--compare", "--runs", std::to_string(Case.Runs)});
+    if (Case.Figures)
+        Args.insert(Args.end(), {"--stats", "--summary"});
+    if (Case.TraceWorkers > 0)
+        Args.insert(Args.end(), {"--trace", Path});
+    TChild C(CConsole, Args);
+    std::vector<std::string> Out;
+    ASSERT_TRUE(C.ReadAllLines(Out, Deadline())) << "the compared runs' lines";
+    const auto Status = C.Wait(Deadline());
+    ASSERT_TRUE(Status) << "the compared runs' end";
+    ASSERT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 0) << C.Stderr();
+
+    const int Total = 2 * Case.Runs;
+    std::vector<std::string> Tail;
+    const auto Runs = runcheck::SplitRuns(Out, &Tail);
+    ASSERT_EQ(Runs.size(), static_cast<std::size_t>(Total));
+    EXPECT_TRUE(Tail.empty()) << "output after the last run: " << Tail.front();
+    for (const auto& R : Runs)
+        EXPECT_TRUE(runcheck::CheckRun(R));
+
+    std::istringstream Err(C.Stderr());
+    std::vector<std::string> Lines;
+    for (std::string Line; std::getline(Err, Line);)
+        Lines.push_back(Line);
+    const std::size_t PerRun = Case.Figures ? 4 : 1;
+    ASSERT_EQ(Lines.size(), PerRun * static_cast<std::size_t>(Total) + 1) << C.Stderr();
+    std::vector<TCompareLine> Compared;
+    std::map<std::string, std::vector<double>> Rates;   // hand-over -> each run's units/s
+    for (int K = 1; K <= Total; ++K) {
+        SCOPED_TRACE("run " + std::to_string(K));
+        const std::size_t First = PerRun * static_cast<std::size_t>(K - 1);
+        const auto Line = ParseCompareLine(Lines[First + PerRun - 1]);
+        ASSERT_TRUE(Line) << "not a comparison line: " << Lines[First + PerRun - 1];
+        EXPECT_EQ(Line->Run, K) << "the runs are numbered on across the halves";
+        EXPECT_EQ(Line->Mode, K <= Case.Runs ? "blocking" : "posted");
+        Rates[Line->Mode].push_back(std::stod(Line->Rate));
+        Compared.push_back(*Line);
+        if (!Case.Figures)
+            continue;
+        // --stats: "run K: S s, Q requests, F failures, U units/s".
+        const std::regex Stats("run ([0-9]+): ([0-9.]+) s, [0-9]+ requests, [0-9]+ failures, ([0-9.]+) units/s");
+        std::smatch M;
+        ASSERT_TRUE(std::regex_match(Lines[First], M, Stats)) << Lines[First];
+        EXPECT_EQ(std::stoi(M[1]), K);
+        EXPECT_EQ(M[2].str(), Line->Seconds) << "--stats says " << Lines[First];
+        EXPECT_EQ(M[3].str(), Line->Rate) << "--stats says " << Lines[First];
+        // --summary: "ceiling: C units/s (measured M units/s)", "bound by: LIMIT: ...".
+        const std::regex Ceiling("ceiling: ([0-9.]+|unknown)( units/s)? \\(measured [0-9.]+ units/s\\)");
+        ASSERT_TRUE(std::regex_match(Lines[First + 1], M, Ceiling)) << Lines[First + 1];
+        EXPECT_EQ(M[1].str(), Line->Ceiling) << "--summary says " << Lines[First + 1];
+        EXPECT_EQ(Lines[First + 2].rfind("bound by: " + Line->Limit + ": ", 0), 0u)
+            << Line->Limit << "; --summary says " << Lines[First + 2];
+    }
+
+    // "posted vs blocking: R.RRx units/s (median P vs B units/s, N runs each)"
+    const std::regex RatioLine("posted vs blocking: ([0-9]+\\.[0-9]{2})x units/s \\(median ([0-9]+\\.[0-9]) vs "
+                               "([0-9]+\\.[0-9]) units/s, ([0-9]+) runs? each\\)");
+    std::smatch M;
+    ASSERT_TRUE(std::regex_match(Lines.back(), M, RatioLine)) << Lines.back();
+    const double Ratio = std::stod(M[1]), Posted = std::stod(M[2]), Blocking = std::stod(M[3]);
+    EXPECT_EQ(std::stoi(M[4]), Case.Runs);
+    // Each rate printed is off by at most half its last place, 0.05; a
+    // median of two, by as much again.
+    constexpr double CRounding = 0.05;
+    EXPECT_NEAR(Posted, MedianOf(Rates["posted"]), 2 * CRounding) << Lines.back();
+    EXPECT_NEAR(Blocking, MedianOf(Rates["blocking"]), 2 * CRounding) << Lines.back();
+    ASSERT_GT(Blocking, 0);
+    const double RatioSlack = 0.005 + (Posted / Blocking) * (CRounding / Posted + CRounding / Blocking);
+    EXPECT_NEAR(Ratio, Posted / Blocking, RatioSlack) << Lines.back();
+
+    if (Case.TraceWorkers == 0)
+        return;
+    const auto Doc = tracecheck::ReadTrace(Path);
+    ASSERT_TRUE(Doc) << "not JSON: " << Path;
+    // (CheckTrace ties each line to a worker's wait for it, which a posted
+    // line does not have.)
+    std::set<int> RoomRuns;   // the runs with a worker waiting for room
+    std::set<int> Started, Ended;
+    std::map<int, const nlohmann::json*> Summaries;   // run -> its summary's args
+    for (const auto& E : (*Doc)["traceEvents"]) {
+        const std::string Name = E.value("name", "");
+        if (Name == "run start")
+            Started.insert(E["args"]["run"].get<int>());
+        else if (Name == "end of run")
+            Ended.insert(E["args"]["run"].get<int>());
+        else if (Name == "wait for room")
+            RoomRuns.insert(E["args"]["run"].get<int>());
+        else if (Name == "run summary")
+            Summaries[E["args"]["run"].get<int>()] = &E["args"];
+    }
+    std::set<int> Numbered;
+    for (int K = 1; K <= Total; ++K)
+        Numbered.insert(K);
+    EXPECT_EQ(Started, Numbered) << "the runs' starts in the trace";
+    EXPECT_EQ(Ended, Numbered) << "the runs' ends in the trace";
+    ASSERT_FALSE(RoomRuns.empty()) << "no wait for room in " << Path;
+    EXPECT_GT(*RoomRuns.begin(), Case.Runs) << "a blocking run waited for room in the posted queue";
+    ASSERT_EQ(Summaries.size(), static_cast<std::size_t>(Total));
+    for (const TCompareLine& Line : Compared) {
+        SCOPED_TRACE("run " + std::to_string(Line.Run));
+        const auto& Summary = *Summaries[Line.Run];
+        EXPECT_EQ(Summary["bound by"], Line.Limit);
+        char Ceiling[32];
+        std::snprintf(Ceiling, sizeof Ceiling, "%.1f", Summary["ceiling"].get<double>());
+        EXPECT_EQ(Ceiling, Line.Ceiling);
+    }
+    if (!HasFailure())
+        std::remove(Path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ConsoleCompare,
+    testing::Values(TCompareCase{"Designed", {}, 1, true, 0},
+                    TCompareCase{"NoPause", {"--pause-ms", "0"}, 3, true, 0},
+                    // The comparison's lines alone.
+                    TCompareCase{"Alone", {"--pause-ms", "10"}, 2, false, 0},
+                    // A UI thread of 2 ms a line fills the posted queue.
+                    TCompareCase{"SlowUiTraced", {"--ui-ms", "2", "--pause-ms", "0", "--workers", "3"}, 1, true, 3}),
+    [](const testing::TestParamInfo<TCompareCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(Console, UnwritableTraceFileIsOneLineAndExitTwo)
 {

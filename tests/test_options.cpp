@@ -97,6 +97,12 @@ TEST(Options, EachProgramsOwnOptions)
     const auto StatsOnly = ParseOptions(CConsole, {"--stats"}, Error);
     ASSERT_TRUE(StatsOnly) << Error;
     EXPECT_FALSE(StatsOnly->Summary) << "--stats alone must not summarize";
+    EXPECT_FALSE(StatsOnly->Compare) << "--stats alone must not compare";
+    const auto Compare = ParseOptions(CConsole, {"--compare", "--runs", "3", "--pause-ms", "0"}, Error);
+    ASSERT_TRUE(Compare) << Error;
+    EXPECT_TRUE(Compare->Compare);
+    EXPECT_FALSE(Compare->Summary || Compare->Stats) << "--compare sets no other flag";
+    EXPECT_EQ(Compare->Runs, 3) << "--runs counts the runs of each hand-over";
     EXPECT_EQ(Console->TracePath, "run.json");
     // Qt's options go to Qt, in the order typed, values and all.
     const auto Window = ParseOptions(
@@ -167,6 +173,14 @@ TEST(Options, BadArgumentsAreNamedWithWhatIsAllowed)
         {CWindow, {"--save-timeline", "t.png", "--range", "0:3600001"}, "--range '0:3600001': expected " + Range},
         {CWindow, {"--save-timeline", "t.png", "--range", ".5:1"}, "--range '.5:1': expected " + Range},
         {CWindow, {"--range", "0:2"}, "--range picks the part of the run --save-timeline saves; give --save-timeline too"},
+        // --compare chooses the hand-overs itself, whichever is typed first.
+        {CConsole, {"--compare", "--handover", "posted"},
+         "--compare runs both hand-overs, blocking then posted; leave out --handover"},
+        {CConsole, {"--handover=blocking", "--runs", "3", "--compare"},
+         "--compare runs both hand-overs, blocking then posted; leave out --handover"},
+        {CConsole, {"--compare=yes"}, "--compare takes no value (given 'yes')"},
+        {CConsole, {"--compare", "--handover", "queued"}, "--handover 'queued': expected blocking or posted"},
+        {CWindow, {"--compare"}, "unknown option '--compare'; see --help"},
         {CConsole, {"--range", "0:2"}, "unknown option '--range'; see --help"},
         // Missing values, values on flags, repeats.
         {CConsole, {"--runs"}, "--runs needs a value: " + Runs},
