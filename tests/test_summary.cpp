@@ -397,6 +397,51 @@ TEST(RunSummary, SumsTheUiThreadsOwnWorkByKindInsideTheRun)
     EXPECT_DOUBLE_EQ(With.Ceiling, Without.Ceiling);
 }
 
+// Lines the UI thread shows after their workers went on (the posted
+// hand-over): the lock is short, but the UI thread spends more per unit on
+// the lines than the lock or the workers' cycle allow, and so bounds the
+// run by its own ceiling, which the sentence names.
+TEST(RunSummary, AUiThreadSlowerThanTheLockBoundsTheRunByItsOwnCeiling)
+{
+    const TKnobs& K = CRuns[0];
+    TLaidOut L = TLayout(K).Run();
+    const TJJRunSummary Base = Summary(L.Spans, L, K.Workers);
+    ASSERT_TRUE(Base.Known);
+    EXPECT_GT(Base.UiCeiling, Base.LockCeiling) << "blocking, the lock's ceiling holds the waits for the lines";
+    EXPECT_FALSE(Base.UiLinesBound());
+    // Twice what the lower of the other two ceilings allows a unit, in
+    // closures of a tenth of the run each, all inside it.
+    const std::int64_t Slowest = std::max(Base.LockPerUnit(), Base.CyclePerUnit() / K.Workers);
+    const std::int64_t Total = 2 * Slowest * Base.Finished;
+    const std::int64_t Piece = (L.End - L.Begin) / 10;
+    ASSERT_GT(Piece, 0);
+    std::int64_t Added = 0;
+    for (std::int64_t At = 0; Added < Total; At = (At + Piece) % (L.End - L.Begin - Piece)) {
+        TJJSpan S;
+        S.Lane = 0;
+        S.Kind = TJJSpanKind::skUiRun;
+        S.Run = CRun;
+        S.Begin = L.Begin + At;
+        S.End = S.Begin + std::min(Piece, Total - Added);
+        Added += S.End - S.Begin;
+        L.Spans.push_back(S);
+    }
+    const TJJRunSummary S = Summary(L.Spans, L, K.Workers);
+    EXPECT_EQ(S.UiBusy, Base.UiBusy + Total);
+    EXPECT_EQ(S.UiPerUnit(), S.UiBusy / S.Finished);
+    EXPECT_EQ(S.Limit, TJJLimit::lmUiThread);
+    EXPECT_TRUE(S.UiLinesBound());
+    EXPECT_DOUBLE_EQ(S.Ceiling, S.UiCeiling);
+    EXPECT_LT(S.UiCeiling, S.LockCeiling);
+    EXPECT_LT(S.UiCeiling, S.WorkerCeiling);
+    EXPECT_DOUBLE_EQ(S.LockCeiling, Base.LockCeiling) << "the lock is as it was";
+    const std::string Sentence = S.Sentence();
+    EXPECT_NE(Sentence.find("showing lines"), std::string::npos) << Sentence;
+    char Rate[32];
+    std::snprintf(Rate, sizeof Rate, "at most %.0f units/s", S.UiCeiling);
+    EXPECT_NE(Sentence.find(Rate), std::string::npos) << Sentence;
+}
+
 // Taken before the hold that ended the run was recorded (its worker records
 // it as it lets the lock go, after the end has reached the UI thread): the
 // hold still counts, from the wait that led to it to the run's end.

@@ -151,11 +151,14 @@ void Conclude(TJJRunSummary& R, const TSums& ASums)
 
     R.LockCeiling = PerSecond(1, R.LockPerUnit());
     R.WorkerCeiling = PerSecond(R.Workers, R.CyclePerUnit());
-    R.Ceiling = std::min(R.LockCeiling, R.WorkerCeiling);
+    R.UiCeiling = PerSecond(1, R.UiPerUnit());
+    R.Ceiling = std::min({R.LockCeiling, R.WorkerCeiling, R.UiCeiling});
     if (R.Ceiling == CInfinite)
         return;
     R.Known = true;
-    if (R.LockCeiling <= R.WorkerCeiling)
+    if (R.UiCeiling < R.LockCeiling && R.UiCeiling < R.WorkerCeiling)
+        R.Limit = TJJLimit::lmUiThread;
+    else if (R.LockCeiling <= R.WorkerCeiling)
         R.Limit = 2 * R.LockUiPerUnit > R.LockPerUnit() ? TJJLimit::lmUiThread : TJJLimit::lmLock;
     else
         R.Limit = R.CyclePause >= R.CycleWork ? TJJLimit::lmPauses : TJJLimit::lmWork;
@@ -285,6 +288,9 @@ std::string TJJRunSummary::Sentence() const
     switch (Limit) {
     case TJJLimit::lmLock:
     case TJJLimit::lmUiThread:
+        if (UiLinesBound())
+            return "the UI thread spent " + Ms(UiPerUnit()) + " per unit showing lines: at most " + Rate(UiCeiling) +
+                   " whatever the number of workers; " + Made;
         return "the lock was held " + Ms(LockPerUnit()) + " per unit, hand-offs included, " + Ms(LockUiPerUnit) +
                " of it waiting for the UI thread: at most " + Rate(LockCeiling) +
                " whatever the number of workers; " + Made;

@@ -98,7 +98,19 @@ struct TJJRunSummary {
     // Units a second. A ceiling with nothing to divide by is infinite.
     double LockCeiling = 0;     // 1 / LockPerUnit
     double WorkerCeiling = 0;   // Workers / CyclePerUnit
-    double Ceiling = 0;         // the smaller
+    // 1 / UiPerUnit(): the UI thread shows a unit's lines one after another,
+    // whoever waits for them. Blocking, the lock's ceiling (which holds the
+    // waits for those lines) is always the lower; posted, the workers go on
+    // without waiting, and this one may be.
+    double UiCeiling = 0;
+    double Ceiling = 0;         // the smallest
+    // ns the UI thread spent on closures per finished unit.
+    std::int64_t UiPerUnit() const noexcept { return Finished > 0 ? UiBusy / Finished : 0; }
+    // The UI thread's own ceiling, not the lock's, is the smallest.
+    bool UiLinesBound() const noexcept
+    {
+        return Limit == TJJLimit::lmUiThread && UiCeiling < LockCeiling && UiCeiling < WorkerCeiling;
+    }
     double Measured = 0;        // Finished / Length
     TJJLimit Limit = TJJLimit::lmUnknown;
 

@@ -90,6 +90,10 @@ QString TRunSummaryView::Sentence(const TJJRunSummary& S)
     const QString Made = RateText(S.Measured);
     switch (S.Limit) {
     case TJJLimit::lmUiThread:
+        if (S.UiLinesBound())
+            return tr("The UI thread bound this run: it spent %1 per unit showing lines, so at most %2 whatever the "
+                      "number of workers; this run made %3.")
+                .arg(PerUnitText(S.UiPerUnit()), RateText(S.UiCeiling), Made);
         return tr("The UI thread bound this run: the lock was held %1 per unit, %2 of it waiting for the UI thread, "
                   "so at most %3 whatever the number of workers; this run made %4.")
             .arg(PerUnitText(S.LockPerUnit()), PerUnitText(S.LockUiPerUnit), RateText(S.LockCeiling), Made);

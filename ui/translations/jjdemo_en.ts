@@ -327,6 +327,10 @@
         <source>The work bound this run: each of the %1 workers took %2 per unit besides waiting for the lock, %3 of it asking, working and reporting, so about %4 with %1 workers; this run made %5.</source>
         <translation>The work bound this run: each of the %1 workers took %2 per unit besides waiting for the lock, %3 of it asking, working and reporting, so about %4 with %1 workers; this run made %5.</translation>
     </message>
+    <message>
+        <source>The UI thread bound this run: it spent %1 per unit showing lines, so at most %2 whatever the number of workers; this run made %3.</source>
+        <translation>The UI thread bound this run: it spent %1 per unit showing lines, so at most %2 whatever the number of workers; this run made %3.</translation>
+    </message>
 </context>
 <context>
     <name>TRunView</name>

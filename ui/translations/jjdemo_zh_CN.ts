@@ -327,6 +327,10 @@
         <source>The work bound this run: each of the %1 workers took %2 per unit besides waiting for the lock, %3 of it asking, working and reporting, so about %4 with %1 workers; this run made %5.</source>
         <translation>本次运行受工作限制：除等锁外，%1 个工作线程每个单元各用时 %2，其中请求、工作和报告 %3，因此 %1 个工作线程约%4；本次运行为%5。</translation>
     </message>
+    <message>
+        <source>The UI thread bound this run: it spent %1 per unit showing lines, so at most %2 whatever the number of workers; this run made %3.</source>
+        <translation>本次运行受界面线程限制：它每个单元用于显示各行 %1，因此无论多少工作线程都至多%2；本次运行为%3。</translation>
+    </message>
 </context>
 <context>
     <name>TRunView</name>
