@@ -2,7 +2,8 @@
 // (--workers, --units, --fail-every, --pause-ms, and the what-ifs --work-ms,
 // --ui-ms and --handover) with one set of bounds and messages, --help, --version, and
 // each program's own options (docs/usage.md; the window's --range picks the
-// part of the run --save-timeline saves).
+// part of the run --save-timeline saves; the window's --compare runs the
+// knobs blocking then posted and shows, or saves, the two together).
 //
 // Counts are decimal digits only. A refusal is one lower-case line about the
 // first bad argument typed, naming the option, the value and what is allowed;
@@ -47,6 +48,7 @@ struct TJJOptions {
     // Window.
     std::string SaveTimeline;               // empty: no save, the window stays open
     std::optional<TJJTimeRange> Range;      // with SaveTimeline only: the part saved
+    bool Compare = false;                   // window: a blocking run, then a posted one, shown (saved) together
     std::vector<std::string> ToolkitArgs;   // Qt's options with their values, as typed
 };
 
