@@ -136,7 +136,11 @@ TEST_F(TForm1Test, CompareDrawsTheRunBeforeAboveOnOneAxis)
 
     // A third run: only the one before it is kept.
     const std::uint32_t Second = Cur.Run;
-    ASSERT_TRUE(RunToTimeline()) << "the third run's timeline";
+    Button().click();
+    EXPECT_TRUE(RunView().Live());
+    EXPECT_FALSE(RunView().Comparing()) << "a live run shows live, not the pair";
+    ASSERT_TRUE(PumpUntil([&] { return !RunView().Live() && Button().isEnabled(); })) << "the third run's timeline";
+    EXPECT_TRUE(RunView().Comparing()) << "the pair again once the run is over";
     EXPECT_EQ(RunView().PreviousTimeline().Run, Second);
 
     // Off again: one run over the whole canvas, its own view.

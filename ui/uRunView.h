@@ -90,8 +90,9 @@ public:
     std::int32_t Units() const;
 
     // Whether the previous run is drawn above the current one: asked for
-    // (SetCompare, the panel's check box) and there are two finished runs.
-    bool Comparing() const noexcept { return FCompare && !FPrevTimeline.Empty() && !FTimeline.Empty(); }
+    // (SetCompare, the panel's check box), there are two finished runs and
+    // no run is live (the live view has the panel then).
+    bool Comparing() const noexcept { return FCompare && !FLive && !FPrevTimeline.Empty() && !FTimeline.Empty(); }
     void SetCompare(bool AOn);
     // The last finished run before the current one (empty: none yet).
     const TTimeline& PreviousTimeline() const noexcept { return FPrevTimeline; }
