@@ -61,6 +61,7 @@ std::vector<TOptionDef> Definitions(TJJProgram AProgram)
         Result.push_back({"--range", TKind::okRange, 0, 0, false,
                           "FROM:TO, milliseconds after the run's start, decimals allowed, TO at least 0.01 "
                           "above FROM (such as 0:2.5)"});
+        Result.push_back({"--compare", TKind::okFlag});
     }
     return Result;
 }
@@ -359,16 +360,19 @@ std::string Usage(TJJProgram AProgram, const std::string& AProgramName)
                 "window would show.\n"
                 "  --runs N        runs to make, one after the other (default 1)\n";
     } else {
-        Text += " [--save-timeline FILE [--range FROM:TO]] [--workers N] [--units N]\n"
-                "       [--fail-every N] [--pause-ms N] [--work-ms N] [--ui-ms N]\n"
-                "       [--handover blocking|posted] [Qt's options] [-h|--help] [--version]\n"
+        Text += " [--save-timeline FILE [--range FROM:TO]] [--compare]\n"
+                "       [--workers N] [--units N] [--fail-every N] [--pause-ms N] [--work-ms N]\n"
+                "       [--ui-ms N] [--handover blocking|posted] [Qt's options] [-h|--help] [--version]\n"
                 "Opens the window of the multi-threaded task demo.\n"
                 "  --save-timeline FILE\n"
                 "                  press the button once, save the run's timeline to FILE (SVG when\n"
                 "                  it ends in .svg, PNG otherwise) and exit\n"
                 "  --range FROM:TO only the part of the run from FROM to TO milliseconds after its\n"
                 "                  start (decimals allowed, at least 0.01 wide), such as 0:2.5; drawn\n"
-                "                  up to the run's end, refused (status 2) when it holds none of it\n";
+                "                  up to the run's end, refused (status 2) when it holds none of it\n"
+                "  --compare       run the knobs twice, the blocking hand-over then the posted one,\n"
+                "                  and show the two runs stacked on one time axis (with\n"
+                "                  --save-timeline: save the pair as one picture and exit)\n";
     }
     Text += "  --workers N     worker threads, 1 to " + std::to_string(TJJMgtParams::CMaxWorkers) +
             " (default " + std::to_string(D.Workers) + ")\n"

@@ -2,8 +2,9 @@
 // (--workers, --units, --fail-every, --pause-ms, and the what-ifs --work-ms,
 // --ui-ms and --handover) with one set of bounds and messages, --help, --version, and
 // each program's own options (docs/usage.md; the window's --range picks the
-// part of the run --save-timeline saves; the console's --compare makes both
-// hand-overs' runs and so refuses --handover).
+// part of the run --save-timeline saves; --compare makes both hand-overs'
+// runs, blocking then posted, and so refuses --handover: the console prints
+// how they compare, the window shows or saves the two together).
 //
 // Counts are decimal digits only. A refusal is one lower-case line about the
 // first bad argument typed, naming the option, the value and what is allowed;
@@ -44,7 +45,7 @@ struct TJJOptions {
     std::int32_t Runs = 1;
     bool Stats = false;
     bool Summary = false;    // each run's ceiling and what bound it, on stderr
-    bool Compare = false;    // the runs blocking, then posted, and how they compare (never with --handover)
+    bool Compare = false;    // the runs blocking, then posted: compared (console), shown or saved together (window)
     std::string TracePath;   // empty: no trace file
     // Window.
     std::string SaveTimeline;               // empty: no save, the window stays open

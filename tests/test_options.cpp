@@ -180,7 +180,8 @@ TEST(Options, BadArgumentsAreNamedWithWhatIsAllowed)
          "--compare runs both hand-overs, blocking then posted; leave out --handover"},
         {CConsole, {"--compare=yes"}, "--compare takes no value (given 'yes')"},
         {CConsole, {"--compare", "--handover", "queued"}, "--handover 'queued': expected blocking or posted"},
-        {CWindow, {"--compare"}, "unknown option '--compare'; see --help"},
+        {CWindow, {"--compare", "--handover", "posted"},
+         "--compare runs both hand-overs, blocking then posted; leave out --handover"},
         {CConsole, {"--range", "0:2"}, "unknown option '--range'; see --help"},
         // Missing values, values on flags, repeats.
         {CConsole, {"--runs"}, "--runs needs a value: " + Runs},

@@ -33,6 +33,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -378,6 +379,38 @@ TEST(WindowCli, SavedTimelineHoldsTheRunsSummary)
     EXPECT_NE(Svg.find(">The UI thread bound this run"), std::string::npos) << "the sentence";
     EXPECT_NE(Svg.find(">held "), std::string::npos) << "the lock's row";
     EXPECT_NE(Svg.find(">busy "), std::string::npos) << "the UI thread's row";
+}
+
+// --compare runs the knobs blocking, then posted, and saves both runs in one
+// picture: each run's header, each run's summary sentence, taller than one
+// run's picture; the PNG is the same pair.
+TEST(WindowCli, CompareSavesBothRunsInOnePicture)
+{
+    const TScratch Dir("compare");
+    const std::vector<std::string> Knobs = {"--workers", "3", "--units", "12", "--pause-ms", "0", "--ui-ms", "2"};
+    const std::string SvgPath = Dir / "pair.svg";
+    std::vector<std::string> Args = Knobs;
+    Args.insert(Args.end(), {"--save-timeline", SvgPath, "--compare"});
+    const auto R = RunWindow(Args, Offscreen());
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    const std::string Svg = ReadText(SvgPath);
+    EXPECT_NE(Svg.find(">Previous run: run 1, blocking hand-over<"), std::string::npos) << "the first run's header";
+    EXPECT_NE(Svg.find(">This run: run 2, posted hand-over<"), std::string::npos) << "the second run's header";
+    EXPECT_EQ(Svg.find("workers, "), std::string::npos) << "the same knobs: the headers do not repeat them";
+    // Drawn texts only (the picture's description says them too).
+    const std::regex Sentence(">The [A-Za-z ]+ bound this run");
+    EXPECT_EQ(std::distance(std::sregex_iterator(Svg.begin(), Svg.end(), Sentence), std::sregex_iterator()), 2)
+        << "each run's summary sentence";
+    EXPECT_NE(Svg.find("viewBox=\"0 0 1100 1040\""), std::string::npos) << "the pair's size";
+
+    const std::string PngPath = Dir / "pair.png";
+    Args = Knobs;
+    Args.insert(Args.end(), {"--save-timeline", PngPath, "--compare"});
+    const auto P = RunWindow(Args, Offscreen());
+    ASSERT_EQ(P.Status, 0) << P.Err;
+    const QImage Png(QString::fromStdString(PngPath));
+    ASSERT_FALSE(Png.isNull()) << "a PNG at " << PngPath;
+    EXPECT_EQ(Png.size(), TRunView::CPairExportSize);
 }
 
 // A range must hold some of the run: one that starts after the run's end

@@ -210,7 +210,7 @@ void TForm1::Button1Click()
     if (Wanted != FJJMgt->Params())
         Recreate(Wanted);
     FFrontEnd.StartRun(*FJJMgt);
-    FRunView->RunStarted();
+    FRunView->RunStarted({Wanted, FKnobs->UiMs(), FKnobs->HandOver(), true});
     Button1->setEnabled(false);
 }
 

@@ -85,8 +85,9 @@ int main(int argc, char* argv[])
     TWindowGoneWatch GoneWatch(Form1);
     Form1.show();
     TTimelineSaver* Saver = nullptr;
-    if (!Options->SaveTimeline.empty())
-        Saver = new TTimelineSaver(Form1, QString::fromStdString(Options->SaveTimeline), Options->Range);   // owned by Form1
+    if (!Options->SaveTimeline.empty() || Options->Compare)
+        Saver = new TTimelineSaver(Form1, QString::fromStdString(Options->SaveTimeline), Options->Range,
+                                   Options->Compare);   // owned by Form1
     const int Status = QApplication::exec();
-    return Saver != nullptr ? Saver->Finish(stderr) : Status;
+    return Saver != nullptr && !Options->SaveTimeline.empty() ? Saver->Finish(stderr) : Status;
 }

@@ -145,6 +145,8 @@ QRect TRunCanvas::AccessibleRowRect(int ARow) const
 
 QString TRunCanvas::AccessibleSummary() const
 {
+    if (FView->Comparing())
+        return TRunPair::Described(FView->Paired(0), FView->Paired(1));
     if (!FView->Live())
         return TRunSummaryView::Described(FView->Timeline());
     const TJJRunStats Progress = FView->Recorder() ? FView->Recorder()->Progress() : TJJRunStats{};
@@ -158,6 +160,10 @@ QString TRunCanvas::AccessibleSummary() const
 void TRunCanvas::paintEvent(QPaintEvent*)
 {
     QPainter P(this);
+    if (FView->Comparing()) {
+        PaintPair(P, rect(), FView->Paired(0), FView->Paired(1));
+        return;
+    }
     if (!FView->Live()) {
         PaintTimeline(P, rect(), FView->Timeline(), FView->View(), FView->Marks());
         return;
@@ -174,7 +180,7 @@ void TRunCanvas::wheelEvent(QWheelEvent* AEvent)
     if (Delta.y() != 0) {
         const double X = std::clamp(AEvent->position().x(), L.Plot.left(), L.Plot.right());
         const double Factor = std::pow(CWheelZoom, Delta.y() / 120.0);
-        FView->SetView(FView->View().Zoomed(Factor, L.Axis.Time(X), TTimeView::Whole(FView->Timeline())));
+        FView->SetView(FView->View().Zoomed(Factor, L.Axis.Time(X), FView->Limits()));
     } else if (Delta.x() != 0) {
         Pan(-Delta.x() / 120.0 * CKeyPanShare);
     }
@@ -205,7 +211,7 @@ void TRunCanvas::mouseMoveEvent(QMouseEvent* AEvent)
     }
     const TTimelineLayout L = FView->Layout();
     const auto Delta = static_cast<std::int64_t>(-Dx * static_cast<double>(FPressView.Span()) / L.Plot.width());
-    FView->SetView(FPressView.Panned(Delta, TTimeView::Whole(FView->Timeline())));
+    FView->SetView(FPressView.Panned(Delta, FView->Limits()));
     AEvent->accept();
 }
 
@@ -218,7 +224,10 @@ void TRunCanvas::mouseReleaseEvent(QMouseEvent* AEvent)
         FDragging = false;
         unsetCursor();
     } else if (Interactive()) {
-        FView->Select(HitTest(FView->Layout(), FView->Timeline(), AEvent->position()));
+        if (PreviousAt(AEvent->position()))
+            FView->SelectPrevious(HitTest(FView->PreviousLayout(), FView->PreviousTimeline(), AEvent->position()));
+        else
+            FView->Select(HitTest(FView->Layout(), FView->Timeline(), AEvent->position()));
     }
     AEvent->accept();
 }
@@ -227,7 +236,7 @@ void TRunCanvas::keyPressEvent(QKeyEvent* AEvent)
 {
     if (!Interactive())
         return QWidget::keyPressEvent(AEvent);
-    const TTimeView Whole = TTimeView::Whole(FView->Timeline());
+    const TTimeView Whole = FView->Limits();
     const TTimeView& V = FView->View();
     const std::int64_t Middle = V.From + V.Span() / 2;
     switch (AEvent->key()) {
@@ -250,23 +259,36 @@ bool TRunCanvas::event(QEvent* AEvent)
     if (AEvent->type() != QEvent::ToolTip)
         return QWidget::event(AEvent);
     auto* Help = static_cast<QHelpEvent*>(AEvent);
-    const std::int32_t Span = Interactive() ? HitTest(FView->Layout(), FView->Timeline(), Help->pos()) : -1;
-    if (Span < 0) {
+    const QString Text = Interactive() ? TipAt(Help->pos()) : QString();
+    if (Text.isEmpty()) {
         QToolTip::hideText();
         AEvent->ignore();
         return true;
     }
-    // A wait's chain as it was at the pointer's moment.
-    QToolTip::showText(Help->globalPos(),
-                       SpanText(FView->Timeline(), Span, FView->Layout().Axis.Time(Help->pos().x())), this);
+    QToolTip::showText(Help->globalPos(), Text, this);
     return true;
+}
+
+bool TRunCanvas::PreviousAt(const QPointF& APoint) const
+{
+    return FView->Comparing() && FView->PairLayout().RunAt(APoint.y()) == 0;
+}
+
+QString TRunCanvas::TipAt(const QPointF& APoint) const
+{
+    const bool Previous = PreviousAt(APoint);
+    const TTimeline& T = Previous ? FView->PreviousTimeline() : FView->Timeline();
+    const TTimelineLayout L = Previous ? FView->PreviousLayout() : FView->Layout();
+    const std::int32_t Span = HitTest(L, T, APoint);
+    // A wait's chain as it was at the pointer's moment.
+    return Span < 0 ? QString() : SpanText(T, Span, L.Axis.Time(APoint.x()));
 }
 
 void TRunCanvas::Pan(double AShare)
 {
     const TTimeView& V = FView->View();
     FView->SetView(V.Panned(static_cast<std::int64_t>(AShare * static_cast<double>(V.Span())),
-                            TTimeView::Whole(FView->Timeline())));
+                            FView->Limits()));
 }
 
 double TRunCanvas::LiveLegendHeight() const

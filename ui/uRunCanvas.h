@@ -4,7 +4,10 @@
 // run's timeline, which wheel, drag and keys zoom and pan, a click selects a
 // span in and a tooltip names the span under the pointer (a wait's with the
 // chain that held it up at the pointer's moment). Screen readers get
-// its rows and the run's numbers through TAccessibleRows.
+// its rows and the run's numbers through TAccessibleRows. When the panel
+// compares two runs it paints both (ui/uRunPair); its rows are the current
+// run's, its description says both runs, and a click or tooltip over the
+// previous run's picture picks that run's span.
 // It keeps no run of its own: it reads the panel's (TRunView: whether the
 // run is live, the recorder, the trail, the timeline, the view and the marks)
 // each time it paints or is asked, and changes the view and the selection
@@ -49,6 +52,10 @@ public:
     // the rows need the room.
     QRectF LiveLegend() const;
 
+    // The tooltip at APoint: the words of the span under it, in either run
+    // when comparing; empty over no span.
+    QString TipAt(const QPointF& APoint) const;
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void wheelEvent(QWheelEvent* AEvent) override;
@@ -60,6 +67,8 @@ protected:
 
 private:
     void Pan(double AShare);
+    // Whether APoint is over the previous run's picture (comparing only).
+    bool PreviousAt(const QPointF& APoint) const;
 
     // Where a live row goes: its state's line and its trail beneath.
     struct TLiveRow {

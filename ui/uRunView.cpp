@@ -1,6 +1,7 @@
 #include "ui/uRunView.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include <array>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -34,6 +36,7 @@ TRunView::TRunView(QWidget* AParent)
       FFaultLines(new QLabel(this)),
       FCanvas(new TRunCanvas(this)),
       FFit(new QPushButton(this)),
+      FCompareBox(new QCheckBox(this)),
       FHint(new QLabel(this)),
       FSavePng(new QPushButton(this)),
       FSaveSvg(new QPushButton(this)),
@@ -55,10 +58,13 @@ TRunView::TRunView(QWidget* AParent)
     FFaultLines->hide();
     FFit->setObjectName(QStringLiteral("RunFit"));
     FHint->setObjectName(QStringLiteral("RunHint"));
+    FCompareBox->setObjectName(QStringLiteral("RunCompare"));
+    FCompareBox->setFocusPolicy(Qt::ClickFocus);
 
     auto* Top = new QHBoxLayout;
     Top->addWidget(FProgress, 1);
     Top->addWidget(FFailures);
+    Top->addWidget(FCompareBox);
     auto* Zoom = new QHBoxLayout;
     Zoom->addWidget(FFit);
     Zoom->addWidget(FHint, 1);
@@ -74,6 +80,7 @@ TRunView::TRunView(QWidget* AParent)
     All->addLayout(Buttons);
 
     connect(FFit, &QPushButton::clicked, this, &TRunView::Fit);
+    connect(FCompareBox, &QCheckBox::toggled, this, &TRunView::SetCompare);
     connect(FSavePng, &QPushButton::clicked, this, [this] {
         AskAndSave(this, tr("Save the timeline as PNG"), tr("PNG images (*.png)"), QStringLiteral(".png"),
                    std::bind_front(&TRunView::SavePng, this));
@@ -97,6 +104,9 @@ void TRunView::Retranslate()
     FFailures->setMinimumWidth(FFailures->fontMetrics().horizontalAdvance(tr("failures: %1").arg(88888)));
     FFit->setText(tr("Fit"));
     FFit->setToolTip(tr("Show the whole run (Home)"));
+    FCompareBox->setText(tr("Compare"));
+    FCompareBox->setToolTip(tr("Draw the previous run above this one, on one time axis"));
+    FCompareBox->setAccessibleName(tr("Compare with the previous run"));
     FSavePng->setText(tr("Save PNG…"));
     FSaveSvg->setText(tr("Save SVG…"));
     FSaveTrace->setText(tr("Save trace…"));
@@ -132,8 +142,60 @@ std::int32_t TRunView::Units() const
 
 TTimelineLayout TRunView::Layout() const
 {
-    return TTimelineLayout::Of(QFontMetricsF(FCanvas->font(), FCanvas), QRectF(FCanvas->rect()), FTimeline, FView,
-                               FMarks.AskedTo);
+    const QRectF Area = Comparing() ? PairLayout().Areas[1] : QRectF(FCanvas->rect());
+    return TTimelineLayout::Of(QFontMetricsF(FCanvas->font(), FCanvas), Area, FTimeline, FView, FMarks.AskedTo);
+}
+
+TTimelineLayout TRunView::PreviousLayout() const
+{
+    const TPairedRun Prev = Paired(0);
+    return TTimelineLayout::Of(QFontMetricsF(FCanvas->font(), FCanvas), PairLayout().Areas[0], FPrevTimeline,
+                               Prev.View, Prev.Marks.AskedTo);
+}
+
+TPairedRun TRunView::Paired(int ARun) const
+{
+    if (ARun == 0)
+        return {&FPrevTimeline, TRunPair::Aligned(FView, FTimeline, FPrevTimeline), FPrevMarks,
+                TRunPair::Head(FPrevTimeline, FPrevKnobs, FKnobs, true)};
+    return {&FTimeline, FView, FMarks, TRunPair::Head(FTimeline, FKnobs, FPrevKnobs, false)};
+}
+
+TPairLayout TRunView::PairLayout() const
+{
+    return TPairLayout::Of(QFontMetricsF(FCanvas->font(), FCanvas), QRectF(FCanvas->rect()), Paired(0).Head,
+                           Paired(1).Head);
+}
+
+TTimeView TRunView::Limits() const
+{
+    return Comparing() ? TRunPair::Whole(FTimeline, FPrevTimeline) : TTimeView::Whole(FTimeline);
+}
+
+void TRunView::SetCompare(bool AOn)
+{
+    if (FCompareBox->isChecked() != AOn)
+        FCompareBox->setChecked(AOn);   // comes back here through toggled
+    if (FCompare == AOn)
+        return;
+    FCompare = AOn;
+    FPrevMarks = {};
+    if (!FTimeline.Empty())
+        Fit();
+    FCanvas->update();
+    AnnounceRows();
+}
+
+void TRunView::SelectPrevious(std::int32_t ASpan)
+{
+    FMarks.Selected = -1;
+    FPrevMarks.Selected = ASpan >= 0 && static_cast<std::size_t>(ASpan) < FPrevTimeline.Spans.size() ? ASpan : -1;
+    FCanvas->update();
+    if (FPrevMarks.Selected < 0)
+        return;
+    const TJJLineRange Lines = FPrevTimeline.Story.Lines[static_cast<std::size_t>(FPrevMarks.Selected)];
+    if (!Lines.Empty())
+        emit LinesChosen(Lines.First, Lines.Last);
 }
 
 QRectF TRunView::LiveLegend() const
@@ -158,9 +220,10 @@ void TRunView::BeforeRun()
     FTrail.Reset(FRecorder ? FRecorder->Workers() : 0);
 }
 
-void TRunView::RunStarted()
+void TRunView::RunStarted(const TRunKnobs& AKnobs)
 {
     ++FRunsStarted;
+    FRunKnobs = AKnobs;
     FLive = true;
     FEnded = false;
     FEndShown = false;
@@ -282,9 +345,16 @@ void TRunView::Settle()
     TakeSpans();
     FLastTrace = std::move(FTaken);
     FTaken = {};
+    // The run before is kept for comparing, one only.
+    if (!FTimeline.Empty()) {
+        FPrevTimeline = std::move(FTimeline);
+        FPrevKnobs = FKnobs;
+    }
+    FKnobs = FRunKnobs;
     FTimeline = TTimeline::FromTrace(FLastTrace);
-    FView = TTimeView::Whole(FTimeline);
+    FView = Limits();
     FMarks = {};
+    FPrevMarks = {};
     FLive = false;
     UpdateTimer();
     UpdateControls();
@@ -294,7 +364,7 @@ void TRunView::Settle()
 
 void TRunView::SetView(const TTimeView& AView)
 {
-    FView = FTimeline.Empty() ? AView : AView.Panned(0, TTimeView::Whole(FTimeline));
+    FView = FTimeline.Empty() ? AView : AView.Panned(0, Limits());
     FMarks.AskedTo = -1;
     FCanvas->update();
 }
@@ -307,12 +377,13 @@ void TRunView::ShowRange(const TTimeView& AView, std::int64_t AAskedTo)
 
 void TRunView::Fit()
 {
-    SetView(TTimeView::Whole(FTimeline));
+    SetView(Limits());
 }
 
 void TRunView::Select(std::int32_t ASpan)
 {
     const std::int32_t Before = FMarks.Selected;
+    FPrevMarks.Selected = -1;
     FMarks.Selected = ASpan >= 0 && static_cast<std::size_t>(ASpan) < FTimeline.Spans.size() ? ASpan : -1;
     FCanvas->update();
     // The rows that name a selected span have new descriptions.
@@ -338,7 +409,7 @@ void TRunView::MarkLine(std::int32_t ALine)
     if (Span >= 0) {
         const TJJSpan& S = FTimeline.Spans[static_cast<std::size_t>(Span)];
         if (S.End < FView.From || S.Begin > FView.To) {
-            FView = FView.Panned((S.Begin + S.End) / 2 - (FView.From + FView.To) / 2, TTimeView::Whole(FTimeline));
+            FView = FView.Panned((S.Begin + S.End) / 2 - (FView.From + FView.To) / 2, Limits());
             FMarks.AskedTo = -1;
         }
     }
@@ -348,7 +419,13 @@ void TRunView::MarkLine(std::int32_t ALine)
 
 TRunViewSave TRunView::Saver() const
 {
-    return TRunViewSave(FTimeline, FView, Note(), font(), FLastTrace);
+    if (!Comparing())
+        return TRunViewSave(FTimeline, FView, Note(), font(), FLastTrace);
+    // What the panel shows, without its marks.
+    std::array<TPairedRun, 2> Pair{Paired(0), Paired(1)};
+    Pair[0].Marks = {-1, -1, -1};
+    Pair[1].Marks = Note();
+    return TRunViewSave(FTimeline, FView, Note(), font(), FLastTrace, Pair);
 }
 
 bool TRunView::SavePng(const QString& APath, QString& AError) const

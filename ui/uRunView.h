@@ -12,7 +12,12 @@
 // The canvas (TRunCanvas, uRunCanvas) paints and takes the mouse and keys;
 // the saves are TRunViewSave's (uRunViewSave). A worker's fault shows as a
 // line of its own below the run's counts until the next run starts, and as
-// a mark on its row. Reading the panel: docs/timeline.md.
+// a mark on its row. With "Compare with previous" checked (off by default)
+// and a run finished before the last one, the panel draws the two stacked
+// on one time axis (ui/uRunPair): zoom, pan and Fit move both, tooltips and
+// clicks work in both, the description says both; the run before is kept
+// (one only) when the next run's timeline replaces it. Reading the panel:
+// docs/timeline.md.
 // Threads: UI thread only. The live view samples on a timer, only while a run
 // is active or winding down and the panel is visible: the states from the
 // recorder's atomics, the spans through TJJRecorder::Take (a swap under each
@@ -36,11 +41,13 @@
 
 #include "trace/uJJTrace.h"
 #include "ui/uLiveTrail.h"
+#include "ui/uRunPair.h"
 #include "ui/uRunViewSave.h"
 #include "ui/uTimeline.h"
 #include "ui/uTimelineLayout.h"
 #include "ui/uTimelinePaint.h"
 
+class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -63,8 +70,9 @@ public:
     // Just before StartWork: the previous run's spans, should its wind-down
     // still be going on, are taken now, so the new run's start clean.
     void BeforeRun();
-    // Just after StartWork: live view on.
-    void RunStarted();
+    // Just after StartWork: live view on. AKnobs: the knobs the run is
+    // made with, for the header that compares it with another run.
+    void RunStarted(const TRunKnobs& AKnobs = {});
     // When the coordinator's end arrives: the view keeps sampling until every
     // worker has stopped, then shows the timeline.
     void RunEnded();
@@ -80,6 +88,25 @@ public:
     const TLiveTrail& Trail() const noexcept { return FTrail; }
     // The units of the run the progress counts (SetRecorder's AUnits).
     std::int32_t Units() const;
+
+    // Whether the previous run is drawn above the current one: asked for
+    // (SetCompare, the panel's check box), there are two finished runs and
+    // no run is live (the live view has the panel then).
+    bool Comparing() const noexcept { return FCompare && !FLive && !FPrevTimeline.Empty() && !FTimeline.Empty(); }
+    void SetCompare(bool AOn);
+    // The last finished run before the current one (empty: none yet).
+    const TTimeline& PreviousTimeline() const noexcept { return FPrevTimeline; }
+    // The view's bounds: the run, or when comparing the pair (TRunPair::Whole).
+    TTimeView Limits() const;
+    // When comparing: each run as drawn, 0 the previous run, 1 the current
+    // one (the latter's view is View()); where they go on the canvas.
+    TPairedRun Paired(int ARun) const;
+    TPairLayout PairLayout() const;
+    // The previous run's layout on the canvas when comparing (Layout() is
+    // then the current run's half).
+    TTimelineLayout PreviousLayout() const;
+    // Selects ASpan of the previous run (-1: nothing), emitting its lines.
+    void SelectPrevious(std::int32_t ASpan);
 
     // The part of the timeline shown; SetView keeps it within the run.
     const TTimeView& View() const noexcept { return FView; }
@@ -115,6 +142,7 @@ public:
 
     // The size the timeline is saved at, whatever the panel's size.
     static constexpr QSize CExportSize = TRunViewSave::CExportSize;
+    static constexpr QSize CPairExportSize = TRunViewSave::CPairExportSize;
 
 signals:
     // A span was selected whose lines are AFirst..ALast (the numbers the
@@ -156,6 +184,11 @@ private:
     TTimeline FTimeline;
     TTimeView FView;
     TTimelineMarks FMarks;
+    TTimeline FPrevTimeline;        // the last finished run before FTimeline's
+    TTimelineMarks FPrevMarks;      // its selection
+    TRunKnobs FRunKnobs;            // the run started last
+    TRunKnobs FKnobs, FPrevKnobs;   // FTimeline's run, FPrevTimeline's
+    bool FCompare = false;
     QTimer FTimer;
     // The current run's faults: the worker's Index and its report.
     std::vector<std::pair<std::int32_t, std::string>> FFaults;
@@ -165,6 +198,7 @@ private:
     QLabel* FFaultLines;   // hidden while the run has had no fault
     TRunCanvas* FCanvas;
     QPushButton* FFit;
+    QCheckBox* FCompareBox;
     QLabel* FHint;
     QPushButton* FSavePng;
     QPushButton* FSaveSvg;

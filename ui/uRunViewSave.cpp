@@ -26,9 +26,19 @@
 #include "ui/uTimelineWords.h"
 
 TRunViewSave::TRunViewSave(const TTimeline& ATimeline, const TTimeView& AView, const TTimelineMarks& ANote,
-                           const QFont& AFont, const TJJTrace& ALastTrace)
-    : FTimeline(ATimeline), FView(AView), FNote(ANote), FFont(AFont), FLastTrace(ALastTrace)
+                           const QFont& AFont, const TJJTrace& ALastTrace,
+                           std::optional<std::array<TPairedRun, 2>> APair)
+    : FTimeline(ATimeline), FView(AView), FNote(ANote), FFont(AFont), FLastTrace(ALastTrace), FPair(std::move(APair))
 {
+}
+
+void TRunViewSave::Paint(QPainter& APainter) const
+{
+    const QRectF Area(QPointF(0, 0), QSizeF(Size()));
+    if (FPair)
+        PaintPair(APainter, Area, (*FPair)[0], (*FPair)[1]);
+    else
+        PaintTimeline(APainter, Area, FTimeline, FView, FNote);
 }
 
 bool TRunViewSave::Save(const QString& APath, QString& AError, const std::function<bool()>& AWrite) const
@@ -117,12 +127,12 @@ QString CannotMake(const QString& APath, const char* AWhy)
 bool TRunViewSave::SavePng(const QString& APath, QString& AError) const
 {
     return Save(APath, AError, [&] {
-        QImage Image(CExportSize, QImage::Format_ARGB32_Premultiplied);
+        QImage Image(Size(), QImage::Format_ARGB32_Premultiplied);
         Image.fill(Qt::white);
         {
             QPainter P(&Image);
             P.setFont(FFont);
-            PaintTimeline(P, QRectF(QPointF(0, 0), QSizeF(CExportSize)), FTimeline, FView, FNote);
+            Paint(P);
         }
         QByteArray Bytes;
         QBuffer Buffer(&Bytes);
@@ -143,21 +153,31 @@ bool TRunViewSave::SaveSvg(const QString& APath, QString& AError) const
         Buffer.open(QIODevice::WriteOnly);
         QSvgGenerator Svg;
         Svg.setOutputDevice(&Buffer);
-        Svg.setSize(CExportSize);
-        Svg.setViewBox(QRect(QPoint(0, 0), CExportSize));
-        Svg.setTitle(TRunView::tr("jjdemo run timeline"));
-        Svg.setDescription(TRunSummaryView::Described(FTimeline));
+        Svg.setSize(Size());
+        Svg.setViewBox(QRect(QPoint(0, 0), Size()));
+        Svg.setTitle(FPair ? TRunView::tr("jjdemo run timelines compared") : TRunView::tr("jjdemo run timeline"));
+        Svg.setDescription(FPair ? TRunPair::Described((*FPair)[0], (*FPair)[1]) : TRunSummaryView::Described(FTimeline));
         QPainter P;
         if (!P.begin(&Svg)) {
             AError = CannotMake(APath, "the SVG could not be drawn");
             return false;
         }
         P.setFont(FFont);
-        const QRectF Area(QPointF(0, 0), QSizeF(CExportSize));
-        PaintTimeline(P, Area, FTimeline, FView, FNote);
-        // Laid out as PaintTimeline laid it out, with the generator's metrics.
-        const TTimelineLayout Layout =
-            TTimelineLayout::Of(QFontMetricsF(P.font(), P.device()), Area, FTimeline, FView, FNote.AskedTo);
+        const QRectF Area(QPointF(0, 0), QSizeF(Size()));
+        Paint(P);
+        // Laid out as the painting laid it out, with the generator's metrics.
+        const QFontMetricsF Metrics(P.font(), P.device());
+        QByteArray Titles;
+        if (FPair) {
+            const TPairLayout Pair = TPairLayout::Of(Metrics, Area, (*FPair)[0].Head, (*FPair)[1].Head);
+            for (std::size_t I = 0; I < 2; ++I) {
+                const TPairedRun& R = (*FPair)[I];
+                Titles += WaitTitles(TTimelineLayout::Of(Metrics, Pair.Areas[I], *R.Timeline, R.View, R.Marks.AskedTo),
+                                     *R.Timeline);
+            }
+        } else {
+            Titles = WaitTitles(TTimelineLayout::Of(Metrics, Area, FTimeline, FView, FNote.AskedTo), FTimeline);
+        }
         // The generator writes its closing tags at end().
         if (!P.end()) {
             AError = CannotMake(APath, "the SVG could not be drawn");
@@ -168,7 +188,7 @@ bool TRunViewSave::SaveSvg(const QString& APath, QString& AError) const
             AError = CannotMake(APath, "the SVG could not be drawn");
             return false;
         }
-        Bytes.insert(Close, WaitTitles(Layout, FTimeline));
+        Bytes.insert(Close, Titles);
         return WriteWhole(APath, Bytes, AError);
     });
 }

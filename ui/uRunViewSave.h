@@ -8,25 +8,31 @@
 // Threads: UI thread only (it paints with the widget's font). A TRunViewSave
 // holds references to the timeline, view and trace it is made with, not
 // copies: make it for a save and drop it; one kept past the panel's next run
-// (or the panel) reads what has changed (or freed memory).
+// (or the panel) reads what has changed (or freed memory). Given a pair
+// (the panel comparing two runs), the pictures show both runs stacked
+// (ui/uRunPair) at CPairExportSize, and the trace is the current run's.
 #pragma once
 
+#include <array>
 #include <functional>
+#include <optional>
 
 #include <QFont>
 #include <QSize>
 #include <QString>
 
 #include "trace/uJJTrace.h"
+#include "ui/uRunPair.h"
 #include "ui/uTimeline.h"
 #include "ui/uTimelinePaint.h"
 
+class QPainter;
 class QWidget;
 
 class TRunViewSave {
 public:
     TRunViewSave(const TTimeline& ATimeline, const TTimeView& AView, const TTimelineMarks& ANote, const QFont& AFont,
-                 const TJJTrace& ALastTrace);
+                 const TJJTrace& ALastTrace, std::optional<std::array<TPairedRun, 2>> APair = {});
 
     // Write the timeline as shown, or the trace; false (with AError set)
     // when there is no timeline or the file cannot be written.
@@ -36,6 +42,8 @@ public:
 
     // The size the timeline is saved at.
     static constexpr QSize CExportSize{1100, 520};
+    // Two runs, each about as tall as one alone.
+    static constexpr QSize CPairExportSize{1100, 1040};
 
 private:
     // The checks and the message every save shares: AWrite writes APath and
@@ -47,6 +55,10 @@ private:
     const TTimelineMarks FNote;
     const QFont FFont;
     const TJJTrace& FLastTrace;
+    const std::optional<std::array<TPairedRun, 2>> FPair;
+
+    QSize Size() const { return FPair ? CPairExportSize : CExportSize; }
+    void Paint(QPainter& APainter) const;
 };
 
 // Asks (over AParent, titled ATitle, offering AFilter) where to save, adds

@@ -1,6 +1,7 @@
 #include "ui/uSaveTimeline.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -23,26 +24,52 @@ constexpr int CPressAfterMs = 300;
 
 }  // namespace
 
-TTimelineSaver::TTimelineSaver(TForm1& AForm, const QString& APath, std::optional<TJJTimeRange> ARange)
+TTimelineSaver::TTimelineSaver(TForm1& AForm, const QString& APath, std::optional<TJJTimeRange> ARange,
+                               bool ACompare)
     : QObject(&AForm),
       FView(AForm.findChild<TRunView*>(QStringLiteral("RunView"))),
+      FButton(AForm.findChild<QPushButton*>(QStringLiteral("Button1"))),
+      FHandOver(AForm.findChild<QComboBox*>(QStringLiteral("KnobHandOver"))),
+      FCompare(ACompare),
       FPoll(new QTimer(this)),
       FPath(APath),
       FRange(ARange)
 {
     connect(FPoll, &QTimer::timeout, this, &TTimelineSaver::Poll);
-    auto* Button = AForm.findChild<QPushButton*>(QStringLiteral("Button1"));
-    QTimer::singleShot(CPressAfterMs, this, [this, Button] {
-        Button->click();
-        FPoll->start(CPollMs);
-    });
+    if (FCompare)
+        FView->SetCompare(true);
+    QTimer::singleShot(CPressAfterMs, this, [this] { Press(0); });
+}
+
+void TTimelineSaver::Press(int ARun)
+{
+    // Item 0 is the blocking hand-over, item 1 the posted one.
+    if (FCompare && FHandOver != nullptr)
+        FHandOver->setCurrentIndex(ARun);
+    ++FPressed;
+    FButton->click();
+    FPoll->start(CPollMs);
 }
 
 void TTimelineSaver::Poll()
 {
-    if (FView->Live())
+    // A run is over once its timeline shows and the button takes a click.
+    if (FView->Live() || !FButton->isEnabled())
         return;
     FPoll->stop();
+    if (FCompare && FPressed < 2) {
+        Press(FPressed);
+        return;
+    }
+    if (FPath.isEmpty()) {
+        FFinished = true;   // nothing to save: the window stays open on the pair
+        return;
+    }
+    Save();
+}
+
+void TTimelineSaver::Save()
+{
     const TTimeline& Timeline = FView->Timeline();
     if (FRange && !Timeline.Empty()) {
         const auto Ns = [](double AMs) { return static_cast<std::int64_t>(std::llround(AMs * 1e6)); };

@@ -11,6 +11,11 @@
 // press it: a UI thread still busy showing the window would hold up the
 // run's first line, and every worker behind it.
 //
+// With compare, it runs the knobs twice, the hand-over blocking then
+// posted, with the panel comparing, and saves the pair (ui/uRunPair); with
+// compare and no path it saves nothing and leaves the window open on the
+// pair.
+//
 // Threads: UI thread only. Create it once the window is shown, before the
 // event loop runs; it belongs to the form (a Qt child). When the loop ends
 // without it having saved (the window was closed first), Finish says so.
@@ -26,13 +31,16 @@
 
 class TForm1;
 class TRunView;
+class QComboBox;
+class QPushButton;
 class QTimer;
 
 class TTimelineSaver : public QObject {
     Q_OBJECT
 
 public:
-    TTimelineSaver(TForm1& AForm, const QString& APath, std::optional<TJJTimeRange> ARange = {});
+    TTimelineSaver(TForm1& AForm, const QString& APath, std::optional<TJJTimeRange> ARange = {},
+                   bool ACompare = false);
 
     bool Finished() const noexcept { return FFinished; }
     // Once the event loop has ended: the message, if any, goes to AErr as one
@@ -45,8 +53,16 @@ public:
 
 private:
     void Poll();
+    // Sets the hand-over knob for run ARun (0 blocking, 1 posted) when
+    // comparing, and presses the button.
+    void Press(int ARun);
+    void Save();
 
     TRunView* FView;
+    QPushButton* FButton;
+    QComboBox* FHandOver;
+    const bool FCompare;
+    int FPressed = 0;   // runs started
     QTimer* FPoll;
     const QString FPath;
     const std::optional<TJJTimeRange> FRange;

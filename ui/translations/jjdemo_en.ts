@@ -246,6 +246,49 @@
     </message>
 </context>
 <context>
+    <name>TRunPair</name>
+    <message>
+        <source>posted hand-over</source>
+        <translation>posted hand-over</translation>
+    </message>
+    <message>
+        <source>blocking hand-over</source>
+        <translation>blocking hand-over</translation>
+    </message>
+    <message>
+        <source>%1 workers, %2 units, fail every %3, pause %4 ms, work %5 ms, UI %6 ms per line</source>
+        <translation>%1 workers, %2 units, fail every %3, pause %4 ms, work %5 ms, UI %6 ms per line</translation>
+    </message>
+    <message>
+        <source>Previous run: run %1</source>
+        <translation>Previous run: run %1</translation>
+    </message>
+    <message>
+        <source>This run: run %1</source>
+        <translation>This run: run %1</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1
+%2
+
+%3
+%4</source>
+        <translation>%1
+%2
+
+%3
+%4</translation>
+    </message>
+</context>
+<context>
     <name>TRunSummaryView</name>
     <message>
         <source>%1 µs</source>
@@ -474,6 +517,22 @@
 Selected: %2</source>
         <translation>%1
 Selected: %2</translation>
+    </message>
+    <message>
+        <source>Compare</source>
+        <translation>Compare</translation>
+    </message>
+    <message>
+        <source>Draw the previous run above this one, on one time axis</source>
+        <translation>Draw the previous run above this one, on one time axis</translation>
+    </message>
+    <message>
+        <source>Compare with the previous run</source>
+        <translation>Compare with the previous run</translation>
+    </message>
+    <message>
+        <source>jjdemo run timelines compared</source>
+        <translation>jjdemo run timelines compared</translation>
     </message>
 </context>
 <context>

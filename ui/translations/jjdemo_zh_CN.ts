@@ -246,6 +246,49 @@
     </message>
 </context>
 <context>
+    <name>TRunPair</name>
+    <message>
+        <source>posted hand-over</source>
+        <translation>投递式交接</translation>
+    </message>
+    <message>
+        <source>blocking hand-over</source>
+        <translation>阻塞式交接</translation>
+    </message>
+    <message>
+        <source>%1 workers, %2 units, fail every %3, pause %4 ms, work %5 ms, UI %6 ms per line</source>
+        <translation>%1 个工作线程，%2 个单元，每 %3 次请求出错一次，暂停 %4 毫秒，工作 %5 毫秒，界面每行 %6 毫秒</translation>
+    </message>
+    <message>
+        <source>Previous run: run %1</source>
+        <translation>上一次运行：第 %1 次运行</translation>
+    </message>
+    <message>
+        <source>This run: run %1</source>
+        <translation>本次运行：第 %1 次运行</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1，%2</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <source>%1
+%2
+
+%3
+%4</source>
+        <translation>%1
+%2
+
+%3
+%4</translation>
+    </message>
+</context>
+<context>
     <name>TRunSummaryView</name>
     <message>
         <source>%1 µs</source>
@@ -473,6 +516,22 @@
 Selected: %2</source>
         <translation>%1
 已选中：%2</translation>
+    </message>
+    <message>
+        <source>Compare</source>
+        <translation>对比</translation>
+    </message>
+    <message>
+        <source>Draw the previous run above this one, on one time axis</source>
+        <translation>在本次运行上方画出上一次运行，共用一条时间轴</translation>
+    </message>
+    <message>
+        <source>Compare with the previous run</source>
+        <translation>与上一次运行对比</translation>
+    </message>
+    <message>
+        <source>jjdemo run timelines compared</source>
+        <translation>jjdemo 运行时间线对比</translation>
     </message>
 </context>
 <context>
