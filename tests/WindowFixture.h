@@ -94,9 +94,9 @@ inline std::vector<std::string> Lines(const QPlainTextEdit& AMemo)
 // Runs the event loop in short turns until APredicate holds; false if the
 // hang guard ran out first.
 template <class TPredicate>
-bool PumpUntil(TPredicate APredicate)
+bool PumpUntil(TPredicate APredicate, std::chrono::milliseconds AGuard = CHangGuard)
 {
-    const auto Deadline = std::chrono::steady_clock::now() + CHangGuard;
+    const auto Deadline = std::chrono::steady_clock::now() + AGuard;
     while (!APredicate()) {
         if (std::chrono::steady_clock::now() > Deadline)
             return false;

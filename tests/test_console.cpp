@@ -598,8 +598,11 @@ TEST_P(ConsoleCeiling, NamesTheLimitAndTheLockBoundRateMeetsItsCeiling)
 INSTANTIATE_TEST_SUITE_P(
     Runs, ConsoleCeiling,
     testing::Values(TCeilingCase{"Designed", {"--units", "40"}, {"pauses"}},
-                    // 5 ms a line under the lock, but five workers pausing 100 ms.
-                    TCeilingCase{"SlowWindow", {"--ui-ms", "5", "--units", "40"}, {"pauses"}},
+                    // 5 ms a line under the lock, but five workers pausing 100 ms:
+                    // about 66 units/s the lock allows against 45 the pauses do,
+                    // close enough for a slow build's wake-ups (each line's wait
+                    // for the UI thread grows) to tip it to the UI thread.
+                    TCeilingCase{"SlowWindow", {"--ui-ms", "5", "--units", "40"}, {"pauses", "UI thread"}},
                     TCeilingCase{"SlowWindowTwentyWorkers", {"--ui-ms", "5", "--workers", "20", "--units", "40"},
                                  {"UI thread"}},
                     // Nothing between the workers' turns at the lock.

@@ -337,6 +337,10 @@ TEST_F(TForm1Test, EachClickRunsAWholeRunWithTheButtonDisabledUntilItsEnd)
 // Either way each run is complete by the line rules.
 TEST_F(TForm1Test, TheHandOverKnobAppliesFromTheNextClick)
 {
+    // A designed run at 10 ms a line takes about 3.5 s; on a sanitizer build
+    // beside the whole suite its painting stretched it past the usual hang
+    // guard, so this wait has three.
+    constexpr std::chrono::milliseconds CSlowRunGuard = 3 * CHangGuard;
     SetKnobs(TJJMgtParams{}, 10);   // the designed numbers: the coordinator stays
     auto& Choice = Find<QComboBox>("KnobHandOver");
     ASSERT_EQ(Choice.currentIndex(), testutil::HandOverUnderTest() == TJJHandOverMode::hmPosted ? 1 : 0)
@@ -365,7 +369,7 @@ TEST_F(TForm1Test, TheHandOverKnobAppliesFromTheNextClick)
             const int Ahead = (Sent.load() - SentBefore) - (static_cast<int>(RunLines(Memo()).size()) - ShownBefore);
             MostAhead = std::max(MostAhead, Ahead);
             return Button().isEnabled() && runcheck::SplitRuns(RunLines(Memo())).size() == RunsBefore + 1;
-        })) << "waiting for the run's end";
+        }, CSlowRunGuard)) << "waiting for the run's end";
         if (C.Posted) {
             EXPECT_GE(MostAhead, 10) << "posted workers never ran ahead of the log";
         } else {
