@@ -28,6 +28,8 @@ inline ::testing::AssertionResult Same(const TJJRunSummary& AGot, const TJJRunSu
     Check("LockUiPerUnit", AGot.LockUiPerUnit, AWant.LockUiPerUnit);
     Check("HandOffPerUnit", AGot.HandOffPerUnit, AWant.HandOffPerUnit);
     Check("UiBusy", AGot.UiBusy, AWant.UiBusy);
+    for (std::size_t K = 0; K < AGot.UiOwn.size(); ++K)
+        Check(("UiOwn[" + std::to_string(K) + "]").c_str(), AGot.UiOwn[K], AWant.UiOwn[K]);
     Check("CyclePause", AGot.CyclePause, AWant.CyclePause);
     Check("CycleWork", AGot.CycleWork, AWant.CycleWork);
     Check("Limit", static_cast<int>(AGot.Limit), static_cast<int>(AWant.Limit));
