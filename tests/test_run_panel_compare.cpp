@@ -67,6 +67,7 @@ TEST_F(TForm1Test, CompareDrawsTheRunBeforeAboveOnOneAxis)
     EXPECT_FALSE(RunView().Comparing()) << "nothing to compare with yet";
     Compare.click();
     HandOver.setCurrentIndex(1);
+    SetKnobs({3, 12, 5, 20});
     ASSERT_TRUE(RunToTimeline()) << "the second run's timeline";
     const TTimeline& Cur = RunView().Timeline();
     const TTimeline& Prev = RunView().PreviousTimeline();
@@ -134,14 +135,19 @@ TEST_F(TForm1Test, CompareDrawsTheRunBeforeAboveOnOneAxis)
     EXPECT_EQ(RunView().Paired(0).Marks.Selected, Work) << "the click picked the previous run's span";
     EXPECT_EQ(RunView().Selected(), -1);
 
-    // A third run: only the one before it is kept.
+    // A third run, much shorter than the second: only the one before it is
+    // kept, and the pair's axis, set as the run ends, is the second's.
     const std::uint32_t Second = Cur.Run;
+    SetKnobs({3, 3, 5, 0});
     Button().click();
     EXPECT_TRUE(RunView().Live());
     EXPECT_FALSE(RunView().Comparing()) << "a live run shows live, not the pair";
     ASSERT_TRUE(PumpUntil([&] { return !RunView().Live() && Button().isEnabled(); })) << "the third run's timeline";
     EXPECT_TRUE(RunView().Comparing()) << "the pair again once the run is over";
     EXPECT_EQ(RunView().PreviousTimeline().Run, Second);
+    const std::int64_t Both = std::max(TTimeView::Whole(RunView().Timeline()).Span(),
+                                       TTimeView::Whole(RunView().PreviousTimeline()).Span());
+    EXPECT_EQ(RunView().View().Span(), Both) << "a run that ends while comparing shows the pair whole";
 
     // Off again: one run over the whole canvas, its own view.
     Compare.click();

@@ -352,10 +352,11 @@ void TRunView::Settle()
     }
     FKnobs = FRunKnobs;
     FTimeline = TTimeline::FromTrace(FLastTrace);
+    // No longer live first: comparing, the view spans the pair.
+    FLive = false;
     FView = Limits();
     FMarks = {};
     FPrevMarks = {};
-    FLive = false;
     UpdateTimer();
     UpdateControls();
     FCanvas->update();
