@@ -213,10 +213,11 @@ TJJRunSummary TJJRunSummary::Of(const std::vector<TJJSpan>& ASpans, const TJJRun
         }
     }
     // Posted, the run goes on until the UI thread has shown its end.
+    R.Raised = R.End;
     if (HasEnd)
         R.End = std::max(R.End, ARecord.Shown);
     if (!HasStart || !HasEnd || R.End < R.Begin) {
-        R.Begin = R.End = 0;
+        R.Begin = R.End = R.Raised = 0;
         return R;
     }
     R.Measured = PerSecond(R.Finished, R.Length());
@@ -405,6 +406,7 @@ std::optional<TJJRunSummary> TJJSummaryFeed::Summarize(std::uint32_t ARun)
         return R;
     R.Begin = T.Summary.Begin;
     R.End = T.Record->SummaryEnd();
+    R.Raised = T.Record->End;
     R.Measured = PerSecond(R.Finished, R.Length());
     if (R.Finished <= 0 || FWorkers < 1)
         return R;

@@ -74,8 +74,9 @@ struct TJJRunSummary {
     std::int32_t Workers = 0;
     std::int32_t Finished = 0, Failures = 0, Requests = 0;   // the coordinator's counts
     // ns on the recorder's clock: run start, end of run (posted: its end
-    // shown, when that came later).
-    std::int64_t Begin = 0, End = 0;
+    // shown, when that came later), and where the coordinator raised the
+    // end (End's instant; End itself for a blocking run).
+    std::int64_t Begin = 0, End = 0, Raised = 0;
     std::int64_t Length() const noexcept { return End - Begin; }
     std::vector<TJJWorkerTime> PerWorker;   // by worker index
     // ANs as a share of the run's length; 0 for an empty run.
