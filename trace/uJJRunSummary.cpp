@@ -412,6 +412,7 @@ std::optional<TJJRunSummary> TJJSummaryFeed::Summarize(std::uint32_t ARun)
         return R;
     R.PerWorker = std::move(T.Summary.PerWorker);
     R.UiBusy = T.Summary.UiBusy;
+    R.UiOwn = T.Summary.UiOwn;
     for (std::size_t L = 1; L < FLanes.size(); ++L)
         if (!FLanes[L].Held && FLanes[L].WaitEnd >= 0 && FLanes[L].WaitEnd < R.End)
             AddOpenHold(R, T.Sums, static_cast<std::int32_t>(L), FLanes[L].WaitEnd);
