@@ -253,8 +253,9 @@ std::optional<TJJRunSummary> TJJConsole::Summarize()
 {
     if (!FSummaries)
         return std::nullopt;
-    // The run's end was recorded before its hand-over reached this thread;
-    // whatever its workers record later is past the end.
+    // The run's end was recorded before its hand-over reached this thread
+    // (posted: its record as this thread had shown it, in the hand-over's
+    // closure); whatever its workers record later is past the end.
     if (FTrace)
         FTrace->TakeNow();
     else

@@ -76,6 +76,8 @@ void TJJFrontEnd::WorkerFault(std::int32_t AWorker, const std::string& AReport)
 void TJJFrontEnd::Observe(std::shared_ptr<TJJObserver> AObserver)
 {
     FObserver = std::move(AObserver);
+    if (FObserver)
+        FObserver->LinesPosted(HandOverMode() == TJJHandOverMode::hmPosted);
 }
 
 void TJJFrontEnd::StartRun(TJJMgt& AMgt)
@@ -91,6 +93,8 @@ void TJJFrontEnd::SetHandOver(TJJHandOverMode AMode, std::size_t ABound)
         FPosted = std::make_unique<TJJPostedLines>(ABound);
     }
     FMode.store(AMode, std::memory_order_release);
+    if (FObserver)
+        FObserver->LinesPosted(AMode == TJJHandOverMode::hmPosted);
 }
 
 std::size_t TJJFrontEnd::TakeQueued()
@@ -172,10 +176,18 @@ void TJJFrontEnd::OnMgtStatusTing(TJJMgt* Sender, TMgtStatus AStatus)
     if (AStatus == TMgtStatus::mtErr)
         End.Reason = Sender->ErrorReason();
     HandOver([this, &End] {
+        // Posted, the lines queued before the end were shown just before
+        // this closure; once the end is shown too, the observer hears that
+        // the run has reached the user, on every way out.
+        const bool Posted = FMode.load(std::memory_order_acquire) == TJJHandOverMode::hmPosted;
+        auto Shown = plat::Finally([this, Posted] {
+            if (Posted && FObserver)
+                FObserver->RunEndShown();
+        });
         // A queued line that failed to show and that no worker heard of
         // ends the run with mtErr, as the run's last lines failing do in a
         // blocking run.
-        if (FMode.load(std::memory_order_acquire) == TJJHandOverMode::hmPosted) {
+        if (Posted) {
             try {
                 FPosted->ThrowPending();
             } catch (const std::exception& E) {

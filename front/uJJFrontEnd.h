@@ -30,8 +30,10 @@
 // (front/uJJPostedLines) instead of waiting for the UI thread to show each;
 // the line order is the same. A run's end, a fault report and a host's stop
 // still wait for the UI thread, which first shows every line queued before
-// them, so the end comes after the run's last line. hmBlocking (the default)
-// is the designed hand-over, unchanged.
+// them, so the end comes after the run's last line; the observer hears that
+// the run is posted (TJJObserver::LinesPosted, from Observe and SetHandOver)
+// and, inside each run's end closure once the end is shown, RunEndShown.
+// hmBlocking (the default) is the designed hand-over, unchanged.
 #pragma once
 
 #include <atomic>

@@ -24,6 +24,7 @@ inline ::testing::AssertionResult Same(const TJJRunSummary& AGot, const TJJRunSu
     Check("Finished", AGot.Finished, AWant.Finished);
     Check("Begin", AGot.Begin, AWant.Begin);
     Check("End", AGot.End, AWant.End);
+    Check("Raised", AGot.Raised, AWant.Raised);
     Check("LockHeldPerUnit", AGot.LockHeldPerUnit, AWant.LockHeldPerUnit);
     Check("LockUiPerUnit", AGot.LockUiPerUnit, AWant.LockUiPerUnit);
     Check("HandOffPerUnit", AGot.HandOffPerUnit, AWant.HandOffPerUnit);

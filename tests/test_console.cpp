@@ -688,6 +688,95 @@ TEST(ConsoleHandOver, PostedWaitsForRoomAreInTheTrace)
         std::remove(Path.c_str());
 }
 
+// Posted, with a main thread of 5 ms a line and twenty workers: the workers
+// run ahead and the main thread is still showing the run's lines when the
+// coordinator raises its end. The run's summary runs until the end has been
+// shown, so it names the UI thread, keeps to its ceiling as the
+// ConsoleCeiling runs do, and measures the rate of the run's own --stats
+// line within CRunLineSlack (the two clocks start and stop microseconds
+// apart, a run lasts over half a second). With a trace, the trace's thread
+// takes spans while the main thread catches up, and the summary it carries
+// is the one the lines give, at the run's end of run.
+constexpr double CRunLineSlack = 0.05;
+
+class ConsolePostedSummary : public testing::TestWithParam<bool> {};
+
+TEST_P(ConsolePostedSummary, CountsTheUiThreadsCatchingUpInsideTheRun)
+{
+    const bool Traced = GetParam();
+    const std::string Path = testing::TempDir() + "jjdemo-posted-summary.json";
+    std::vector<std::string> Args = {"--handover", "posted", "--ui-ms", "5", "--workers", "20", "--units", "40",
+                                     "--stats", "--summary", "--runs", "2"};
+    if (Traced)
+        Args.insert(Args.end(), {"--trace", Path});
+    TChild C(CConsole, Args);
+    std::vector<std::string> Out;
+    ASSERT_TRUE(C.ReadAllLines(Out, Deadline()));
+    const auto Status = C.Wait(Deadline());
+    ASSERT_TRUE(Status);
+    ASSERT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 0) << C.Stderr();
+    std::istringstream Err(C.Stderr());
+    std::vector<std::string> Lines;
+    for (std::string Line; std::getline(Err, Line);)
+        Lines.push_back(Line);
+    ASSERT_EQ(Lines.size(), 6u) << C.Stderr();
+    std::vector<double> Ceilings;
+    for (std::size_t R = 0; R < 2; ++R) {
+        SCOPED_TRACE("run " + std::to_string(R + 1));
+        double Seconds = 0, Rate = 0, Predicted = 0, Measured = 0;
+        int Requests = 0, Failures = 0;
+        ASSERT_EQ(std::sscanf(Lines[3 * R].c_str(), "run %*d: %lf s, %d requests, %d failures, %lf units/s", &Seconds,
+                              &Requests, &Failures, &Rate),
+                  4)
+            << Lines[3 * R];
+        ASSERT_EQ(std::sscanf(Lines[3 * R + 1].c_str(), "ceiling: %lf units/s (measured %lf units/s)", &Predicted,
+                              &Measured),
+                  2)
+            << Lines[3 * R + 1];
+        Ceilings.push_back(Predicted);
+        EXPECT_EQ(Lines[3 * R + 2].rfind("bound by: UI thread: ", 0), 0u) << Lines[3 * R + 2];
+        EXPECT_NEAR(Measured, Rate, CRunLineSlack * Rate)
+            << "the summary's rate is not the run's: " << Lines[3 * R] << " / " << Lines[3 * R + 1];
+        EXPECT_LE(Measured, (1 + CCeilingTolerance) * Predicted) << "faster than the ceiling: " << Lines[3 * R + 1];
+    }
+    if (!Traced)
+        return;
+    const auto Doc = tracecheck::ReadTrace(Path);
+    ASSERT_TRUE(Doc) << "not JSON: " << Path;
+    // (CheckTrace ties each line to a worker's wait for it, which a posted
+    // line does not have.) Each summary is the one the lines give, at its
+    // run's end of run, as for a blocking run.
+    std::map<int, double> Ends;                        // run -> its end of run, us
+    std::map<int, const nlohmann::json*> Summaries;   // run -> its summary
+    for (const auto& E : (*Doc)["traceEvents"]) {
+        const std::string Name = E.value("name", "");
+        if (Name == "end of run")
+            Ends[E["args"]["run"].get<int>()] = E["ts"].get<double>();
+        else if (Name == "run summary")
+            Summaries[E["args"]["run"].get<int>()] = &E;
+    }
+    ASSERT_EQ(Summaries.size(), 2u);
+    for (int Run = 1; Run <= 2; ++Run) {
+        SCOPED_TRACE("run " + std::to_string(Run));
+        const auto& Summary = *Summaries[Run];
+        EXPECT_EQ(Summary["args"]["bound by"], "UI thread");
+        char Ceiling[32];
+        std::snprintf(Ceiling, sizeof Ceiling, "%.1f", Summary["args"]["ceiling"].get<double>());
+        char Line[32];
+        std::snprintf(Line, sizeof Line, "%.1f", Ceilings[static_cast<std::size_t>(Run - 1)]);
+        EXPECT_STREQ(Ceiling, Line);
+        ASSERT_EQ(Ends.count(Run), 1u) << "no end of run";
+        EXPECT_NEAR(Summary["ts"].get<double>(), Ends[Run], 0.001) << "the summary is not at its run's end";
+    }
+    if (!HasFailure())
+        std::remove(Path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ConsolePostedSummary, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& AInfo) {
+                             return std::string(AInfo.param ? "Traced" : "Untraced");
+                         });
+
 // --compare makes the runs blocking, then the same number posted, numbered
 // on; stdout holds every run's lines as designed. Each run's line on stderr
 // gives the figures its own --stats and --summary lines give, and the last

@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "RunCheck.h"
+#include "SummaryCheck.h"
 #include "TestUtil.h"
 #include "front/uJJFrontEnd.h"
 #include "platform/Object.h"
 #include "platform/Thread.h"
+#include "trace/uJJRunSummary.h"
 #include "trace/uJJTrace.h"
 #include "work/uJJMgt.h"
 
@@ -183,6 +185,99 @@ TEST(PostedHandOver, AFrozenUiThreadStopsPostedWorkersAtTheBoundAndBlockingOnesA
         }
         ASSERT_TRUE(WaitUntil([&] { return !H.Ends.empty(); }, CRunGuard)) << "waiting for the run's end";
         EXPECT_TRUE(runcheck::CheckRun(H.Lines));
+    }
+}
+
+// The rate a run's summary measured against the rate its front end timed
+// (TJJRunEnd::Seconds, from StartRun to the end reaching the UI thread):
+// the two clocks start and stop a few microseconds apart, the runs below
+// last a third of a second or more.
+constexpr double CRateSlack = 0.05;
+
+// Posted, the coordinator raises a run's end while the UI thread still has
+// the run's lines to show (here all of them: it serves nothing until the
+// end waits for it). The run's record waits for them: a take made then holds
+// the end's instant but no record, so no summary leaves the catching-up
+// out; the take after the UI thread has shown the end holds the record,
+// stamped after every line's closure. The summary streamed from the two
+// takes agrees with the one made from all the spans, runs until the end was
+// shown, and makes the rate the front end timed. Blocking, the record comes
+// with the end and the summary ends there, as it always has.
+TEST(PostedHandOver, ARunsRecordWaitsUntilTheUiThreadHasShownItsEnd)
+{
+    for (const TJJHandOverMode Mode : {TJJHandOverMode::hmBlocking, TJJHandOverMode::hmPosted}) {
+        SCOPED_TRACE(HandOverName(Mode));
+        const bool Posted = Mode == TJJHandOverMode::hmPosted;
+        const TJJMgtParams P = Fast();
+        // Room for every line of the run: posted workers never wait for it.
+        // A millisecond a line makes the run last a third of a second.
+        THost H(Mode, 1024, P, 1ms);
+        TJJSummaryFeed Feed;
+        std::vector<TJJSpan> All;
+        const auto Taken = [&] {
+            TJJTrace T = H.Recorder->Take();
+            Feed.Add(T);
+            All.insert(All.end(), T.Spans.begin(), T.Spans.end());
+            return T;
+        };
+        H.FrontEnd.StartRun(*H.Mgt);
+        if (Posted) {
+            // Not serving: the worker that ended the run waits for the UI
+            // thread to take the end, every unit finished.
+            const auto Waiting = [&] {
+                if (H.Recorder->Progress().Finished != P.Units)
+                    return -1;
+                for (std::int32_t W = 0; W < P.Workers; ++W)
+                    if (H.Recorder->Now(W).State == TJJLaneState::lsWaitUi)
+                        return W;
+                return -1;
+            };
+            const auto Deadline = TClock::now() + CHangGuard;
+            std::int32_t Ender = -1;
+            for (;;) {
+                const std::int32_t Seen = Waiting();
+                if (Seen >= 0 && Seen == Ender)
+                    break;   // still waiting 50 ms later: not a line's brief hand-over
+                ASSERT_LT(TClock::now(), Deadline) << "waiting for the coordinator to raise the run's end";
+                Ender = Seen;
+                std::this_thread::sleep_for(50ms);
+            }
+            ASSERT_TRUE(H.Lines.empty()) << "a line was shown while the UI thread served nothing";
+            const TJJTrace Early = Taken();
+            EXPECT_TRUE(Early.Runs.empty()) << "the record came before the UI thread had shown the run";
+            EXPECT_TRUE(std::any_of(Early.Spans.begin(), Early.Spans.end(),
+                                    [](const TJJSpan& S) { return S.Kind == TJJSpanKind::skRunEnd; }))
+                << "the coordinator's end is not among the spans";
+            EXPECT_FALSE(Feed.Summarize(1)) << "summarized before the UI thread had shown the run";
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !H.Ends.empty(); }, CRunGuard)) << "waiting for the run's end";
+        ASSERT_EQ(H.Ends[0].Status, TMgtStatus::mtOK) << H.Ends[0].Reason;
+        EXPECT_TRUE(runcheck::CheckRun(H.Lines));
+        const TJJTrace Late = Taken();
+        ASSERT_EQ(Late.Runs.size(), 1u);
+        const TJJRunRecord& Record = Late.Runs[0];
+        ASSERT_GE(Record.End, 0);
+        const auto Got = Feed.Summarize(1);
+        ASSERT_TRUE(Got) << "no summary once the run's record came";
+        const TJJRunSummary Whole = TJJRunSummary::Of(All, Record, P.Workers);
+        ASSERT_TRUE(Whole.Known);
+        EXPECT_TRUE(summarycheck::Same(*Got, Whole));
+        if (Posted) {
+            EXPECT_GT(Record.Shown, Record.End) << "the end was shown before it was raised";
+            EXPECT_EQ(Whole.End, Record.Shown) << "the summary does not run until the end was shown";
+            // Every line's closure ran before the end was shown: they are
+            // all inside the run.
+            std::size_t Before = 0;
+            for (const TJJSpan& S : All)
+                Before += S.Kind == TJJSpanKind::skUiRun && S.End <= Record.Shown ? 1 : 0;
+            EXPECT_EQ(Before, H.Lines.size()) << "lines' closures ended after the end was shown";
+        } else {
+            EXPECT_EQ(Record.Shown, -1);
+            EXPECT_EQ(Whole.End, Record.End) << "a blocking run ends where the coordinator raised its end";
+        }
+        const double Timed = P.Units / H.Ends[0].Seconds;
+        EXPECT_NEAR(Whole.Measured, Timed, CRateSlack * Timed)
+            << "the summary's rate is not the rate the front end timed";
     }
 }
 

@@ -3,6 +3,7 @@
 // description, in the saved pictures (each worker's bar in its colours on its
 // own row) and in the window's language.
 
+#include "HandOverUnderTest.h"
 #include "WindowFixture.h"
 
 #include "ui/uRunSummaryView.h"
@@ -85,8 +86,16 @@ TEST_P(TRunSummaryTest, SaysWhatBoundTheRunWithItsNumbers)
     const QString Sentence = TRunSummaryView::Sentence(S);
     EXPECT_TRUE(Sentence.startsWith(QString::fromLatin1(Named(S.Limit)))) << Sentence.toStdString();
 
-    // The rate made: the units over the run's length, as the timeline has them.
-    const double Seconds = static_cast<double>(T.End - T.Start) / 1e9;
+    // The rate made: the units over the run's length, as the timeline has
+    // it from its start to its end; posted, the run goes on until the UI
+    // thread has shown that end.
+    EXPECT_EQ(S.Begin, T.Start);
+    if (testutil::HandOverUnderTest() == TJJHandOverMode::hmBlocking) {
+        EXPECT_EQ(S.End, T.End);
+    } else {
+        EXPECT_GE(S.End, T.End);
+    }
+    const double Seconds = static_cast<double>(S.End - S.Begin) / 1e9;
     ASSERT_GT(Seconds, 0);
     const qsizetype MadeAt = Sentence.indexOf(QStringLiteral("this run made"));
     ASSERT_GE(MadeAt, 0) << Sentence.toStdString();

@@ -442,6 +442,88 @@ TEST(RunSummary, AUiThreadSlowerThanTheLockBoundsTheRunByItsOwnCeiling)
     EXPECT_NE(Sentence.find(Rate), std::string::npos) << Sentence;
 }
 
+// The laid-out run as a posted one ends: the UI thread still has its lines
+// to show when the coordinator raises the end, for ACatchUp more, and shows
+// the end (TJJRunRecord::Shown) 1 us before the worker that raised it lets
+// the lock go. So every moment of a worker's from the end on comes ACatchUp
+// later (the end's instant stays where it was raised), and the UI thread
+// spends the catching-up in closures of 1 ms with 0.1 ms of painting after
+// each.
+struct TPostedRun {
+    std::vector<TJJSpan> Spans;
+    TJJRunRecord Record;
+    std::int64_t Closures = 0, Painting = 0;   // ns of the catching-up
+};
+
+TPostedRun Posted(const TLaidOut& AL, std::int64_t ACatchUp)
+{
+    TPostedRun P;
+    P.Record = AL.Record;
+    P.Record.Shown = AL.End + ACatchUp - CUs;
+    const auto Later = [&](std::int64_t AT) { return AT >= AL.End ? AT + ACatchUp : AT; };
+    for (TJJSpan S : AL.Spans) {
+        if (S.Lane > 0 && S.Kind != TJJSpanKind::skRunEnd) {
+            S.Begin = Later(S.Begin);
+            S.End = Later(S.End);
+        }
+        P.Spans.push_back(S);
+    }
+    for (std::int64_t At = AL.End; At < P.Record.Shown;) {
+        TJJSpan S;
+        S.Lane = 0;
+        S.Run = AL.Record.Run;
+        S.Kind = TJJSpanKind::skUiRun;
+        S.Begin = At;
+        S.End = std::min(At + CMs, P.Record.Shown);
+        P.Closures += S.End - S.Begin;
+        P.Spans.push_back(S);
+        At = S.End;
+        if (At >= P.Record.Shown)
+            break;
+        S.Kind = TJJSpanKind::skUiOwn;
+        S.Unit = static_cast<std::int32_t>(TJJUiWork::uwPaint);
+        S.Begin = At;
+        S.End = std::min(At + CMs / 10, P.Record.Shown);
+        P.Painting += S.End - S.Begin;
+        P.Spans.push_back(S);
+        At = S.End;
+    }
+    return P;
+}
+
+// Posted, the run lasts until the UI thread has shown its end: the
+// catching-up's closures count in the UI thread's time, the worker that
+// raised the end holds the lock waiting for them, the UI thread binds the
+// run, and the rate is made over the longer run, within every ceiling. A
+// record shown before its end (or never) keeps the run as it was.
+TEST(RunSummary, APostedRunLastsUntilTheUiThreadHasShownItsEnd)
+{
+    const TKnobs& K = CRuns[0];
+    const TLaidOut L = TLayout(K).Run();
+    const TJJRunSummary Base = Summary(L.Spans, L, K.Workers);
+    ASSERT_TRUE(Base.Known);
+    ASSERT_NE(Base.Limit, TJJLimit::lmUiThread);
+    // Twice the run again: more than the lock's time per unit.
+    const TPostedRun P = Posted(L, 2 * (L.End - L.Begin));
+    const TJJRunSummary S = TJJRunSummary::Of(P.Spans, P.Record, K.Workers);
+    ASSERT_TRUE(S.Known);
+    EXPECT_EQ(S.Begin, L.Begin);
+    EXPECT_EQ(S.End, P.Record.Shown);
+    EXPECT_EQ(S.Raised, L.End) << "where the coordinator raised the end";
+    EXPECT_EQ(S.UiBusy, Base.UiBusy + P.Closures);
+    EXPECT_EQ(S.UiOwn[static_cast<std::size_t>(TJJUiWork::uwPaint)], P.Painting);
+    EXPECT_DOUBLE_EQ(S.Measured, 1e9 * K.Units / static_cast<double>(P.Record.Shown - L.Begin));
+    EXPECT_EQ(S.LockUiPerUnit, (L.Ui + P.Record.Shown - L.End) / K.Units)
+        << "the worker that raised the end waits for the catching-up under the lock";
+    EXPECT_EQ(S.Limit, TJJLimit::lmUiThread) << S.Sentence();
+    EXPECT_LE(S.Measured, S.UiCeiling) << "the UI thread cannot be busy for longer than the run";
+    EXPECT_LE(S.Measured, S.LockCeiling) << "the lock cannot be held for longer than the run";
+
+    TJJRunRecord Early = P.Record;
+    Early.Shown = L.End - CMs;
+    EXPECT_TRUE(summarycheck::Same(TJJRunSummary::Of(L.Spans, Early, K.Workers), Base));
+}
+
 // Taken before the hold that ended the run was recorded (its worker records
 // it as it lets the lock go, after the end has reached the UI thread): the
 // hold still counts, from the wait that led to it to the run's end.
@@ -486,18 +568,21 @@ int AddRank(TJJSpanKind AKind)
     }
 }
 
-// The layout's run, then the same again as run 2 a while later.
+// The layout's run, then the same again as run 2 a while later; APosted:
+// each ends as a posted run does, its catching-up as long as the run.
 struct TTwoRuns {
     std::vector<TJJSpan> Spans;   // in the order the recorder adds them
     std::vector<TJJRunRecord> Records;
 };
 
-TTwoRuns TwoRuns(const TLaidOut& AL)
+TTwoRuns TwoRuns(const TLaidOut& AL, bool APosted)
 {
     TTwoRuns Result;
-    Result.Spans = AL.Spans;
-    const std::int64_t Later = AL.End + 50 * CMs;
-    for (TJJSpan S : AL.Spans) {
+    const std::int64_t CatchUp = APosted ? AL.End - AL.Begin : 0;
+    const TPostedRun P = APosted ? Posted(AL, CatchUp) : TPostedRun{AL.Spans, AL.Record};
+    Result.Spans = P.Spans;
+    const std::int64_t Later = AL.End + CatchUp + 50 * CMs;
+    for (TJJSpan S : P.Spans) {
         S.Begin += Later;
         S.End += Later;
         S.Run = 2;
@@ -506,83 +591,89 @@ TTwoRuns TwoRuns(const TLaidOut& AL)
     std::stable_sort(Result.Spans.begin(), Result.Spans.end(), [](const TJJSpan& A, const TJJSpan& B) {
         return A.End != B.End ? A.End < B.End : AddRank(A.Kind) < AddRank(B.Kind);
     });
-    Result.Records = {AL.Record, AL.Record};
+    Result.Records = {P.Record, P.Record};
     Result.Records[1].Run = 2;
     Result.Records[1].End += Later;
+    if (APosted)
+        Result.Records[1].Shown += Later;
     return Result;
 }
 
 // A run's summary made as its spans stream in agrees with Of over the same
 // spans, however they were cut into takes: each take holds what every lane
 // added before it, and a run's record comes with the first take after its
-// end. Withheld: the hold that ended each run is still open when that take
-// is made, and comes with the next.
+// end (posted: after its end was shown; the takes before that make no
+// summary). Withheld: the hold that ended each run is still open when that
+// take is made, and comes with the next.
 TEST(SummaryFeed, AgreesWithOfOverTheSameSpans)
 {
-    for (const TKnobs& K : CRuns) {
-        const TLaidOut L = TLayout(K).Run();
-        ASSERT_GT(L.End, 0) << K.Name;
-        const TTwoRuns Two = TwoRuns(L);
-        for (const std::int64_t Every : {CMs / 2, 3 * CMs, 1000 * CMs})
-            for (const bool Withheld : {false, true}) {
-                SCOPED_TRACE(std::string(K.Name) + ", a take every " + std::to_string(Every / CUs) + " us" +
-                             (Withheld ? ", the last hold withheld" : ""));
-                TJJSummaryFeed Feed;
-                std::vector<TJJSpan> Fed;
-                // Withheld: the lanes held back until the next take, and what of them.
-                std::set<std::int32_t> HeldBack;
-                std::vector<TJJSpan> Late;
-                std::size_t Next = 0, Record = 0;
-                int Summarized = 0;
-                // Withheld: a take too just after each run's end, while its
-                // hold is still open.
-                std::set<std::int64_t> Moments;
-                for (std::int64_t At = Every; At < Two.Spans.back().End + 2 * Every; At += Every)
-                    Moments.insert(At);
-                if (Withheld)
-                    for (const TJJRunRecord& R : Two.Records)
-                        Moments.insert(R.End + 1);
-                for (const std::int64_t At : Moments) {
-                    const bool InHold = Withheld && std::any_of(Two.Records.begin(), Two.Records.end(),
-                                                                [&](const TJJRunRecord& R) { return R.End + 1 == At; });
-                    TJJTrace Take;
-                    Take.Workers = K.Workers;
-                    Take.Spans = std::move(Late);
-                    Late.clear();
-                    HeldBack.clear();
-                    std::size_t Ended = Record;
-                    while (Ended < Two.Records.size() && Two.Records[Ended].End < At)
-                        Take.Runs.push_back(Two.Records[Ended++]);
-                    for (; Next < Two.Spans.size() && Two.Spans[Next].End < At; ++Next) {
-                        const TJJSpan& S = Two.Spans[Next];
-                        // The hold that ended a run, and all its lane added after it.
-                        const bool EndsRun = std::any_of(
-                            Two.Records.begin() + static_cast<std::ptrdiff_t>(Record),
-                            Two.Records.begin() + static_cast<std::ptrdiff_t>(Ended), [&](const TJJRunRecord& R) {
-                                return S.Kind == TJJSpanKind::skLockHeld && S.Begin < R.End && S.End >= R.End;
-                            });
-                        if (InHold && EndsRun)
-                            HeldBack.insert(S.Lane);
-                        (HeldBack.count(S.Lane) > 0 ? Late : Take.Spans).push_back(S);
+    for (const TKnobs& K : CRuns)
+        for (const bool PostedRuns : {false, true}) {
+            const TLaidOut L = TLayout(K).Run();
+            ASSERT_GT(L.End, 0) << K.Name;
+            const TTwoRuns Two = TwoRuns(L, PostedRuns);
+            for (const std::int64_t Every : {CMs / 2, 3 * CMs, 1000 * CMs})
+                for (const bool Withheld : {false, true}) {
+                    SCOPED_TRACE(std::string(K.Name) + (PostedRuns ? ", posted" : "") + ", a take every " +
+                                 std::to_string(Every / CUs) + " us" + (Withheld ? ", the last hold withheld" : ""));
+                    TJJSummaryFeed Feed;
+                    std::vector<TJJSpan> Fed;
+                    // Withheld: the lanes held back until the next take, and what of them.
+                    std::set<std::int32_t> HeldBack;
+                    std::vector<TJJSpan> Late;
+                    std::size_t Next = 0, Record = 0;
+                    int Summarized = 0;
+                    // Withheld: a take too just after each run's end, while its
+                    // hold is still open.
+                    std::set<std::int64_t> Moments;
+                    for (std::int64_t At = Every; At < Two.Spans.back().End + 2 * Every; At += Every)
+                        Moments.insert(At);
+                    if (Withheld)
+                        for (const TJJRunRecord& R : Two.Records)
+                            Moments.insert(R.SummaryEnd() + 1);
+                    for (const std::int64_t At : Moments) {
+                        const bool InHold =
+                            Withheld && std::any_of(Two.Records.begin(), Two.Records.end(),
+                                                    [&](const TJJRunRecord& R) { return R.SummaryEnd() + 1 == At; });
+                        TJJTrace Take;
+                        Take.Workers = K.Workers;
+                        Take.Spans = std::move(Late);
+                        Late.clear();
+                        HeldBack.clear();
+                        std::size_t Ended = Record;
+                        while (Ended < Two.Records.size() && Two.Records[Ended].SummaryEnd() < At)
+                            Take.Runs.push_back(Two.Records[Ended++]);
+                        for (; Next < Two.Spans.size() && Two.Spans[Next].End < At; ++Next) {
+                            const TJJSpan& S = Two.Spans[Next];
+                            // The hold that ended a run, and all its lane added after it.
+                            const bool EndsRun = std::any_of(
+                                Two.Records.begin() + static_cast<std::ptrdiff_t>(Record),
+                                Two.Records.begin() + static_cast<std::ptrdiff_t>(Ended), [&](const TJJRunRecord& R) {
+                                    return S.Kind == TJJSpanKind::skLockHeld && S.Begin < R.SummaryEnd() &&
+                                           S.End >= R.SummaryEnd();
+                                });
+                            if (InHold && EndsRun)
+                                HeldBack.insert(S.Lane);
+                            (HeldBack.count(S.Lane) > 0 ? Late : Take.Spans).push_back(S);
+                        }
+                        Fed.insert(Fed.end(), Take.Spans.begin(), Take.Spans.end());
+                        Feed.Add(Take);
+                        if (Record < Two.Records.size() && Ended == Record) {
+                            EXPECT_FALSE(Feed.Summarize(Two.Records[Record].Run)) << "summarized before its end";
+                        }
+                        for (; Record < Ended; ++Record) {
+                            const auto Got = Feed.Summarize(Two.Records[Record].Run);
+                            ASSERT_TRUE(Got) << "run " << Two.Records[Record].Run;
+                            EXPECT_TRUE(Got->Known);
+                            EXPECT_TRUE(
+                                summarycheck::Same(*Got, TJJRunSummary::Of(Fed, Two.Records[Record], K.Workers)));
+                            EXPECT_FALSE(Feed.Summarize(Two.Records[Record].Run)) << "summarized twice";
+                            ++Summarized;
+                        }
                     }
-                    Fed.insert(Fed.end(), Take.Spans.begin(), Take.Spans.end());
-                    Feed.Add(Take);
-                    if (Record < Two.Records.size() && Ended == Record) {
-                        EXPECT_FALSE(Feed.Summarize(Two.Records[Record].Run)) << "summarized before its end";
-                    }
-                    for (; Record < Ended; ++Record) {
-                        const auto Got = Feed.Summarize(Two.Records[Record].Run);
-                        ASSERT_TRUE(Got) << "run " << Two.Records[Record].Run;
-                        EXPECT_TRUE(Got->Known);
-                        EXPECT_TRUE(
-                            summarycheck::Same(*Got, TJJRunSummary::Of(Fed, Two.Records[Record], K.Workers)));
-                        EXPECT_FALSE(Feed.Summarize(Two.Records[Record].Run)) << "summarized twice";
-                        ++Summarized;
-                    }
+                    EXPECT_EQ(Summarized, 2);
                 }
-                EXPECT_EQ(Summarized, 2);
-            }
-    }
+        }
 }
 
 // The trace's summary event: on the lock's track at the run's end, with the

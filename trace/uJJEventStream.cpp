@@ -371,7 +371,7 @@ std::string TJJEventStream::SummaryEvent(const TJJRunSummary& ASummary)
     TEventLine E(Text);
     E.Str("name", CSummaryName)
         .Str("ph", "i")
-        .Micro("ts", ASummary.End)
+        .Micro("ts", ASummary.Raised)
         .Int("pid", CPid)
         .Int("tid", CLockTid)
         .Str("s", "t")

@@ -38,8 +38,10 @@ public:
     static constexpr std::int32_t Tid(std::int32_t ALane) noexcept { return ALane + 2; }
     static constexpr const char* CLockTrackName = "lock";
 
-    // A run's summary as an instant on the lock's track at the run's end,
-    // its numbers in the args (docs/trace.md); empty when it is not Known.
+    // A run's summary as an instant on the lock's track at the run's end
+    // (the coordinator's: a posted run's summary runs on until the end was
+    // shown), its numbers in the args (docs/trace.md); empty when it is not
+    // Known.
     static std::string SummaryEvent(const TJJRunSummary& ASummary);
 
     // The events ATrace settles, to AOnEvent.

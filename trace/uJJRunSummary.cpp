@@ -212,8 +212,12 @@ TJJRunSummary TJJRunSummary::Of(const std::vector<TJJSpan>& ASpans, const TJJRun
             HasEnd = true;
         }
     }
+    // Posted, the run goes on until the UI thread has shown its end.
+    R.Raised = R.End;
+    if (HasEnd)
+        R.End = std::max(R.End, ARecord.Shown);
     if (!HasStart || !HasEnd || R.End < R.Begin) {
-        R.Begin = R.End = 0;
+        R.Begin = R.End = R.Raised = 0;
         return R;
     }
     R.Measured = PerSecond(R.Finished, R.Length());
@@ -316,7 +320,7 @@ struct TJJSummaryFeed::TTally {
     std::optional<TJJRunRecord> Record;   // with End, once the run has ended
     std::int64_t To() const noexcept
     {
-        return Record && Record->End >= 0 ? Record->End : std::numeric_limits<std::int64_t>::max();
+        return Record && Record->End >= 0 ? Record->SummaryEnd() : std::numeric_limits<std::int64_t>::max();
     }
 };
 
@@ -398,15 +402,17 @@ std::optional<TJJRunSummary> TJJSummaryFeed::Summarize(std::uint32_t ARun)
     std::erase_if(FTallies, [&](const TTally& AT) { return AT.Summary.Run <= ARun; });
 
     TJJRunSummary R = Begun(*T.Record, FWorkers);
-    if (!T.HasStart || T.Record->End < T.Summary.Begin)
+    if (!T.HasStart || T.Record->End < 0 || T.Record->SummaryEnd() < T.Summary.Begin)
         return R;
     R.Begin = T.Summary.Begin;
-    R.End = T.Record->End;
+    R.End = T.Record->SummaryEnd();
+    R.Raised = T.Record->End;
     R.Measured = PerSecond(R.Finished, R.Length());
     if (R.Finished <= 0 || FWorkers < 1)
         return R;
     R.PerWorker = std::move(T.Summary.PerWorker);
     R.UiBusy = T.Summary.UiBusy;
+    R.UiOwn = T.Summary.UiOwn;
     for (std::size_t L = 1; L < FLanes.size(); ++L)
         if (!FLanes[L].Held && FLanes[L].WaitEnd >= 0 && FLanes[L].WaitEnd < R.End)
             AddOpenHold(R, T.Sums, static_cast<std::int32_t>(L), FLanes[L].WaitEnd);

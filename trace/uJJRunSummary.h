@@ -1,7 +1,10 @@
 // TJJRunSummary: what one run's spans say about where its time went and how
-// fast its knobs let it go. Per worker: the run's time spent working,
-// waiting for the coordinator's lock, holding it, holding it while waiting
-// for the UI thread, and pausing. For the lock: its time per finished unit
+// fast its knobs let it go. A run lasts from its start to its end, and a
+// posted run until the UI thread has shown that end (TJJRunRecord::
+// SummaryEnd), so the lines it shows after the coordinator raised the end
+// count in the UI thread's time and in the rate. Per worker: the run's time
+// spent working, waiting for the coordinator's lock, holding it, holding it
+// while waiting for the UI thread, and pausing. For the lock: its time per finished unit
 // (holds, and the hand-offs: the lock idle between a release and the next
 // take, when the taker had been queued since the release; a worker that
 // comes later and finds the lock free waited for nobody). The ceiling: one
@@ -23,7 +26,8 @@
 // The hand-offs, which need the order of holds across workers, come from
 // the recorder, which counts them under the coordinator's lock as each take
 // happens (TJJRunRecord::HandOff); the recorder stamps a run's start and end
-// so that a take holding a span past either holds it too, and each span is
+// (posted: the moment its end was shown, the record coming no earlier) so
+// that a take holding a span past either holds it too, and each span is
 // cut to the runs as they stay. Given the same spans, Summarize and Of agree.
 // Memory: a few hundred bytes per worker. Threads: Add and Summarize from
 // any thread, under the feed's own lock (FLock); misuse: batches added out
@@ -69,7 +73,10 @@ struct TJJRunSummary {
     bool Known = false;
     std::int32_t Workers = 0;
     std::int32_t Finished = 0, Failures = 0, Requests = 0;   // the coordinator's counts
-    std::int64_t Begin = 0, End = 0;   // ns on the recorder's clock: run start, end of run
+    // ns on the recorder's clock: run start, end of run (posted: its end
+    // shown, when that came later), and where the coordinator raised the
+    // end (End's instant; End itself for a blocking run).
+    std::int64_t Begin = 0, End = 0, Raised = 0;
     std::int64_t Length() const noexcept { return End - Begin; }
     std::vector<TJJWorkerTime> PerWorker;   // by worker index
     // ANs as a share of the run's length; 0 for an empty run.
@@ -119,7 +126,8 @@ struct TJJRunSummary {
 
     // The summary of the run ARecord ended, from spans that hold it (any
     // others are ignored: a span counts for the part of it between the
-    // run's start and its end). AWorkers: the recorder's workers.
+    // run's start and its end, the later of its end instant and
+    // ARecord.Shown). AWorkers: the recorder's workers.
     static TJJRunSummary Of(const std::vector<TJJSpan>& ASpans, const TJJRunRecord& ARecord, std::int32_t AWorkers);
 };
 

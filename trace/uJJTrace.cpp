@@ -249,6 +249,12 @@ void TJJRecorder::HandOverEnd(std::int32_t AWorker) noexcept
         return;
     Add(*L, CallSpan(*L, TJJSpanKind::skUiWait, L->HandOverFrom, Elapsed()));
     SetNow(*L, TJJLaneState::lsHoldLock, L->CallUnit);
+    // The end's hand-over returned, so the UI thread has shown it: a front
+    // end that said nothing of it meanwhile leaves its record to here.
+    if (AWorker == FEndWorker) {
+        FEndWorker = -1;
+        ShowRun();
+    }
 }
 
 void TJJRecorder::RoomWaitBegin(std::int32_t AWorker) noexcept
@@ -277,12 +283,19 @@ void TJJRecorder::RunEnded(std::int32_t AWorker, std::uint32_t ARun, TMgtStatus 
     try {
         std::lock_guard Guard(FRunsLock);
         T = Elapsed();
-        FRuns.push_back({ARun, AStatus, AStats, T, FHandOff});
+        const TJJRunRecord Record{ARun, AStatus, AStats, T, FHandOff};
+        // Posted, the UI thread has lines of the run still to show: the
+        // record waits for them (RunEndShown).
+        if (FRunPosted)
+            FUnshown = Record;
+        else
+            FRuns.push_back(Record);
     } catch (const std::bad_alloc&) {
         FDropped.fetch_add(1, std::memory_order_relaxed);
         T = Elapsed();
     }
     FRunTo = T;
+    FEndWorker = FRunPosted ? AWorker : -1;
     TLane* const L = WorkerLane(AWorker);
     if (L == nullptr)
         return;
@@ -291,6 +304,35 @@ void TJJRecorder::RunEnded(std::int32_t AWorker, std::uint32_t ARun, TMgtStatus 
     End.Run = ARun;
     End.Failed = AStatus != TMgtStatus::mtOK;
     Add(*L, End);
+}
+
+void TJJRecorder::ShowRun() noexcept
+{
+    try {
+        std::lock_guard Guard(FRunsLock);
+        if (!FUnshown)
+            return;
+        // Stamped under the lock Take swaps the records out with, as the
+        // end is: a batch holding a span that ends after this moment holds
+        // the record too, and one without the record holds no span past it.
+        FUnshown->Shown = Elapsed();
+        FRuns.push_back(*FUnshown);
+        FUnshown.reset();
+    } catch (const std::bad_alloc&) {
+        FDropped.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void TJJRecorder::LinesPosted(bool APosted) noexcept
+{
+    if (plat::TThread::IsMainThread())
+        FLinesPosted = APosted;
+}
+
+void TJJRecorder::RunEndShown() noexcept
+{
+    if (plat::TThread::IsMainThread())
+        ShowRun();
 }
 
 void TJJRecorder::Unlocking(std::int32_t AWorker, const TJJApple* AUnit, bool AStopped,
@@ -356,10 +398,20 @@ void TJJRecorder::RunStarted(std::uint32_t ARun, const TJJAppleList& AUnits) noe
     // Made once per coordinator, on the UI thread between runs, so that the
     // spans need not carry the Param.
     bool Known = false;
-    {
+    try {
         std::lock_guard Guard(FRunsLock);
         Known = FParams && static_cast<std::int32_t>(FParams->size()) == AUnits.Count();
+        // A posted run whose end was never said to be shown (a front end
+        // that stopped watching): its record goes as it was, without Shown.
+        if (FUnshown) {
+            FRuns.push_back(*FUnshown);
+            FUnshown.reset();
+        }
+    } catch (const std::bad_alloc&) {
+        FDropped.fetch_add(1, std::memory_order_relaxed);
     }
+    FRunPosted = FLinesPosted;
+    FEndWorker = -1;
     if (!Known) {
         try {
             auto Params = std::make_shared<std::vector<std::int32_t>>(static_cast<std::size_t>(AUnits.Count()), -1);

@@ -14,7 +14,11 @@
 // lock, so that a summary needs no span of another lane for them.
 // A run's start and end are stamped under the lock Take swaps them out with
 // (lane 0's, FRunsLock), so a batch that holds a span ending after either
-// holds that start or end too.
+// holds that start or end too. Posted (TJJObserver::LinesPosted), the run's
+// record waits until the UI thread has shown the run's end (RunEndShown,
+// which stamps TJJRunRecord::Shown under FRunsLock and hands the record to
+// Take): the record comes with the first batch that may hold a span ending
+// after that moment, never before.
 // Lifetime: shared (std::shared_ptr) by the coordinator and its front end, so
 // the last wind-down can be taken after the coordinator is gone. Memory grows
 // with the spans recorded since the last Take: a dozen or so per request.
@@ -26,6 +30,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -133,6 +138,14 @@ struct TJJRunRecord {
     // where the taker had been waiting since the release or before: counted
     // by the recorder under the coordinator's lock as each take happens.
     std::int64_t HandOff = 0;
+    // ns on the recorder's clock: posted, when the UI thread had shown the
+    // run's end, every line queued before it first; -1 for a blocking run,
+    // whose lines were all shown before the coordinator could raise its end.
+    std::int64_t Shown = -1;
+
+    // Where the run's summary ends: the later of End and Shown, so that a
+    // posted run's summary holds the UI thread's catching up.
+    std::int64_t SummaryEnd() const noexcept { return Shown > End ? Shown : End; }
 };
 
 // Each unit's Param by Index, shared and never changed once made.
@@ -223,6 +236,13 @@ public:
     // A skRoomWait inside the hand-over in progress.
     void RoomWaitBegin(std::int32_t AWorker) noexcept override;
     void RoomWaitEnd(std::int32_t AWorker) noexcept override;
+    // UI thread: whether the runs from the next one on are posted, so that
+    // their records wait for RunEndShown.
+    void LinesPosted(bool APosted) noexcept override;
+    // UI thread: stamps the posted run's Shown and hands its record to Take.
+    // A front end that never says so leaves it to the end's hand-over, as
+    // its worker gets the lock's use back (HandOverEnd).
+    void RunEndShown() noexcept override;
 
     // The UI thread's own work: a window calls UiWorkBegin as it starts to
     // deliver an event and UiWorkEnd when done (nested events count once,
@@ -280,6 +300,9 @@ private:
     // A span of the status callback in progress on ALane.
     TJJSpan CallSpan(const TLane& ALane, TJJSpanKind AKind, std::int64_t ABegin, std::int64_t AEnd) const noexcept;
     void SetProgress(const TJJRunStats& AStats) noexcept;
+    // The posted run's record, waiting for its end to be shown, stamped
+    // Shown now and handed to Take; nothing when none waits.
+    void ShowRun() noexcept;
     // Lane 0, UI thread: a piece of own work from AFrom to ATo, merged into
     // the pending span or starting a new one; and the pending span written.
     void UiWorkPiece(std::int64_t AFrom, std::int64_t ATo) noexcept;
@@ -297,7 +320,16 @@ private:
     // release not yet followed by a take (-1 after a take), the current
     // run's start and end (-1 before it), and its hand-offs so far.
     std::int64_t FReleasedAt = -1, FRunFrom = 0, FRunTo = -1, FHandOff = 0;
+    // Guarded by the coordinator's lock too: the current run is posted (as
+    // LinesPosted said when it started), and the worker whose hand-over of
+    // that run's end is in progress (-1: none).
+    bool FRunPosted = false;
+    std::int32_t FEndWorker = -1;
+    // UI thread only: what LinesPosted said last.
+    bool FLinesPosted = false;
     std::mutex FRunsLock;
     std::vector<TJJRunRecord> FRuns;   // guarded by FRunsLock
+    // Guarded by FRunsLock: a posted run's record until its end was shown.
+    std::optional<TJJRunRecord> FUnshown;
     std::shared_ptr<const std::vector<std::int32_t>> FParams;   // guarded by FRunsLock
 };

@@ -8,7 +8,10 @@
 // Unlocking; StatusEnd after the release. RunStarted comes from StartWork on
 // the UI thread, under the lock; UiBegin/UiEnd from a front end
 // (front/uJJFrontEnd) on the UI thread around each closure it runs for a
-// worker, with UiLine between them when the closure showed a line. Misuse:
+// worker, with UiLine between them when the closure showed a line; a front
+// end that queues its lines (the posted hand-over) says so with LinesPosted
+// on the UI thread between runs, and calls RunEndShown in each run's end
+// closure, after every line queued before it and the end itself. Misuse:
 // calls under the lock hold up every worker, so an observer does little,
 // never blocks on what a worker may hold, never throws.
 // Lifetime: shared with the coordinator (SetObserver, before the first run),
@@ -76,6 +79,17 @@ public:
     // waits for the UI thread to make room.
     virtual void RoomWaitBegin(std::int32_t /*AWorker*/) noexcept {}
     virtual void RoomWaitEnd(std::int32_t /*AWorker*/) noexcept {}
+
+    // On the UI thread, between runs (and when a front end starts watching
+    // this observer): whether the front end queues its lines from the next
+    // run on (the posted hand-over). While it does, the UI thread may still
+    // be showing a run's lines after the coordinator raised its end, and the
+    // front end calls RunEndShown once it has caught up.
+    virtual void LinesPosted(bool /*APosted*/) noexcept {}
+    // On the UI thread, inside the closure that shows the run's end, after
+    // every line queued before the end and the end itself were shown: the
+    // moment the run's end reached the user. Posted hand-over only.
+    virtual void RunEndShown() noexcept {}
 };
 
 // A status callback of AWorker: StatusBegin now, StatusEnd when it ends.
