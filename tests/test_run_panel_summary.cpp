@@ -100,6 +100,8 @@ TEST_P(TRunSummaryTest, SaysWhatBoundTheRunWithItsNumbers)
     const qsizetype MadeAt = Sentence.indexOf(QStringLiteral("this run made"));
     ASSERT_GE(MadeAt, 0) << Sentence.toStdString();
     EXPECT_NEAR(NumberBefore(Sentence, QStringLiteral("units/s"), MadeAt), T.Finished / Seconds, 0.51);
+    EXPECT_NEAR(NumberBefore(T.Summary(), QStringLiteral("s,")), Seconds, 0.0006)
+        << "the header's length is the summary's: " << T.Summary().toStdString();
     // The ceiling: one unit per lock time, or the workers over their cycle.
     const double Ceiling = NumberBefore(Sentence, QStringLiteral("units/s"));
     const QString Text = Sentence.left(MadeAt);

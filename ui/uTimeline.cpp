@@ -29,6 +29,7 @@ TTimeline TTimeline::FromTrace(const TJJTrace& ATrace)
     for (const TJJRunRecord& R : ATrace.Runs)
         if (R.Run == T.Run) {
             Record = R;
+            T.Shown = R.Shown;
             T.Requests = R.Stats.Requests;
             T.Finished = R.Stats.Finished;
             T.Failures = R.Stats.Failures;
@@ -80,7 +81,7 @@ QString TTimeline::Summary() const
 {
     if (Empty())
         return tr("Press the button: each worker's lane shows here.");
-    const double Secs = static_cast<double>((End >= 0 ? End : Last) - Start) / 1e9;
+    const double Secs = static_cast<double>((End < 0 ? Last : std::max(End, Shown)) - Start) / 1e9;
     return tr("run %1: %2 s, %3 units, %4 requests, %5 failures")
         .arg(Run)
         .arg(Secs, 0, 'f', 3)

@@ -29,6 +29,9 @@ public:
     std::uint32_t Run = 0;        // 0: nothing recorded
     std::int64_t Start = 0;       // ns, the run's start
     std::int64_t End = -1;        // ns, the end of the run; -1 when it did not end
+    // ns, posted: when the UI thread had shown the run's end, after End
+    // (TJJRunRecord::Shown); -1 otherwise. The run lasts until then.
+    std::int64_t Shown = -1;
     std::int64_t Last = 0;        // ns, the end of the last span (wind-down included)
     std::int32_t Requests = 0, Finished = 0, Failures = 0;
     std::vector<TJJSpan> Spans;   // every lane, UI thread's included, sorted by start
