@@ -476,8 +476,14 @@ void PaintTimeline(QPainter& APainter, const QRectF& ARect, const TTimeline& ATi
         PaintMarks(APainter, L, ATimeline, AMarks);
         APainter.restore();
         PaintEnd(APainter, L, ATimeline);
-        TLegend::Paint(APainter, L.Legend, TLegendKind::lkTimeline);
-        PaintRunSummary(APainter, SummaryOf(Metrics, L, ATimeline));
+        if (L.LegendItems)
+            TLegend::Paint(APainter, *L.LegendItems);
+        else
+            TLegend::Paint(APainter, L.Legend, TLegendKind::lkTimeline);
+        if (L.SummaryLayout)
+            PaintRunSummary(APainter, *L.SummaryLayout);
+        else
+            PaintRunSummary(APainter, SummaryOf(Metrics, L, ATimeline));
     }
     APainter.restore();
 }
