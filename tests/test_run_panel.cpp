@@ -208,7 +208,9 @@ TEST_F(TForm1Test, WindDownPaintsTheEndOnlyWhenItLastsThenTheTimeline)
     const TCase Cases[] = {
         {"the designed pause", {3, 6, 0, 100}},
         {"a pause near the bound", {3, 10, 0, 200}},
-        {"a pause of a second", {3, 3, 0, 1000}},
+        // Work of 100 ms: a run over before its first frame is painted
+        // would leave that frame to be painted after the end.
+        {"a pause of a second", {3, 3, 0, 1000, 100}},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
