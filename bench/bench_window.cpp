@@ -8,7 +8,9 @@
 //                        prints run_s= for each (from the click until the
 //                        button is enabled again, i.e. the end signal)
 //   --idle-ms N          after the runs, idle_cpu_ms=: the process's CPU time
-//                        over N ms of an idle event loop
+//                        over N ms of an idle event loop; idle_from_ns=, its
+//                        start (CLOCK_MONOTONIC), to cut a profile made with
+//                        perf record -k mono to the idle part
 //   --dump-log FILE      at the end, the log's lines to FILE
 //   --lines-from FILE    (--bare) the log gets FILE's lines, then paints
 //   --close-after-ms N   starts a run, closes the window N ms later and prints
@@ -18,7 +20,9 @@
 //                        thread's own work (the program's TTimedApplication
 //                        does): the figure of what that recording costs
 //   --count-events       with --runs, events=: the events the application
-//                        delivered on the UI thread during each run
+//                        delivered on the UI thread during each run; with
+//                        --idle-ms, idle_paints=: the widgets painted in the
+//                        idle time, each as name:times (class when unnamed)
 //   --event-cost N       event_ns=: what sending one empty event costs on
 //                        the UI thread, over N, with a recorder attached
 //                        (compare with --plain-app); then it exits
@@ -42,6 +46,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <functional>
 #include <memory>
 #include <string>
@@ -262,10 +267,40 @@ int main(int argc, char* argv[])
             Serve(WindDownMs);
     }
 
+    // The widgets painted while idle, by name.
+    std::map<std::string, int> Paints;
+    class TPaintCounter : public QObject {
+    public:
+        explicit TPaintCounter(std::map<std::string, int>& APaints) : FPaints(APaints) {}
+
+    protected:
+        bool eventFilter(QObject* AObject, QEvent* AEvent) override
+        {
+            if (AEvent->type() == QEvent::Paint) {
+                const QString Name = AObject->objectName();
+                ++FPaints[(Name.isEmpty() ? QString::fromLatin1(AObject->metaObject()->className()) : Name).toStdString()];
+            }
+            return false;
+        }
+
+    private:
+        std::map<std::string, int>& FPaints;
+    } PaintCounter(Paints);
     if (O.IdleMs > 0) {
+        if (O.CountEvents)
+            QCoreApplication::instance()->installEventFilter(&PaintCounter);
+        const std::int64_t From = MonotonicNs();
         const double Before = CpuMs();
         Serve(O.IdleMs);
         std::printf("idle_cpu_ms=%.3f\n", CpuMs() - Before);
+        std::printf("idle_from_ns=%" PRId64 "\n", From);
+        if (O.CountEvents) {
+            QCoreApplication::instance()->removeEventFilter(&PaintCounter);
+            std::string Line;
+            for (const auto& [Name, Times] : Paints)
+                Line += (Line.empty() ? "" : ",") + Name + ':' + std::to_string(Times);
+            std::printf("idle_paints=%s\n", Line.c_str());
+        }
     }
 
     if (!O.DumpLog.empty()) {

@@ -5,6 +5,9 @@
 
 #include "WindowFixture.h"
 
+#include <QCheckBox>
+#include <QElapsedTimer>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -158,39 +161,106 @@ TEST_F(TForm1Test, HiddenPanelDoesNotSample)
 }
 
 
-// Counts the paints of the run view's canvas, the live ones and the
-// timeline's apart.
-class TCanvasPaints : public QObject {
+// Counts the paints of the run view's canvas from the run's end on (the
+// button back), the live ones and the timeline's apart, and times the end:
+// the button comes back just before the panel hears of it, so the time
+// since then is never shorter than the panel's own.
+class TEndPaints : public QObject {
 public:
-    explicit TCanvasPaints(const TRunView& AView) : FView(AView) { AView.Canvas()->installEventFilter(this); }
+    TEndPaints(const TRunView& AView, QPushButton& AButton) : FView(AView), FButton(AButton)
+    {
+        AView.Canvas()->installEventFilter(this);
+        AButton.installEventFilter(this);
+    }
     int Live = 0;
     int Timeline = 0;
+    QElapsedTimer SinceEnd;
 
 protected:
-    bool eventFilter(QObject*, QEvent* AEvent) override
+    bool eventFilter(QObject* AObject, QEvent* AEvent) override
     {
-        if (AEvent->type() == QEvent::Paint)
+        if (AObject == &FButton && AEvent->type() == QEvent::EnabledChange && FButton.isEnabled())
+            SinceEnd.start();
+        else if (AObject != &FButton && AEvent->type() == QEvent::Paint && SinceEnd.isValid())
             ++(FView.Live() ? Live : Timeline);
         return false;
     }
 
 private:
     const TRunView& FView;
+    QPushButton& FButton;
 };
 
 // Once the run has ended the live view is painted once more, with the run's
-// end; while the workers wind down nothing changes on it until the finished
-// timeline replaces it, painted in its turn.
-TEST_F(TForm1Test, WindDownPaintsTheEndOnceThenTheTimeline)
+// end, when the workers' wind-down lasts long enough for that picture to be
+// seen: a wind-down shorter than a quarter second (the designed pause's)
+// goes straight to the finished timeline. While the workers wind down
+// nothing else changes on the live view; the timeline is painted in its turn.
+TEST_F(TForm1Test, WindDownPaintsTheEndOnlyWhenItLastsThenTheTimeline)
 {
-    SetKnobs({3, 10, 0, 200});
+    // Below this a wind-down shows no picture of the end; the panel's own
+    // bound, as its users see it.
+    constexpr qint64 CEndPictureAfterMs = 250;
+    struct TCase {
+        const char* Name;
+        TJJMgtParams Params;
+    };
+    const TCase Cases[] = {
+        {"the designed pause", {3, 6, 0, 100}},
+        {"a pause near the bound", {3, 10, 0, 200}},
+        // Work of 100 ms: a run over before its first frame is painted
+        // would leave that frame to be painted after the end.
+        {"a pause of a second", {3, 3, 0, 1000, 100}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        SetKnobs(C.Params);
+        TEndPaints Paints(RunView(), Button());
+        Button().click();
+        ASSERT_TRUE(PumpUntil([&] { return Paints.SinceEnd.isValid(); })) << "the run never ended";
+        ASSERT_TRUE(RunView().Live()) << "the workers must still be winding down for this test";
+        ASSERT_TRUE(PumpUntil([&] { return Paints.Timeline > 0; })) << "the timeline was never painted";
+        const qint64 Ms = Paints.SinceEnd.elapsed();
+        EXPECT_LE(Paints.Live, 1) << "the live view was repainted while the workers wound down";
+        if (C.Params.PauseMs >= 4 * CEndPictureAfterMs) {
+            EXPECT_EQ(Paints.Live, 1) << "a wind-down of " << Ms << " ms shows the run's end";
+        }
+        if (Ms < CEndPictureAfterMs) {
+            EXPECT_EQ(Paints.Live, 0) << "a wind-down of " << Ms << " ms goes straight to the timeline";
+        }
+        EXPECT_FALSE(RunView().Timeline().Empty());
+    }
+}
+
+// The canvas paints every pixel of its area itself, live, after the run and
+// comparing two runs: nothing of the panel or the window beneath is painted
+// under it, so a pixel it left unpainted would show whatever was there.
+// Rendered here over a colour no picture of it uses.
+TEST_F(TForm1Test, TheCanvasPaintsItsWholeAreaInEveryMode)
+{
+    SetKnobs({3, 12, 5, 200});
+    QWidget& Canvas = *RunView().Canvas();
+    const QColor CUnpainted(0xff, 0x00, 0xff);
+    const auto Uncovered = [&] {
+        QImage Image(Canvas.size(), QImage::Format_RGB32);
+        Image.fill(CUnpainted);
+        Canvas.render(&Image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int Count = 0;
+        for (int Y = 0; Y < Image.height(); ++Y)
+            for (int X = 0; X < Image.width(); ++X)
+                Count += Image.pixelColor(X, Y) == CUnpainted;
+        return Count;
+    };
+    EXPECT_EQ(Uncovered(), 0) << "before any run";
     Button().click();
-    ASSERT_TRUE(PumpUntil([&] { return Button().isEnabled(); }));
-    ASSERT_TRUE(RunView().Live()) << "the workers must still be winding down for this test";
-    TCanvasPaints Paints(RunView());
-    ASSERT_TRUE(PumpUntil([&] { return Paints.Timeline > 0; })) << "the timeline was never painted";
-    EXPECT_LE(Paints.Live, 1) << "the live view was repainted while the workers wound down";
-    EXPECT_FALSE(RunView().Timeline().Empty());
+    ASSERT_TRUE(RunView().Live());
+    EXPECT_EQ(Uncovered(), 0) << "live";
+    ASSERT_TRUE(PumpUntil([&] { return !RunView().Live() && Button().isEnabled(); }));
+    EXPECT_EQ(Uncovered(), 0) << "the timeline";
+    Find<QCheckBox>("RunCompare").click();
+    ASSERT_TRUE(RunToTimeline());
+    ASSERT_TRUE(RunView().Comparing());
+    EXPECT_EQ(Uncovered(), 0) << "two runs compared";
 }
 
 // ---- The window's new controls -------------------------------------------------

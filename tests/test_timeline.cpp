@@ -489,6 +489,85 @@ TEST(TimelineLabels, WholeAndApartAtEveryZoom)
     InstallTranslation(QLocale::system());
 }
 
+// A layout lays out its legend and its run summary once, from the top, and
+// keeps them moved to where they go, for the painting: what it keeps must
+// be what laying them out again in their place gives, texts, rects and
+// wrapping alike, whether the summary has its full rows, thin ones or its
+// sentence alone, and whether its texts are broken into lines.
+TEST(TimelineLabels, KeptLegendAndSummaryAreWhatLayingThemOutInPlaceGives)
+{
+    const TTimeline& T = RecordedRun().Timeline;
+    const auto Near = [](const QRectF& A, const QRectF& B) {
+        constexpr double CTolerancePx = 1e-6;
+        return std::abs(A.left() - B.left()) < CTolerancePx && std::abs(A.top() - B.top()) < CTolerancePx &&
+               std::abs(A.width() - B.width()) < CTolerancePx && std::abs(A.height() - B.height()) < CTolerancePx;
+    };
+    const auto SameText = [&](const TPlacedText& AKept, const TPlacedText& AFresh, const std::string& AWhat) {
+        EXPECT_EQ(AKept.Text.toStdString(), AFresh.Text.toStdString()) << AWhat;
+        EXPECT_EQ(AKept.Wrap, AFresh.Wrap) << AWhat;
+        EXPECT_TRUE(Near(AKept.Rect, AFresh.Rect)) << AWhat << ": kept at " << AKept.Rect.top() << ", laid out at "
+                                                   << AFresh.Rect.top();
+    };
+    const QSizeF Sizes[] = {QSizeF(TRunView::CExportSize), {350, 560}, {1280, 1000}, {900, 300}, {700, 200}, {180, 700}};
+    QFont Design = QApplication::font();
+    Design.setPointSize(8);
+    QFont Large = QApplication::font();
+    Large.setPointSize(11);
+    bool FullRows = false, ThinRows = false, SentenceOnly = false, Wrapped = false;
+    for (const char* Locale : {"C", "zh_CN"}) {
+        SCOPED_TRACE(Locale);
+        InstallTranslation(QLocale(QString::fromLatin1(Locale)));
+        for (const QFont& Font : {Design, Large}) {
+            SCOPED_TRACE(testing::Message() << Font.pointSize() << " pt");
+            const QFontMetricsF Metrics(Font);
+            for (const QSizeF& Size : Sizes) {
+                SCOPED_TRACE(testing::Message() << Size.width() << "×" << Size.height());
+                const TTimelineLayout L = TTimelineLayout::Of(Metrics, QRectF(QPointF(10, 20), Size), T, TTimeView::Whole(T));
+                ASSERT_TRUE(L.LegendItems && L.SummaryLayout) << "a layout made by Of keeps both";
+
+                const std::vector<TLegendItem> Legend = TLegend::Items(Metrics, L.Legend, TLegendKind::lkTimeline);
+                ASSERT_EQ(L.LegendItems->size(), Legend.size());
+                for (std::size_t I = 0; I < Legend.size(); ++I) {
+                    const TLegendItem& Kept = (*L.LegendItems)[I];
+                    EXPECT_EQ(Kept.Key, Legend[I].Key);
+                    EXPECT_TRUE(Near(Kept.Swatch, Legend[I].Swatch)) << "key " << I << "'s swatch";
+                    SameText(Kept.Label, Legend[I].Label, "key " + std::to_string(I));
+                    Wrapped = Wrapped || Kept.Label.Wrap;
+                }
+
+                const TSummaryLayout& Kept = *L.SummaryLayout;
+                const TSummaryLayout Fresh =
+                    TSummaryLayout::Of(Metrics, L.Summary, L.LabelWidth, L.SummaryBars, T.Numbers, L.SummaryRows);
+                EXPECT_TRUE(Near(Kept.Area, Fresh.Area)) << "the summary's area";
+                ASSERT_EQ(Kept.Texts.size(), Fresh.Texts.size());
+                for (std::size_t I = 0; I < Fresh.Texts.size(); ++I) {
+                    SameText(Kept.Texts[I], Fresh.Texts[I], "summary text " + std::to_string(I));
+                    Wrapped = Wrapped || Kept.Texts[I].Wrap;
+                }
+                ASSERT_EQ(Kept.Bars.size(), Fresh.Bars.size());
+                for (std::size_t B = 0; B < Fresh.Bars.size(); ++B) {
+                    const std::string Bar = "worker " + std::to_string(B + 1) + "'s bar";
+                    EXPECT_EQ(Kept.Bars[B].Worker, Fresh.Bars[B].Worker);
+                    EXPECT_TRUE(Near(Kept.Bars[B].Swatch, Fresh.Bars[B].Swatch)) << Bar << ": swatch";
+                    EXPECT_TRUE(Near(Kept.Bars[B].Bar, Fresh.Bars[B].Bar)) << Bar;
+                    SameText(Kept.Bars[B].Label, Fresh.Bars[B].Label, Bar + ": name");
+                    for (std::size_t P = 0; P < CShareParts; ++P)
+                        EXPECT_TRUE(Near(Kept.Bars[B].Parts[P], Fresh.Bars[B].Parts[P])) << Bar << ": part " << P;
+                }
+                // The painting's own call gives the kept one.
+                EXPECT_TRUE(Near(SummaryOf(Metrics, L, T).Area, Fresh.Area));
+                FullRows = FullRows || (!Kept.Bars.empty() && !Kept.Bars.front().Label.Text.isEmpty());
+                ThinRows = ThinRows || (!Kept.Bars.empty() && Kept.Bars.front().Label.Text.isEmpty());
+                SentenceOnly = SentenceOnly || !L.SummaryRows;
+            }
+        }
+    }
+    InstallTranslation(QLocale::system());
+    EXPECT_TRUE(FullRows && ThinRows && SentenceOnly && Wrapped)
+        << "the sizes must reach every form: named rows " << FullRows << ", thin rows " << ThinRows
+        << ", the sentence alone " << SentenceOnly << ", texts broken into lines " << Wrapped;
+}
+
 // At a whole run's scale a re-take joins workers rows apart: across the
 // rows between, which it does not concern, it is thin and faint; its
 // strong part stays on the rows of its ends. Which worker re-takes a unit

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <limits>
-#include <map>
 #include <tuple>
 #include <utility>
 
@@ -233,13 +233,26 @@ TJJRunSummary TJJRunSummary::Of(const std::vector<TJJSpan>& ASpans, const TJJRun
         if (S.Kind == TJJSpanKind::skLockWait)
             Waits.emplace_back(S.Lane, S.End, S.Begin);
     std::sort(Waits.begin(), Waits.end());
-    std::map<std::pair<std::int32_t, std::int64_t>, std::int64_t> WaitLength;
+    // The waits within the run by lane and start, with their lengths; of
+    // two with one start (which a lane does not record) the later ending
+    // counts. A sorted vector: a map's node per wait cost a quarter of
+    // building a timeline.
+    using TStart = std::tuple<std::int32_t, std::int64_t, std::int64_t>;   // lane, start, length
+    std::vector<TStart> WaitLength;
+    WaitLength.reserve(Waits.size());
     for (const auto& [Lane, End, Begin] : Waits)
         if (Begin >= From && End <= To)
-            WaitLength[{Lane, Begin}] = End - Begin;
+            WaitLength.emplace_back(Lane, Begin, End - Begin);
+    const auto ByStart = [](const TStart& A, const TStart& B) {
+        return std::tie(std::get<0>(A), std::get<1>(A)) < std::tie(std::get<0>(B), std::get<1>(B));
+    };
+    std::stable_sort(WaitLength.begin(), WaitLength.end(), ByStart);
     const auto Outside = [&](const TJJSpan& ACall) {
-        const auto Found = WaitLength.find({ACall.Lane, ACall.Begin});
-        return ACall.End - ACall.Begin - (Found != WaitLength.end() ? Found->second : 0);
+        // The last of the waits that start with the call.
+        const auto After = std::upper_bound(WaitLength.begin(), WaitLength.end(), TStart{ACall.Lane, ACall.Begin, 0}, ByStart);
+        const bool Found = After != WaitLength.begin() && std::get<0>(*std::prev(After)) == ACall.Lane &&
+                           std::get<1>(*std::prev(After)) == ACall.Begin;
+        return ACall.End - ACall.Begin - (Found ? std::get<2>(*std::prev(After)) : 0);
     };
 
     TSums Sums;

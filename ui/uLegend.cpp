@@ -94,10 +94,11 @@ public:
     // does not fit.
     void Flow(std::vector<TLegendItem>& AItems, TKey AKey, const QString& AText)
     {
-        const double Width = FLine * CTextAtLines + FMetrics.horizontalAdvance(AText) + FLine;
+        const double Advance = FMetrics.horizontalAdvance(AText);
+        const double Width = FLine * CTextAtLines + Advance + FLine;
         if (FX > 0 && FX + Width > FArea.width())
             NewLine();
-        AItems.push_back(Item(AKey, AText, FX + FLine * CTextAtLines));
+        AItems.push_back(Item(AKey, AText, FX + FLine * CTextAtLines, Advance));
         FRowBottom = std::max(FRowBottom, AItems.back().Label.Rect.bottom());
         FX += Width;
     }
@@ -111,7 +112,8 @@ private:
         FRowBottom = FY;
     }
 
-    TLegendItem Item(TKey AKey, const QString& AText, double ATextLeft) const
+    // AAdvance: AText's, when the caller has measured it already.
+    TLegendItem Item(TKey AKey, const QString& AText, double ATextLeft, double AAdvance = -1) const
     {
         TLegendItem Result;
         Result.Key = AKey;
@@ -119,7 +121,7 @@ private:
         const double Room = std::max(1.0, FArea.right() - Left);
         TPlacedText& L = Result.Label;
         L.Text = AText;
-        const double Advance = FMetrics.horizontalAdvance(AText);
+        const double Advance = AAdvance >= 0 ? AAdvance : FMetrics.horizontalAdvance(AText);
         if (Advance <= Room) {
             L.Rect = QRectF(Left, FY, Advance, FLine);
         } else {
@@ -215,17 +217,33 @@ std::vector<TLegendItem> TLegend::Items(const QFontMetricsF& AMetrics, const QRe
 
 double TLegend::Height(const QFontMetricsF& AMetrics, double AWidth, TLegendKind AKind)
 {
-    const std::vector<TLegendItem> All = Items(AMetrics, QRectF(0, 0, AWidth, 0), AKind);
-    double Bottom = 0;
-    for (const TLegendItem& I : All)
+    return Height(Items(AMetrics, QRectF(0, 0, AWidth, 0), AKind), 0);
+}
+
+double TLegend::Height(const std::vector<TLegendItem>& AItems, double ATop)
+{
+    double Bottom = ATop;
+    for (const TLegendItem& I : AItems)
         Bottom = std::max({Bottom, I.Label.Rect.bottom(), I.Swatch.bottom()});
-    return Bottom;
+    return Bottom - ATop;
+}
+
+void TLegend::Move(std::vector<TLegendItem>& AItems, double ADx, double ADy)
+{
+    for (TLegendItem& I : AItems) {
+        if (!I.Swatch.isNull())
+            I.Swatch.translate(ADx, ADy);
+        I.Label.Rect.translate(ADx, ADy);
+    }
 }
 
 void TLegend::Paint(QPainter& APainter, const QRectF& AArea, TLegendKind AKind)
 {
-    const QFontMetricsF Metrics(APainter.font(), APainter.device());
-    const std::vector<TLegendItem> All = Items(Metrics, AArea, AKind);
+    Paint(APainter, Items(QFontMetricsF(APainter.font(), APainter.device()), AArea, AKind));
+}
+
+void TLegend::Paint(QPainter& APainter, const std::vector<TLegendItem>& All)
+{
     // The lane's three stripes in one frame, as one row of the trail.
     QRectF Lane;
     for (const TLegendItem& I : All)

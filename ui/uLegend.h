@@ -36,5 +36,11 @@ public:
     // height they take is Height's.
     static std::vector<TLegendItem> Items(const QFontMetricsF& AMetrics, const QRectF& AArea, TLegendKind AKind);
     static double Height(const QFontMetricsF& AMetrics, double AWidth, TLegendKind AKind);
+    // The height AItems take from their area's top (Height of the items).
+    static double Height(const std::vector<TLegendItem>& AItems, double ATop);
+    // AItems moved by ADx, ADy: what Items gives for an area moved so.
+    static void Move(std::vector<TLegendItem>& AItems, double ADx, double ADy);
     static void Paint(QPainter& APainter, const QRectF& AArea, TLegendKind AKind);
+    // Keys Items placed already.
+    static void Paint(QPainter& APainter, const std::vector<TLegendItem>& AItems);
 };

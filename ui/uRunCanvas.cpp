@@ -97,6 +97,9 @@ TRunCanvas::TRunCanvas(TRunView* AView) : QWidget(AView), FView(AView)
     setObjectName(QStringLiteral("RunCanvas"));
     setMinimumHeight(200);
     setMouseTracking(false);
+    // Every picture it paints (live, timeline, pair) fills its whole rect
+    // first: nothing of the panel or the window beneath needs painting.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     // Keys after a click; Tab keeps to the designed log and button.
     setFocusPolicy(Qt::ClickFocus);
 }
@@ -291,29 +294,34 @@ void TRunCanvas::Pan(double AShare)
                             FView->Limits()));
 }
 
-double TRunCanvas::LiveLegendHeight() const
+TRunCanvas::TLiveGeometry TRunCanvas::LiveGeometry() const
 {
-    const double Line = LiveLine(), Pad = LivePad();
-    const double Height = TLegend::Height(QFontMetricsF(font(), this), width() - 2 * Pad, TLegendKind::lkLive);
-    const double RowsRoom = height() - 3 * Pad - Line - Height;
-    return RowsRoom / std::max(1, Rows()) >= CLiveRowLinesWithLegend * Line ? Height : 0;
+    TLiveGeometry G;
+    G.Line = LiveLine();
+    G.Pad = LivePad();
+    const double Height = TLegend::Height(QFontMetricsF(font(), this), width() - 2 * G.Pad, TLegendKind::lkLive);
+    const double RowsRoom = height() - 3 * G.Pad - G.Line - Height;
+    G.Legend = RowsRoom / std::max(1, Rows()) >= CLiveRowLinesWithLegend * G.Line ? Height : 0;
+    G.RowHeight = std::min(CLiveRowLines * G.Line,
+                           (height() - 2 * G.Pad - G.Line - (G.Legend > 0 ? G.Legend + G.Pad : 0)) / std::max(1, Rows()));
+    return G;
 }
 
 QRectF TRunCanvas::LiveLegend() const
 {
-    const double Height = LiveLegendHeight();
-    if (Height <= 0)
-        return {};
-    const double Pad = LivePad();
-    return {Pad, LiveRow(Rows()).Whole.top() + LiveLine() + Pad, width() - 2 * Pad, Height};
+    return LiveLegend(LiveGeometry());
 }
 
-TRunCanvas::TLiveRow TRunCanvas::LiveRow(std::int32_t ARow) const
+QRectF TRunCanvas::LiveLegend(const TLiveGeometry& AG) const
 {
-    const double Line = LiveLine(), Pad = LivePad();
-    const double Legend = LiveLegendHeight();
-    const double RowHeight =
-        std::min(CLiveRowLines * Line, (height() - 2 * Pad - Line - (Legend > 0 ? Legend + Pad : 0)) / std::max(1, Rows()));
+    if (AG.Legend <= 0)
+        return {};
+    return {AG.Pad, LiveRow(AG, Rows()).Whole.top() + AG.Line + AG.Pad, width() - 2 * AG.Pad, AG.Legend};
+}
+
+TRunCanvas::TLiveRow TRunCanvas::LiveRow(const TLiveGeometry& AG, std::int32_t ARow) const
+{
+    const double Line = AG.Line, Pad = AG.Pad, RowHeight = AG.RowHeight;
     const double Top = Pad + ARow * RowHeight;
     return {QRectF(Pad, Top, width() - 2 * Pad, RowHeight), QRectF(Pad, Top, width() - 2 * Pad, Line),
             QRectF(Pad, Top + Line + 1, width() - 2 * Pad, std::max(2.0, RowHeight - Line - Pad * 0.6))};
@@ -337,8 +345,9 @@ void TRunCanvas::PaintLive(QPainter& P)
     const TLiveTrail& Trail = FView->Trail();
     const std::int32_t Workers = R->Workers();
     const std::int32_t RowCount = Rows();
-    const double Line = LiveLine();
-    const double Pad = LivePad();
+    const TLiveGeometry G = LiveGeometry();
+    const double Line = G.Line;
+    const double Pad = G.Pad;
     const double BinWidth = (width() - 2 * Pad) / TLiveTrail::CBins;
     const std::int64_t Newest = Trail.Newest();
     const std::int64_t Oldest = Newest - TLiveTrail::CBins + 1;
@@ -363,7 +372,7 @@ void TRunCanvas::PaintLive(QPainter& P)
     };
 
     for (std::int32_t Row = 0; Row < RowCount; ++Row) {
-        const auto [Whole, Text, Strip] = LiveRow(Row);
+        const auto [Whole, Text, Strip] = LiveRow(G, Row);
         P.fillRect(Strip, QColor(0xf3, 0xf4, 0xf7));
         double TextLeft = 0;
         if (Row == CLockRow) {
@@ -421,10 +430,10 @@ void TRunCanvas::PaintLive(QPainter& P)
     }
     // Which way time runs in the trails.
     P.setPen(QColor(0x70, 0x70, 0x70));
-    const QRectF Foot(Pad, LiveRow(RowCount).Whole.top(), width() - 2 * Pad, Line);
+    const QRectF Foot(Pad, LiveRow(G, RowCount).Whole.top(), width() - 2 * Pad, Line);
     const double Seconds = static_cast<double>(TLiveTrail::CBins * TLiveTrail::CBinNs) / 1e9;
     P.drawText(Foot, Qt::AlignLeft | Qt::AlignVCenter, TRunView::tr("%1 s ago").arg(Seconds, 0, 'f', 1));
     P.drawText(Foot, Qt::AlignRight | Qt::AlignVCenter, TRunView::tr("now"));
-    if (const QRectF Legend = LiveLegend(); !Legend.isEmpty())
+    if (const QRectF Legend = LiveLegend(G); !Legend.isEmpty())
         TLegend::Paint(P, Legend, TLegendKind::lkLive);
 }

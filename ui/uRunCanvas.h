@@ -74,12 +74,19 @@ private:
     struct TLiveRow {
         QRectF Whole, Text, Strip;
     };
+    // What every live row's place follows from, measured once per frame:
+    // the legend's height below the rows (0 when the rows would be left
+    // less than CLiveRowLinesWithLegend lines each) takes laying out the
+    // legend's texts.
+    struct TLiveGeometry {
+        double Line = 0, Pad = 0, Legend = 0, RowHeight = 0;
+    };
     double LiveLine() const { return fontMetrics().height(); }
     double LivePad() const { return std::round(LiveLine() * 0.5); }
-    // The legend's height below the rows, 0 when the rows would be left
-    // less than CLiveRowLinesWithLegend lines each.
-    double LiveLegendHeight() const;
-    TLiveRow LiveRow(std::int32_t ARow) const;
+    TLiveGeometry LiveGeometry() const;
+    TLiveRow LiveRow(const TLiveGeometry& AG, std::int32_t ARow) const;
+    TLiveRow LiveRow(std::int32_t ARow) const { return LiveRow(LiveGeometry(), ARow); }
+    QRectF LiveLegend(const TLiveGeometry& AG) const;
     std::vector<TJJLaneNow> Now() const;
     void PaintLive(QPainter& P);
 

@@ -233,10 +233,30 @@ TSummaryLayout TSummaryLayout::Of(const QFontMetricsF& AMetrics, const QRectF& A
     return L;
 }
 
+void TSummaryLayout::Move(double ADy)
+{
+    Area.translate(0, ADy);
+    for (TPlacedText& T : Texts)
+        T.Rect.translate(0, ADy);
+    for (TSummaryBar& B : Bars) {
+        B.Swatch.translate(0, ADy);
+        if (!B.Label.Rect.isNull())   // a row too thin for its name has none
+            B.Label.Rect.translate(0, ADy);
+        // A bar sits on whole pixels, centred on its row as its swatch is.
+        const double Top = std::round(B.Swatch.center().y() - B.Bar.height() / 2);
+        B.Bar.moveTop(Top);
+        for (QRectF& P : B.Parts)
+            if (!P.isNull())
+                P.moveTop(Top);
+    }
+}
+
 TSummaryLayout SummaryOf(const QFontMetricsF& AMetrics, const TTimelineLayout& ALayout, const TTimeline& ATimeline)
 {
     if (ATimeline.Empty())
         return {};
+    if (ALayout.SummaryLayout)
+        return *ALayout.SummaryLayout;
     return TSummaryLayout::Of(AMetrics, ALayout.Summary, ALayout.LabelWidth, ALayout.SummaryBars, ATimeline.Numbers,
                               ALayout.SummaryRows);
 }

@@ -60,10 +60,13 @@ struct TSummaryLayout {
     // ABarsHeight in all. Without ARows, only the sentence.
     static TSummaryLayout Of(const QFontMetricsF& AMetrics, const QRectF& AArea, double ALabelWidth,
                              double ABarsHeight, const TJJRunSummary& ASummary, bool ARows = true);
+    // Moves everything down by ADy: what Of gives for an area moved so.
+    void Move(double ADy);
 };
 
 // The summary of ATimeline's run where ALayout puts it; no rows and no
-// sentence for an empty timeline.
+// sentence for an empty timeline. The one ALayout keeps (Of's) when it
+// keeps one.
 TSummaryLayout SummaryOf(const QFontMetricsF& AMetrics, const TTimelineLayout& ALayout, const TTimeline& ATimeline);
 void PaintRunSummary(QPainter& APainter, const TSummaryLayout& ALayout);
 

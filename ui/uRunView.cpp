@@ -26,6 +26,10 @@ constexpr int CSampleMs = 40;
 // After the end every worker makes one more request and stops; give up
 // waiting for that after this long (a pause of minutes, say).
 constexpr qint64 CWindDownGuardMs = 3000;
+// A wind-down shorter than this (the designed pause's takes about 100 ms)
+// ends in the timeline before the live view's picture of the end would be
+// seen: that picture is painted only once the wind-down has lasted this long.
+constexpr qint64 CEndPictureAfterMs = 250;
 
 }  // namespace
 
@@ -318,10 +322,11 @@ void TRunView::Sample()
     const TJJRunStats Progress = FRecorder->Progress();
     FProgress->setValue(Progress.Finished);
     FFailures->setText(tr("failures: %1").arg(Progress.Failures));
-    // The live view shows the run's end once; while the workers wind down
-    // the samples only wait for them to stop, and the timeline then
-    // replaces that picture.
-    if (!FEndShown) {
+    // Once the run has ended the live view shows it once, when the workers
+    // take CEndPictureAfterMs or more to wind down; otherwise the timeline
+    // replaces the last picture of the run before. While the workers wind
+    // down the samples only wait for them to stop.
+    if (!FEndShown && (!FEnded || FSinceEnd.elapsed() >= CEndPictureAfterMs)) {
         if (FLive) {
             TakeSpans();
             FTrail.AdvanceTo(FRecorder->Elapsed());

@@ -21,9 +21,11 @@
 // Threads: UI thread only. The live view samples on a timer, only while a run
 // is active or winding down and the panel is visible: the states from the
 // recorder's atomics, the spans through TJJRecorder::Take (a swap under each
-// lane's own lock). Once the run has ended it is painted once more; the
-// wind-down's samples only look whether the workers have stopped. It never hands anything over nor takes the coordinator's
-// lock. SetRecorder before a coordinator's first run (again for a new one).
+// lane's own lock). Once the run has ended it is painted once more, only
+// if the workers' wind-down lasts long enough for that picture to be seen
+// before the timeline replaces it; the wind-down's samples only look
+// whether the workers have stopped. It never hands anything over nor takes
+// the coordinator's lock. SetRecorder before a coordinator's first run (again for a new one).
 #pragma once
 
 #include <cstdint>

@@ -153,15 +153,19 @@ TTimelineLayout TTimelineLayout::Of(const QFontMetricsF& AMetrics, const QRectF&
     const double Top = Y + L.Line + L.Pad;
     // Below: the tick labels, the legend, then the run's summary, its
     // workers' rows thinner when they would take the rows' room.
-    const double LegendHeight = TLegend::Height(AMetrics, Width, TLegendKind::lkTimeline);
+    // Both are laid out here once, from the top, and moved to their place
+    // below the rows once that is known.
+    std::vector<TLegendItem> LegendItems = TLegend::Items(AMetrics, QRectF(0, 0, Width, 0), TLegendKind::lkTimeline);
+    const double LegendHeight = TLegend::Height(LegendItems, 0);
     const QRectF SummaryArea(ARect.left() + L.Pad, 0, ARect.width() - 3 * L.Pad, 0);
     const std::int32_t Rows = std::max(0, ATimeline.Workers) + CFirstWorkerRow;
     const double BelowRows = ARect.bottom() - L.Pad - LegendHeight - 1.5 * L.Line - L.Pad;
     double SummaryHeight = 0;
+    TSummaryLayout Placed;
     const auto SummaryTakes = [&] {
-        return TSummaryLayout::Of(AMetrics, SummaryArea, L.LabelWidth, L.SummaryBars, ATimeline.Numbers, L.SummaryRows)
-                   .Area.height() +
-               L.Pad;
+        Placed = TSummaryLayout::Of(AMetrics, SummaryArea, L.LabelWidth, L.SummaryBars, ATimeline.Numbers,
+                                    L.SummaryRows);
+        return Placed.Area.height() + L.Pad;
     };
     if (!ATimeline.Empty()) {
         L.SummaryBars = ARect.height() * CSummaryBarsShare;
@@ -182,8 +186,13 @@ TTimelineLayout TTimelineLayout::Of(const QFontMetricsF& AMetrics, const QRectF&
     L.RowHeight = L.Plot.height() / L.Rows;
     L.Axis = {AView.From, std::max<std::int64_t>(1, AView.Span()), L.Plot.left(), std::max(1.0, L.Plot.width())};
     L.Legend = QRectF(ARect.left() + L.Pad, L.Plot.bottom() + 1.5 * L.Line, Width, LegendHeight);
-    if (!ATimeline.Empty())
+    TLegend::Move(LegendItems, L.Legend.left(), L.Legend.top());
+    L.LegendItems = std::make_shared<const std::vector<TLegendItem>>(std::move(LegendItems));
+    if (!ATimeline.Empty()) {
         L.Summary = QRectF(SummaryArea.left(), L.Legend.bottom() + L.Pad, SummaryArea.width(), SummaryHeight - L.Pad);
+        Placed.Move(L.Summary.top() - SummaryArea.top());
+        L.SummaryLayout = std::make_shared<const TSummaryLayout>(std::move(Placed));
+    }
     // Ticks CTickSpacingPx apart or so, their labels apart; where that
     // leaves fewer than two labels, finer ticks (down to CMinTickSpacingPx)
     // whose labels are still apart.

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,9 @@
 
 #include "trace/uJJStory.h"
 #include "ui/uTimeline.h"
+
+struct TLegendItem;
+struct TSummaryLayout;
 
 // The rows, top to bottom.
 inline constexpr std::int32_t CLockRow = 0;
@@ -68,6 +72,12 @@ struct TTimelineLayout {
     QRectF Summary;
     double SummaryBars = 0;
     bool SummaryRows = true;
+    // The legend's keys (TLegend::Items) and the summary (SummaryOf) as Of
+    // placed them in Legend and Summary, so that painting does not measure
+    // their texts again; null in a layout not made by Of. Shared between
+    // copies, never changed.
+    std::shared_ptr<const std::vector<TLegendItem>> LegendItems;
+    std::shared_ptr<const TSummaryLayout> SummaryLayout;
 
     // AAskedTo: where a range asked to be shown ended, past the run's end
     // (ns, the recorder's); the header says that the run ended before it.

@@ -308,14 +308,18 @@ void PaintWorkerRows(QPainter& APainter, const TTimelineLayout& AL, const TTimel
         }
         for (const auto& [Block, Text] : Labels)
             Label(APainter, AL.Plot, Block, Text, Base);
+        // The marks, antialiased; the hint is switched for them alone, as
+        // switching it costs far more than a block's fill.
         for (const std::int32_t I : Spans) {
             const TJJSpan& S = AT.Spans[static_cast<std::size_t>(I)];
+            if (S.Kind != TJJSpanKind::skFailure && S.Kind != TJJSpanKind::skFault)
+                continue;
             const double X0 = AL.Axis.X(S.Begin);
             APainter.setRenderHint(QPainter::Antialiasing, true);
             if (S.Kind == TJJSpanKind::skFailure) {
                 const QRectF B = Band(AL, Row, CFailureMark, X0, X0, 0);
                 PaintFailureMark(APainter, X0, B.top() + 1, std::min(B.height(), AL.Line * CFailureMarkLines));
-            } else if (S.Kind == TJJSpanKind::skFault) {
+            } else {
                 const QRectF B = Band(AL, Row, CFaultMark, X0, X0, 0);
                 PaintFaultMark(APainter, X0, B.bottom() - 1, std::min(B.height(), AL.Line * CFailureMarkLines));
             }
@@ -476,8 +480,14 @@ void PaintTimeline(QPainter& APainter, const QRectF& ARect, const TTimeline& ATi
         PaintMarks(APainter, L, ATimeline, AMarks);
         APainter.restore();
         PaintEnd(APainter, L, ATimeline);
-        TLegend::Paint(APainter, L.Legend, TLegendKind::lkTimeline);
-        PaintRunSummary(APainter, SummaryOf(Metrics, L, ATimeline));
+        if (L.LegendItems)
+            TLegend::Paint(APainter, *L.LegendItems);
+        else
+            TLegend::Paint(APainter, L.Legend, TLegendKind::lkTimeline);
+        if (L.SummaryLayout)
+            PaintRunSummary(APainter, *L.SummaryLayout);
+        else
+            PaintRunSummary(APainter, SummaryOf(Metrics, L, ATimeline));
     }
     APainter.restore();
 }
