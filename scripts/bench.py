@@ -195,11 +195,16 @@ def console_stats(args):
     return [float(s) for s, _ in runs], [float(u) for _, u in runs], usage.ru_maxrss
 
 
+# Spins while the bench that started it lives: a bench killed mid-step
+# (Ctrl+C, kill) must not leave two cores busy behind it.
+SPIN = "import os, sys\nparent = int(sys.argv[1])\nwhile os.getppid() == parent:\n    for _ in range(100000): pass\n"
+
+
 class Busy:
     """Two processes that spin, sharing the two cores with what is measured."""
 
     def __enter__(self):
-        self.procs = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
+        self.procs = [subprocess.Popen([sys.executable, "-c", SPIN, str(os.getpid())]) for _ in range(2)]
         time.sleep(0.2)
         return self
 
