@@ -430,6 +430,29 @@ TEST_F(TForm1Test, LiveTrailsShowTheBriefHoldsAsTheyHappen)
     ASSERT_TRUE(PumpUntil([&] { return !RunView().Live(); }));
 }
 
+// Posted, a UI thread slower than the workers has lines queued that no
+// worker waits for: the live UI row counts them instead of saying "idle",
+// for the eye and for a screen reader.
+TEST_F(TForm1Test, LiveUiRowCountsThePostedLinesQueued)
+{
+    Find<QComboBox>("KnobHandOver").setCurrentIndex(1);
+    SetKnobs({5, 40, 18, 50}, 10);
+    Button().click();
+    QAccessibleInterface* const Canvas = QAccessible::queryAccessibleInterface(RunView().Canvas());
+    ASSERT_NE(Canvas, nullptr);
+    QString Said;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (!RunView().Live())
+            return true;
+        QAccessibleInterface* const Ui = Canvas->child(CUiRow);
+        Said = Ui != nullptr ? Ui->text(QAccessible::Description) : QString();
+        return Said.contains(QStringLiteral("queued to show"));
+    }));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^lines queued to show: [1-9]\\d*$")).match(Said).hasMatch())
+        << "the UI row said: " << Said.toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return !RunView().Live() && Button().isEnabled(); }));
+}
+
 // The wheel zooms around the pointer, a drag pans, Fit and the keys too.
 TEST_F(TForm1Test, WheelZoomsAroundThePointer)
 {

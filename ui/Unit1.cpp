@@ -160,6 +160,8 @@ TForm1::~TForm1()
 {
     hide();
     FormDestroy();
+    // The run view, a child, outlives the front end its count reads.
+    FRunView->SetQueuedLines({});
 }
 
 void TForm1::FormCreate()
@@ -172,6 +174,9 @@ void TForm1::FormCreate()
     // The UI thread's own work between the lines goes on its row too.
     TTimedApplication::Attach(Recorder);
     FRunView->SetRecorder(std::move(Recorder), FParams.Units);
+    FRunView->SetQueuedLines([this] {
+        return FFrontEnd.HandOverMode() == TJJHandOverMode::hmPosted ? FFrontEnd.Posted().Queued() : 0;
+    });
     // OnMsg := ThreadDispMsg, OnMgtStatus := OnMgtStatusTing, the window's
     // own handlers, which pass each call on to the front end.
     FFrontEnd.Connect(*FJJMgt, plat::Bind<&TForm1::ThreadDispMsg>(this), plat::Bind<&TForm1::OnMgtStatusTing>(this));

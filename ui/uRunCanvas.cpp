@@ -62,8 +62,9 @@ void FillShared(QPainter& APainter, const QRectF& ARect, const std::vector<std::
                           WorkerColour(ALanes[I]));
 }
 
-// What each row's thread is doing now, top to bottom, in words.
-std::vector<QString> LiveStates(const std::vector<TJJLaneNow>& ANow)
+// What each row's thread is doing now, top to bottom, in words. AQueued:
+// lines queued for the UI thread and not shown yet (posted).
+std::vector<QString> LiveStates(const std::vector<TJJLaneNow>& ANow, std::size_t AQueued)
 {
     std::vector<std::int32_t> Holders, Served;
     std::int32_t Waiting = 0;
@@ -81,8 +82,14 @@ std::vector<QString> LiveStates(const std::vector<TJJLaneNow>& ANow)
     Lock = Holders.empty() ? TRunView::tr("free") : TRunView::tr("held by worker %1").arg(Holders.front());
     if (Waiting > 0)
         Lock += TRunView::tr(", %n waiting", nullptr, Waiting);
-    States[CUiRow] =
-        Served.empty() ? TRunView::tr("idle") : TRunView::tr("showing a line of worker %1").arg(Served.front());
+    // Queued lines come first: a worker waiting for the UI thread then
+    // waits behind them.
+    if (AQueued > 0)
+        States[CUiRow] = TRunView::tr("lines queued to show: %1").arg(AQueued);
+    else if (!Served.empty())
+        States[CUiRow] = TRunView::tr("showing a line of worker %1").arg(Served.front());
+    else
+        States[CUiRow] = TRunView::tr("idle");
     for (std::size_t W = 0; W < ANow.size(); ++W)
         States[W + CFirstWorkerRow] = StateText(ANow[W]);
     return States;
@@ -132,7 +139,7 @@ QString TRunCanvas::AccessibleRowText(int ARow) const
             return TRunView::tr("%1\nSelected: %2").arg(RowSummary(T, ARow), SpanText(T, Selected));
         return RowSummary(T, ARow);
     }
-    const std::vector<QString> States = LiveStates(Now());
+    const std::vector<QString> States = LiveStates(Now(), FView->QueuedLines());
     return ARow >= 0 && static_cast<std::size_t>(ARow) < States.size() ? States[static_cast<std::size_t>(ARow)]
                                                                        : QString();
 }
@@ -355,7 +362,7 @@ void TRunCanvas::PaintLive(QPainter& P)
     // The states now, and each worker's flags per bin, the state in
     // progress included from where its recorded spans end.
     const std::vector<TJJLaneNow> Now = this->Now();
-    const std::vector<QString> States = LiveStates(Now);
+    const std::vector<QString> States = LiveStates(Now, FView->QueuedLines());
     const auto Flags = [&](std::int32_t AWorker, std::int64_t ABin) {
         std::uint8_t F = Trail.At(AWorker, ABin);
         if (ABin >= TLiveTrail::BinOf(Trail.RecordedTo(AWorker)))

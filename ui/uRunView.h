@@ -28,7 +28,9 @@
 // the coordinator's lock. SetRecorder before a coordinator's first run (again for a new one).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -69,6 +71,10 @@ public:
     // Kept past the coordinator: a window that closes mid-run still shows
     // (and records) lines while the coordinator is being freed.
     TJJRecorder* Recorder() const noexcept { return FRecorder.get(); }
+    // How many lines wait to be shown on the UI thread (the posted
+    // hand-over's queue), for the live UI row; unset or 0: none wait.
+    void SetQueuedLines(std::function<std::size_t()> AQueued) { FQueuedLines = std::move(AQueued); }
+    std::size_t QueuedLines() const { return FQueuedLines ? FQueuedLines() : 0; }
     // Just before StartWork: the previous run's spans, should its wind-down
     // still be going on, are taken now, so the new run's start clean.
     void BeforeRun();
@@ -174,6 +180,7 @@ private:
     TRunViewSave Saver() const;
 
     std::shared_ptr<TJJRecorder> FRecorder;
+    std::function<std::size_t()> FQueuedLines;
     std::uint32_t FRunsStarted = 0;   // RunStarted calls, over every recorder
     std::uint32_t FRunsBefore = 0;    // of them, the runs before FRecorder's first
     bool FLive = false;      // from RunStarted until the timeline is shown

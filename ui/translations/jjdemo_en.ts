@@ -534,6 +534,10 @@ Selected: %2</translation>
         <source>jjdemo run timelines compared</source>
         <translation>jjdemo run timelines compared</translation>
     </message>
+    <message>
+        <source>lines queued to show: %1</source>
+        <translation>lines queued to show: %1</translation>
+    </message>
 </context>
 <context>
     <name>TTimeline</name>

@@ -533,6 +533,10 @@ Selected: %2</source>
         <source>jjdemo run timelines compared</source>
         <translation>jjdemo 运行时间线对比</translation>
     </message>
+    <message>
+        <source>lines queued to show: %1</source>
+        <translation>排队待显示的行：%1</translation>
+    </message>
 </context>
 <context>
     <name>TTimeline</name>
