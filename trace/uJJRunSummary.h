@@ -4,10 +4,10 @@
 // SummaryEnd), so the lines it shows after the coordinator raised the end
 // count in the UI thread's time and in the rate. Per worker: the run's time
 // spent working, waiting for the coordinator's lock, holding it, holding it
-// while waiting for the UI thread, and pausing. For the lock: its time per finished unit
-// (holds, and the hand-offs: the lock idle between a release and the next
-// take, when the taker had been queued since the release; a worker that
-// comes later and finds the lock free waited for nobody). The ceiling: one
+// while waiting for the UI thread, and pausing. For the lock: its time per
+// finished unit (holds, and the hand-offs: the lock idle between a release
+// and the next take, when the taker had been queued since the release; a
+// worker that comes later and finds the lock free waited for nobody). The ceiling: one
 // holder at a time lets at most 1 / (lock time per unit) units a second
 // through, however many
 // workers there are; W workers, each taking a cycle per unit (asking,
