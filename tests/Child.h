@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -128,6 +129,15 @@ struct TChildEnd {
 
     // Ended by returning or calling exit with ACode.
     bool Exited(int ACode) const { return Status && ExitedNormally(*Status) && ExitCode(*Status) == ACode; }
+    // Err split into its lines, without their ends.
+    std::vector<std::string> ErrLines() const
+    {
+        std::vector<std::string> Lines;
+        std::istringstream In(Err);
+        for (std::string Line; std::getline(In, Line);)
+            Lines.push_back(Line);
+        return Lines;
+    }
 };
 
 // Runs AProgram to its end: ATimeout for its output to end, and again for

@@ -521,18 +521,13 @@ TEST_P(ConsoleCeiling, NamesTheLimitAndTheLockBoundRateMeetsItsCeiling)
     std::string Short;   // the lock-bound runs that fell short of their ceiling, by try
     for (int Try = 1; Try <= CCeilingTries; ++Try) {
         SCOPED_TRACE("try " + std::to_string(Try));
-        TChild C(CConsole, Args);
-        std::vector<std::string> Out;
-        ASSERT_TRUE(C.ReadAllLines(Out, Deadline()));
-        const auto Status = C.Wait(Deadline());
-        ASSERT_TRUE(Status);
-        ASSERT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 0) << C.Stderr();
-
-        std::istringstream Err(C.Stderr());
-        std::vector<std::string> Lines;
-        for (std::string Line; std::getline(Err, Line);)
-            Lines.push_back(Line);
-        ASSERT_EQ(Lines.size(), 6u) << C.Stderr();
+        const auto End = testutil::RunToEnd(CConsole, Args);
+        ASSERT_TRUE(End.OutEnded);
+        ASSERT_TRUE(End.Status);
+        ASSERT_TRUE(End.Exited(0)) << End.Err;
+        const std::vector<std::string>& Out = End.Out;
+        const std::vector<std::string> Lines = End.ErrLines();
+        ASSERT_EQ(Lines.size(), 6u) << End.Err;
         std::vector<std::string> Limits, Ceilings;
         bool FellShort = false;
         for (std::size_t R = 0; R < 2; ++R) {
@@ -626,17 +621,12 @@ INSTANTIATE_TEST_SUITE_P(
 // error stream; the statistics' line is --stats's alone.
 TEST(Console, SummaryAloneIsTwoLinesARun)
 {
-    TChild C(CConsole, {"--summary", "--runs", "2", "--pause-ms", "0"});
-    std::vector<std::string> Out;
-    ASSERT_TRUE(C.ReadAllLines(Out, Deadline()));
-    const auto Status = C.Wait(Deadline());
-    ASSERT_TRUE(Status);
-    ASSERT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 0) << C.Stderr();
-    std::istringstream Err(C.Stderr());
-    std::vector<std::string> Lines;
-    for (std::string Line; std::getline(Err, Line);)
-        Lines.push_back(Line);
-    ASSERT_EQ(Lines.size(), 4u) << C.Stderr();
+    const auto End = testutil::RunToEnd(CConsole, {"--summary", "--runs", "2", "--pause-ms", "0"});
+    ASSERT_TRUE(End.OutEnded);
+    ASSERT_TRUE(End.Status);
+    ASSERT_TRUE(End.Exited(0)) << End.Err;
+    const std::vector<std::string> Lines = End.ErrLines();
+    ASSERT_EQ(Lines.size(), 4u) << End.Err;
     for (std::size_t R = 0; R < 2; ++R) {
         EXPECT_EQ(Lines[2 * R].rfind("ceiling: ", 0), 0u) << Lines[2 * R];
         EXPECT_EQ(Lines[2 * R].find("unknown"), std::string::npos) << Lines[2 * R];
@@ -709,17 +699,12 @@ TEST_P(ConsolePostedSummary, CountsTheUiThreadsCatchingUpInsideTheRun)
                                      "--stats", "--summary", "--runs", "2"};
     if (Traced)
         Args.insert(Args.end(), {"--trace", Path});
-    TChild C(CConsole, Args);
-    std::vector<std::string> Out;
-    ASSERT_TRUE(C.ReadAllLines(Out, Deadline()));
-    const auto Status = C.Wait(Deadline());
-    ASSERT_TRUE(Status);
-    ASSERT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 0) << C.Stderr();
-    std::istringstream Err(C.Stderr());
-    std::vector<std::string> Lines;
-    for (std::string Line; std::getline(Err, Line);)
-        Lines.push_back(Line);
-    ASSERT_EQ(Lines.size(), 6u) << C.Stderr();
+    const auto End = testutil::RunToEnd(CConsole, Args);
+    ASSERT_TRUE(End.OutEnded);
+    ASSERT_TRUE(End.Status);
+    ASSERT_TRUE(End.Exited(0)) << End.Err;
+    const std::vector<std::string> Lines = End.ErrLines();
+    ASSERT_EQ(Lines.size(), 6u) << End.Err;
     std::vector<double> Ceilings;
     for (std::size_t R = 0; R < 2; ++R) {
         SCOPED_TRACE("run " + std::to_string(R + 1));
@@ -834,12 +819,11 @@ TEST_P(ConsoleCompare, BothHalvesPassTheRunChecksAndTheLinesAgreeWithEachRunsFig
         Args.insert(Args.end(), {"--stats", "--summary"});
     if (Case.TraceWorkers > 0)
         Args.insert(Args.end(), {"--trace", Path});
-    TChild C(CConsole, Args);
-    std::vector<std::string> Out;
-    ASSERT_TRUE(C.ReadAllLines(Out, Deadline())) << "the compared runs' lines";
-    const auto Status = C.Wait(Deadline());
-    ASSERT_TRUE(Status) << "the compared runs' end";
-    ASSERT_TRUE(ExitedNormally(*Status) && ExitCode(*Status) == 0) << C.Stderr();
+    const auto End = testutil::RunToEnd(CConsole, Args);
+    ASSERT_TRUE(End.OutEnded) << "the compared runs' lines";
+    ASSERT_TRUE(End.Status) << "the compared runs' end";
+    ASSERT_TRUE(End.Exited(0)) << End.Err;
+    const std::vector<std::string>& Out = End.Out;
 
     const int Total = 2 * Case.Runs;
     std::vector<std::string> Tail;
@@ -849,12 +833,9 @@ TEST_P(ConsoleCompare, BothHalvesPassTheRunChecksAndTheLinesAgreeWithEachRunsFig
     for (const auto& R : Runs)
         EXPECT_TRUE(runcheck::CheckRun(R));
 
-    std::istringstream Err(C.Stderr());
-    std::vector<std::string> Lines;
-    for (std::string Line; std::getline(Err, Line);)
-        Lines.push_back(Line);
+    const std::vector<std::string> Lines = End.ErrLines();
     const std::size_t PerRun = Case.Figures ? 4 : 1;
-    ASSERT_EQ(Lines.size(), PerRun * static_cast<std::size_t>(Total) + 1) << C.Stderr();
+    ASSERT_EQ(Lines.size(), PerRun * static_cast<std::size_t>(Total) + 1) << End.Err;
     std::vector<TCompareLine> Compared;
     std::map<std::string, std::vector<double>> Rates;   // hand-over -> each run's units/s
     for (int K = 1; K <= Total; ++K) {
