@@ -379,6 +379,32 @@ TEST(TimelineArrows, HandOffsShowOnlyWhereTheyCanBeToldApart)
     EXPECT_GT(ShownAll, 0u) << "zoomed in, hand-offs show";
 }
 
+// The window's font, and a larger one: the pictures' labels must fit both.
+constexpr int CDesignPoints = 8, CLargePoints = 11;
+
+// Calls AEach(Metrics, PointSize, Size) in English and in Chinese, with the
+// window's font and a larger one, for each of ASizes, each inside its own
+// SCOPED_TRACE; puts the system's language back after.
+template <class TEach>
+void AcrossLanguagesFontsAndSizes(std::initializer_list<QSizeF> ASizes, TEach AEach)
+{
+    for (const char* Locale : {"C", "zh_CN"}) {
+        SCOPED_TRACE(Locale);
+        InstallTranslation(QLocale(QString::fromLatin1(Locale)));
+        for (const int Points : {CDesignPoints, CLargePoints}) {
+            SCOPED_TRACE(testing::Message() << Points << " pt");
+            QFont Font = QApplication::font();
+            Font.setPointSize(Points);
+            const QFontMetricsF Metrics(Font);
+            for (const QSizeF& Size : ASizes) {
+                SCOPED_TRACE(testing::Message() << Size.width() << "×" << Size.height());
+                AEach(Metrics, Points, Size);
+            }
+        }
+    }
+    InstallTranslation(QLocale::system());
+}
+
 // Every label of a picture whole and apart, wherever the view is and
 // whatever the picture's size: the header's lines and the end's label, the
 // axis's labels and the legend's inside the picture and apart from one
@@ -405,11 +431,6 @@ TEST(TimelineLabels, WholeAndApartAtEveryZoom)
         {"past its end", {Whole.To - 250'000'000, Whole.To}, Whole.To + 3'000'000'000},
         {"20 µs", {Quarter, Quarter + 20'000}, -1},
     };
-    const QSizeF Sizes[] = {QSizeF(TRunView::CExportSize), {350, 560}, {1280, 1000}};
-    QFont Design = QApplication::font();
-    Design.setPointSize(8);
-    QFont Large = QApplication::font();
-    Large.setPointSize(11);
     const auto Apart = [](const std::vector<TPlacedText>& ATexts, const char* AWhat) {
         for (std::size_t I = 0; I < ATexts.size(); ++I)
             for (std::size_t J = I + 1; J < ATexts.size(); ++J)
@@ -422,71 +443,63 @@ TEST(TimelineLabels, WholeAndApartAtEveryZoom)
             EXPECT_TRUE(AWhere.adjusted(-0.01, -0.01, 0.01, 0.01).contains(P.Rect))
                 << AWhat << ": '" << P.Text.toStdString() << "' is cut";
     };
-    for (const char* Locale : {"C", "zh_CN"}) {
-        SCOPED_TRACE(Locale);
-        InstallTranslation(QLocale(QString::fromLatin1(Locale)));
-        for (const QFont& Font : {Design, Large}) {
-            SCOPED_TRACE(testing::Message() << Font.pointSize() << " pt");
-            const QFontMetricsF Metrics(Font);
-            for (const QSizeF& Size : Sizes) {
-                SCOPED_TRACE(testing::Message() << Size.width() << "×" << Size.height());
-                for (const TView& V : Views) {
-                    SCOPED_TRACE(V.Name);
-                    const QRectF Area(QPointF(0, 0), Size);
-                    const TTimelineLayout L = TTimelineLayout::Of(Metrics, Area, T, V.View, V.AskedTo);
-                    std::vector<TPlacedText> Top = L.Header;
-                    if (!L.EndLabel.Text.isEmpty())
-                        Top.push_back(L.EndLabel);
-                    Inside(Area, Top, "header");
-                    Apart(Top, "header");
-                    EXPECT_LE(Top.back().Rect.bottom(), L.Plot.top()) << "the header above the rows";
-                    std::vector<TPlacedText> Ticks;
-                    for (const TTick& Tick : L.Ticks)
-                        if (!Tick.Label.Text.isEmpty())
-                            Ticks.push_back(Tick.Label);
-                    // Two labels at least, where the picture is wide enough
-                    // for the longest (a 20 µs view's "502.0175 ms").
-                    EXPECT_GE(Ticks.size(), Size.width() >= 1000 ? 2u : 1u) << "an axis to read";
-                    Inside(Area, Ticks, "axis");
-                    Apart(Ticks, "axis");
-                    std::vector<TPlacedText> Legend;
-                    for (const TLegendItem& Item : TLegend::Items(Metrics, L.Legend, TLegendKind::lkTimeline))
-                        Legend.push_back(Item.Label);
-                    Inside(Area, Legend, "legend");
-                    Apart(Legend, "legend");
-                    const std::vector<TPlacedText> Lock = LockRowLabels(Metrics, L, T);
-                    Inside(L.Row(CLockRow), Lock, "lock row");
-                    Apart(Lock, "lock row");
-                    // The run's summary below the legend: its names, words
-                    // and sentence whole and apart, each bar beside its name.
-                    const TSummaryLayout Summary = SummaryOf(Metrics, L, T);
-                    // Its rows, unless the timeline's rows would be left too little room.
-                    ASSERT_EQ(Summary.Bars.size(), L.SummaryRows ? static_cast<std::size_t>(T.Workers) : 0u);
-                    if (Size.height() >= 1000 || (Size.height() >= 520 && Font.pointSize() == Design.pointSize())) {
-                        EXPECT_TRUE(L.SummaryRows) << "room for the summary's rows";
-                    }
-                    if (L.SummaryRows) {
-                        EXPECT_GE(L.Plot.height(), L.Rows * L.Line) << "the timeline's rows a line each at least";
-                    }
-                    std::vector<TPlacedText> Words = Summary.Texts;
-                    for (const TSummaryBar& B : Summary.Bars) {
-                        EXPECT_TRUE(Area.contains(B.Bar)) << "worker " << B.Worker + 1 << "'s bar is cut";
-                        EXPECT_GT(B.Bar.width(), L.Plot.width() / 2) << "worker " << B.Worker + 1 << "'s bar";
-                        if (!B.Label.Text.isEmpty()) {
-                            Words.push_back(B.Label);
-                            EXPECT_LE(B.Label.Rect.right(), B.Bar.left()) << "worker " << B.Worker + 1;
-                        }
-                    }
-                    Inside(Area, Words, "summary");
-                    Apart(Words, "summary");
-                    for (const TPlacedText& W : Words)
-                        EXPECT_GE(W.Rect.top(), L.Legend.bottom()) << "'" << W.Text.toStdString() << "' on the legend";
-                    EXPECT_FALSE(Summary.Texts.back().Text.isEmpty()) << "the sentence";
+    AcrossLanguagesFontsAndSizes(
+        {QSizeF(TRunView::CExportSize), {350, 560}, {1280, 1000}},
+        [&](const QFontMetricsF& Metrics, int Points, const QSizeF& Size) {
+            for (const TView& V : Views) {
+                SCOPED_TRACE(V.Name);
+                const QRectF Area(QPointF(0, 0), Size);
+                const TTimelineLayout L = TTimelineLayout::Of(Metrics, Area, T, V.View, V.AskedTo);
+                std::vector<TPlacedText> Top = L.Header;
+                if (!L.EndLabel.Text.isEmpty())
+                    Top.push_back(L.EndLabel);
+                Inside(Area, Top, "header");
+                Apart(Top, "header");
+                EXPECT_LE(Top.back().Rect.bottom(), L.Plot.top()) << "the header above the rows";
+                std::vector<TPlacedText> Ticks;
+                for (const TTick& Tick : L.Ticks)
+                    if (!Tick.Label.Text.isEmpty())
+                        Ticks.push_back(Tick.Label);
+                // Two labels at least, where the picture is wide enough
+                // for the longest (a 20 µs view's "502.0175 ms").
+                EXPECT_GE(Ticks.size(), Size.width() >= 1000 ? 2u : 1u) << "an axis to read";
+                Inside(Area, Ticks, "axis");
+                Apart(Ticks, "axis");
+                std::vector<TPlacedText> Legend;
+                for (const TLegendItem& Item : TLegend::Items(Metrics, L.Legend, TLegendKind::lkTimeline))
+                    Legend.push_back(Item.Label);
+                Inside(Area, Legend, "legend");
+                Apart(Legend, "legend");
+                const std::vector<TPlacedText> Lock = LockRowLabels(Metrics, L, T);
+                Inside(L.Row(CLockRow), Lock, "lock row");
+                Apart(Lock, "lock row");
+                // The run's summary below the legend: its names, words
+                // and sentence whole and apart, each bar beside its name.
+                const TSummaryLayout Summary = SummaryOf(Metrics, L, T);
+                // Its rows, unless the timeline's rows would be left too little room.
+                ASSERT_EQ(Summary.Bars.size(), L.SummaryRows ? static_cast<std::size_t>(T.Workers) : 0u);
+                if (Size.height() >= 1000 || (Size.height() >= 520 && Points == CDesignPoints)) {
+                    EXPECT_TRUE(L.SummaryRows) << "room for the summary's rows";
                 }
+                if (L.SummaryRows) {
+                    EXPECT_GE(L.Plot.height(), L.Rows * L.Line) << "the timeline's rows a line each at least";
+                }
+                std::vector<TPlacedText> Words = Summary.Texts;
+                for (const TSummaryBar& B : Summary.Bars) {
+                    EXPECT_TRUE(Area.contains(B.Bar)) << "worker " << B.Worker + 1 << "'s bar is cut";
+                    EXPECT_GT(B.Bar.width(), L.Plot.width() / 2) << "worker " << B.Worker + 1 << "'s bar";
+                    if (!B.Label.Text.isEmpty()) {
+                        Words.push_back(B.Label);
+                        EXPECT_LE(B.Label.Rect.right(), B.Bar.left()) << "worker " << B.Worker + 1;
+                    }
+                }
+                Inside(Area, Words, "summary");
+                Apart(Words, "summary");
+                for (const TPlacedText& W : Words)
+                    EXPECT_GE(W.Rect.top(), L.Legend.bottom()) << "'" << W.Text.toStdString() << "' on the legend";
+                EXPECT_FALSE(Summary.Texts.back().Text.isEmpty()) << "the sentence";
             }
-        }
-    }
-    InstallTranslation(QLocale::system());
+        });
 }
 
 // A layout lays out its legend and its run summary once, from the top, and
@@ -508,61 +521,48 @@ TEST(TimelineLabels, KeptLegendAndSummaryAreWhatLayingThemOutInPlaceGives)
         EXPECT_TRUE(Near(AKept.Rect, AFresh.Rect)) << AWhat << ": kept at " << AKept.Rect.top() << ", laid out at "
                                                    << AFresh.Rect.top();
     };
-    const QSizeF Sizes[] = {QSizeF(TRunView::CExportSize), {350, 560}, {1280, 1000}, {900, 300}, {700, 200}, {180, 700}};
-    QFont Design = QApplication::font();
-    Design.setPointSize(8);
-    QFont Large = QApplication::font();
-    Large.setPointSize(11);
     bool FullRows = false, ThinRows = false, SentenceOnly = false, Wrapped = false;
-    for (const char* Locale : {"C", "zh_CN"}) {
-        SCOPED_TRACE(Locale);
-        InstallTranslation(QLocale(QString::fromLatin1(Locale)));
-        for (const QFont& Font : {Design, Large}) {
-            SCOPED_TRACE(testing::Message() << Font.pointSize() << " pt");
-            const QFontMetricsF Metrics(Font);
-            for (const QSizeF& Size : Sizes) {
-                SCOPED_TRACE(testing::Message() << Size.width() << "×" << Size.height());
-                const TTimelineLayout L = TTimelineLayout::Of(Metrics, QRectF(QPointF(10, 20), Size), T, TTimeView::Whole(T));
-                ASSERT_TRUE(L.LegendItems && L.SummaryLayout) << "a layout made by Of keeps both";
+    AcrossLanguagesFontsAndSizes(
+        {QSizeF(TRunView::CExportSize), {350, 560}, {1280, 1000}, {900, 300}, {700, 200}, {180, 700}},
+        [&](const QFontMetricsF& Metrics, int /*Points*/, const QSizeF& Size) {
+            const TTimelineLayout L = TTimelineLayout::Of(Metrics, QRectF(QPointF(10, 20), Size), T, TTimeView::Whole(T));
+            ASSERT_TRUE(L.LegendItems && L.SummaryLayout) << "a layout made by Of keeps both";
 
-                const std::vector<TLegendItem> Legend = TLegend::Items(Metrics, L.Legend, TLegendKind::lkTimeline);
-                ASSERT_EQ(L.LegendItems->size(), Legend.size());
-                for (std::size_t I = 0; I < Legend.size(); ++I) {
-                    const TLegendItem& Kept = (*L.LegendItems)[I];
-                    EXPECT_EQ(Kept.Key, Legend[I].Key);
-                    EXPECT_TRUE(Near(Kept.Swatch, Legend[I].Swatch)) << "key " << I << "'s swatch";
-                    SameText(Kept.Label, Legend[I].Label, "key " + std::to_string(I));
-                    Wrapped = Wrapped || Kept.Label.Wrap;
-                }
-
-                const TSummaryLayout& Kept = *L.SummaryLayout;
-                const TSummaryLayout Fresh =
-                    TSummaryLayout::Of(Metrics, L.Summary, L.LabelWidth, L.SummaryBars, T.Numbers, L.SummaryRows);
-                EXPECT_TRUE(Near(Kept.Area, Fresh.Area)) << "the summary's area";
-                ASSERT_EQ(Kept.Texts.size(), Fresh.Texts.size());
-                for (std::size_t I = 0; I < Fresh.Texts.size(); ++I) {
-                    SameText(Kept.Texts[I], Fresh.Texts[I], "summary text " + std::to_string(I));
-                    Wrapped = Wrapped || Kept.Texts[I].Wrap;
-                }
-                ASSERT_EQ(Kept.Bars.size(), Fresh.Bars.size());
-                for (std::size_t B = 0; B < Fresh.Bars.size(); ++B) {
-                    const std::string Bar = "worker " + std::to_string(B + 1) + "'s bar";
-                    EXPECT_EQ(Kept.Bars[B].Worker, Fresh.Bars[B].Worker);
-                    EXPECT_TRUE(Near(Kept.Bars[B].Swatch, Fresh.Bars[B].Swatch)) << Bar << ": swatch";
-                    EXPECT_TRUE(Near(Kept.Bars[B].Bar, Fresh.Bars[B].Bar)) << Bar;
-                    SameText(Kept.Bars[B].Label, Fresh.Bars[B].Label, Bar + ": name");
-                    for (std::size_t P = 0; P < CShareParts; ++P)
-                        EXPECT_TRUE(Near(Kept.Bars[B].Parts[P], Fresh.Bars[B].Parts[P])) << Bar << ": part " << P;
-                }
-                // The painting's own call gives the kept one.
-                EXPECT_TRUE(Near(SummaryOf(Metrics, L, T).Area, Fresh.Area));
-                FullRows = FullRows || (!Kept.Bars.empty() && !Kept.Bars.front().Label.Text.isEmpty());
-                ThinRows = ThinRows || (!Kept.Bars.empty() && Kept.Bars.front().Label.Text.isEmpty());
-                SentenceOnly = SentenceOnly || !L.SummaryRows;
+            const std::vector<TLegendItem> Legend = TLegend::Items(Metrics, L.Legend, TLegendKind::lkTimeline);
+            ASSERT_EQ(L.LegendItems->size(), Legend.size());
+            for (std::size_t I = 0; I < Legend.size(); ++I) {
+                const TLegendItem& Kept = (*L.LegendItems)[I];
+                EXPECT_EQ(Kept.Key, Legend[I].Key);
+                EXPECT_TRUE(Near(Kept.Swatch, Legend[I].Swatch)) << "key " << I << "'s swatch";
+                SameText(Kept.Label, Legend[I].Label, "key " + std::to_string(I));
+                Wrapped = Wrapped || Kept.Label.Wrap;
             }
-        }
-    }
-    InstallTranslation(QLocale::system());
+
+            const TSummaryLayout& Kept = *L.SummaryLayout;
+            const TSummaryLayout Fresh =
+                TSummaryLayout::Of(Metrics, L.Summary, L.LabelWidth, L.SummaryBars, T.Numbers, L.SummaryRows);
+            EXPECT_TRUE(Near(Kept.Area, Fresh.Area)) << "the summary's area";
+            ASSERT_EQ(Kept.Texts.size(), Fresh.Texts.size());
+            for (std::size_t I = 0; I < Fresh.Texts.size(); ++I) {
+                SameText(Kept.Texts[I], Fresh.Texts[I], "summary text " + std::to_string(I));
+                Wrapped = Wrapped || Kept.Texts[I].Wrap;
+            }
+            ASSERT_EQ(Kept.Bars.size(), Fresh.Bars.size());
+            for (std::size_t B = 0; B < Fresh.Bars.size(); ++B) {
+                const std::string Bar = "worker " + std::to_string(B + 1) + "'s bar";
+                EXPECT_EQ(Kept.Bars[B].Worker, Fresh.Bars[B].Worker);
+                EXPECT_TRUE(Near(Kept.Bars[B].Swatch, Fresh.Bars[B].Swatch)) << Bar << ": swatch";
+                EXPECT_TRUE(Near(Kept.Bars[B].Bar, Fresh.Bars[B].Bar)) << Bar;
+                SameText(Kept.Bars[B].Label, Fresh.Bars[B].Label, Bar + ": name");
+                for (std::size_t P = 0; P < CShareParts; ++P)
+                    EXPECT_TRUE(Near(Kept.Bars[B].Parts[P], Fresh.Bars[B].Parts[P])) << Bar << ": part " << P;
+            }
+            // The painting's own call gives the kept one.
+            EXPECT_TRUE(Near(SummaryOf(Metrics, L, T).Area, Fresh.Area));
+            FullRows = FullRows || (!Kept.Bars.empty() && !Kept.Bars.front().Label.Text.isEmpty());
+            ThinRows = ThinRows || (!Kept.Bars.empty() && Kept.Bars.front().Label.Text.isEmpty());
+            SentenceOnly = SentenceOnly || !L.SummaryRows;
+        });
     EXPECT_TRUE(FullRows && ThinRows && SentenceOnly && Wrapped)
         << "the sizes must reach every form: named rows " << FullRows << ", thin rows " << ThinRows
         << ", the sentence alone " << SentenceOnly << ", texts broken into lines " << Wrapped;
