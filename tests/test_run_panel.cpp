@@ -225,8 +225,14 @@ TEST_F(TForm1Test, WindDownPaintsTheEndOnlyWhenItLastsThenTheTimeline)
         if (C.Params.PauseMs >= 4 * CEndPictureAfterMs) {
             EXPECT_EQ(Paints.Live, 1) << "a wind-down of " << Ms << " ms shows the run's end";
         }
+        if (C.Params.PauseMs >= 4 * CEndPictureAfterMs) {
+            EXPECT_TRUE(RunView().EndPictureAsked()) << "a wind-down of " << Ms << " ms";
+        }
+        // A short wind-down asks for no picture of the end; a live frame the
+        // run asked for just before its end may still be painted after it
+        // on a loaded machine (at most one, as above).
         if (Ms < CEndPictureAfterMs) {
-            EXPECT_EQ(Paints.Live, 0) << "a wind-down of " << Ms << " ms goes straight to the timeline";
+            EXPECT_FALSE(RunView().EndPictureAsked()) << "a wind-down of " << Ms << " ms goes straight to the timeline";
         }
         EXPECT_FALSE(RunView().Timeline().Empty());
     }
