@@ -1,5 +1,6 @@
 #include "platform/Thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -115,6 +116,10 @@ struct TSyncState {
     // Shared so that a worker calls it outside Lock while it may be replaced.
     THook WakeHook;                    // guarded by Lock
     bool WakeRequested = false;        // guarded by Lock
+    // Whether the UI thread has something to take: set with Head or
+    // WakeRequested and cleared when they are taken, under Lock; read
+    // without it by the UI thread's awake wait (TakeBatch).
+    std::atomic<bool> Pending{false};
     std::atomic<std::thread::id> MainThread{std::this_thread::get_id()};
 
     // At the program's end: Queue's closures that never ran are freed, not
@@ -230,6 +235,7 @@ void TThread::Synchronize(const TSyncProc& AProc)
         std::lock_guard Guard(S.Lock);
         (S.Tail != nullptr ? S.Tail->Next : S.Head) = &Request;
         S.Tail = &Request;
+        S.Pending.store(true, std::memory_order_relaxed);
         Hook = S.WakeHook;
     }
     S.UiSignal.notify_all();
@@ -265,6 +271,7 @@ void TThread::Queue(TSyncProc AProc)
         std::lock_guard Guard(S.Lock);
         (S.Tail != nullptr ? S.Tail->Next : S.Head) = Request;
         S.Tail = Request;
+        S.Pending.store(true, std::memory_order_relaxed);
         Hook = S.WakeHook;
     }
     S.UiSignal.notify_all();
@@ -274,18 +281,60 @@ void TThread::Queue(TSyncProc AProc)
 
 namespace {
 
+// How much of a timed wait the UI thread spends awake, watching Pending,
+// before it sleeps on UiSignal. Inside a burst the next request usually
+// comes within a few microseconds, and sleeping costs more than watching:
+// the UI thread's sleep and wake-up, and the worker's call that wakes it,
+// each a system call and a task switch.
+constexpr std::chrono::microseconds CAwakeWait{20};
+
+// Tells the core that this is a busy-wait loop, so that it spares the
+// memory bus and its sibling thread.
+inline void CpuRelax() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Watches AFlag until it is set or AUntil has passed; whether it was set.
+// On a single core the thread that would set it cannot run meanwhile, so
+// there it returns at once.
+bool WaitAwake(const std::atomic<bool>& AFlag, std::chrono::steady_clock::time_point AUntil)
+{
+    static const bool GOtherCores = std::thread::hardware_concurrency() > 1;
+    if (!GOtherCores)
+        return AFlag.load(std::memory_order_relaxed);
+    do {
+        for (int I = 0; I < 64; ++I) {
+            if (AFlag.load(std::memory_order_relaxed))
+                return true;
+            CpuRelax();
+        }
+    } while (std::chrono::steady_clock::now() < AUntil);
+    return AFlag.load(std::memory_order_relaxed);
+}
+
 // Takes the queued requests, after waiting up to AWait for one (or without
-// limit) when none is queued; UI thread only.
+// limit) when none is queued; UI thread only. A timed wait spends its first
+// CAwakeWait awake.
 TSyncRequest* TakeBatch(bool AForever, std::chrono::microseconds AWait)
 {
     auto& S = Sync();
+    const auto Now = std::chrono::steady_clock::now();
+    const auto Until = Now + AWait;
+    if (!AForever && AWait.count() > 0)
+        WaitAwake(S.Pending, std::min(Until, Now + CAwakeWait));
     std::unique_lock Guard(S.Lock);
     auto Ready = [&] { return S.Head != nullptr || S.WakeRequested; };
     if (AForever)
         S.UiSignal.wait(Guard, Ready);
     else if (AWait.count() > 0)
-        S.UiSignal.wait_for(Guard, AWait, Ready);
+        S.UiSignal.wait_until(Guard, Until, Ready);
     S.WakeRequested = false;
+    S.Pending.store(false, std::memory_order_relaxed);
     TSyncRequest* Batch = std::exchange(S.Head, nullptr);
     S.Tail = nullptr;
     return Batch;
@@ -346,6 +395,7 @@ void TThread::WakeMainThread()
     {
         std::lock_guard Guard(S.Lock);
         S.WakeRequested = true;
+        S.Pending.store(true, std::memory_order_relaxed);
     }
     S.UiSignal.notify_all();
 }

@@ -69,6 +69,10 @@ public:
     // thread wait briefly for the next request of a burst on the queue's own
     // signal, which is cheaper than being woken through its event loop.
     // Returns as soon as a closure has run or WakeMainThread was called.
+    // Like every timed wait here, its first 20 µs are spent awake (spinning
+    // on a flag, where the machine has more than one core) and only the rest
+    // asleep: a burst's next request comes sooner than a sleep and a
+    // wake-up would take.
     static bool CheckSynchronizeFor(std::chrono::microseconds AWait);
     // Called by Synchronize after queuing, from the calling worker, so that
     // the UI layer can schedule CheckSynchronize on its event loop. The

@@ -699,31 +699,41 @@ TEST(Synchronize, CheckSynchronizeOffTheUiThreadThrows)
 }
 
 // CheckSynchronizeFor is how the UI thread waits for the next request of a
-// burst: a request that comes while it waits runs at once, on the UI thread;
+// burst: a request that comes while it waits runs at once, on the UI thread,
+// whether it comes in the wait's awake start or once the UI thread sleeps;
 // without one it waits its whole length and runs nothing.
 TEST(Synchronize, CheckSynchronizeForRunsARequestThatComesWhileItWaits)
 {
-    std::atomic<bool> RanOnUiThread{false};
-    std::thread Worker([&] {
-        std::this_thread::sleep_for(10ms);
-        plat::TThread::Synchronize([&] { RanOnUiThread = plat::TThread::IsMainThread(); });
-    });
-    const bool Ran = plat::TThread::CheckSynchronizeFor(CHangGuard);
-    if (!Ran)
-        plat::TThread::CheckSynchronize(CHangGuardMs);   // lets the worker go so that it can be joined
-    Worker.join();
-    EXPECT_TRUE(Ran) << "the wait ended without the request";
-    EXPECT_TRUE(RanOnUiThread);
+    for (const auto Delay : {0us, 5us, 10'000us}) {
+        SCOPED_TRACE("request after " + std::to_string(Delay.count()) + " us");
+        std::atomic<bool> RanOnUiThread{false};
+        std::thread Worker([&] {
+            std::this_thread::sleep_for(Delay);
+            plat::TThread::Synchronize([&] { RanOnUiThread = plat::TThread::IsMainThread(); });
+        });
+        const bool Ran = plat::TThread::CheckSynchronizeFor(CHangGuard);
+        if (!Ran)
+            plat::TThread::CheckSynchronize(CHangGuardMs);   // lets the worker go so that it can be joined
+        Worker.join();
+        EXPECT_TRUE(Ran) << "the wait ended without the request";
+        EXPECT_TRUE(RanOnUiThread);
+    }
 }
 
 TEST(Synchronize, CheckSynchronizeForWithoutARequestWaitsItsLengthAndRunsNothing)
 {
-    constexpr auto CWait = 20ms;
-    // The steady clock's reading may trail the wait's own by a tick.
-    constexpr auto CClockSlack = 1ms;
-    const auto Start = TClock::now();
-    EXPECT_FALSE(plat::TThread::CheckSynchronizeFor(CWait));
-    EXPECT_GE(TClock::now() - Start, CWait - CClockSlack);
+    // A wait shorter than its awake start ends by this thread's own reading
+    // of the steady clock; a longer one ends asleep, where the clock's
+    // reading may trail the wait's own by a tick.
+    struct TCase {
+        std::chrono::microseconds Wait, ClockSlack;
+    };
+    for (const TCase& C : {TCase{5us, 0us}, TCase{20'000us, 1'000us}}) {
+        SCOPED_TRACE("a wait of " + std::to_string(C.Wait.count()) + " us");
+        const auto Start = TClock::now();
+        EXPECT_FALSE(plat::TThread::CheckSynchronizeFor(C.Wait));
+        EXPECT_GE(TClock::now() - Start, C.Wait - C.ClockSlack);
+    }
 }
 
 TEST(Synchronize, WakeMainThreadEndsAWaitingCheck)
