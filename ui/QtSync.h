@@ -7,8 +7,10 @@
 // the rest of the burst: as long as requests keep coming, it waits up to
 // 150 µs on the core's own signal for the next one, for up to 4 ms in all,
 // before it gives the loop back (painting, input and timers wait at most
-// that long). Requests queued meanwhile post no events. The loop is woken
-// only when there is something to run; nothing polls. A closure that runs a
+// that long); each such wait watches for the next request awake for its
+// first 20 µs before it sleeps (plat::TThread::CheckSynchronizeFor).
+// Requests queued meanwhile post no events. The loop is woken only when
+// there is something to run; between bursts nothing polls. A closure that runs a
 // nested event loop sees no wake events while its burst is served: requests
 // queued meanwhile are served when it returns.
 //
