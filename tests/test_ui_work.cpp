@@ -214,4 +214,43 @@ TEST_F(TForm1Test, EventsAreTimedOnlyForTheAttachedRecorder)
     EXPECT_GT(OwnOf(*Other), 0);
 }
 
+// Serving a stream of hand-overs is not the window's own work: the UI
+// thread's wait for a burst's next request, between the closures, is not
+// recorded as its own work. A worker hands over lines 100 µs apart, each
+// closure marked as the front end marks a line's; nothing else happens, so
+// the own work recorded meanwhile must stay far below the gaps' total.
+TEST(UiWork, TheWaitsBetweenABurstsClosuresAreNotOwnWork)
+{
+    constexpr int CLines = 60;
+    constexpr auto CGap = std::chrono::microseconds(100);
+    auto Recorder = std::make_shared<TJJRecorder>(1);
+    TTimedApplication::Attach(Recorder);
+    TPumpedThreads Workers;
+    Workers.Start([&] {
+        for (int I = 0; I < CLines; ++I) {
+            plat::TThread::Synchronize([&] {
+                Recorder->UiBegin();
+                Recorder->UiEnd();
+            });
+            std::this_thread::sleep_for(CGap);
+        }
+    });
+    const bool Joined = Workers.Join();
+    TTimedApplication::Attach(nullptr);
+    ASSERT_TRUE(Joined) << "the hand-overs hung";
+    const TJJTrace Taken = Recorder->Take();
+    std::int64_t Own = 0;
+    int Closures = 0;
+    for (const TJJSpan& S : Taken.Spans) {
+        if (S.Kind == TJJSpanKind::skUiOwn)
+            Own += S.End - S.Begin;
+        Closures += S.Kind == TJJSpanKind::skUiRun;
+    }
+    EXPECT_EQ(Closures, CLines);
+    // The gaps add up to at least CLines × CGap; a tenth of that is room
+    // for the loop's own events around the stream.
+    const std::int64_t Gaps = CLines * std::chrono::nanoseconds(CGap).count();
+    EXPECT_LT(Own, Gaps / 10) << "the waits between closures were recorded as the UI thread's own work";
+}
+
 }  // namespace

@@ -114,6 +114,11 @@ TQtSyncHook::TQtSyncHook() : FState(std::make_shared<TState>())
     });
 }
 
+bool TQtSyncHook::IsWakeEvent(const QEvent& AEvent) noexcept
+{
+    return AEvent.type() == CWakeEvent;
+}
+
 TQtSyncHook::~TQtSyncHook()
 {
     plat::TThread::SetWakeMainThreadHook(nullptr);

@@ -22,6 +22,7 @@
 
 #include <memory>
 
+class QEvent;
 class QObject;
 
 class TQtSyncHook {
@@ -30,6 +31,11 @@ public:
     ~TQtSyncHook();
     TQtSyncHook(const TQtSyncHook&) = delete;
     TQtSyncHook& operator=(const TQtSyncHook&) = delete;
+
+    // Whether AEvent is a wake event: delivering one is the UI thread
+    // serving the workers' requests (their closures, and the waits for a
+    // burst's next one), not work of its own.
+    static bool IsWakeEvent(const QEvent& AEvent) noexcept;
 
 private:
     struct TState;

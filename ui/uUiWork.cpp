@@ -2,6 +2,7 @@
 
 #include "platform/Finally.h"
 #include "platform/Thread.h"
+#include "ui/QtSync.h"
 
 namespace {
 
@@ -63,7 +64,9 @@ bool TTimedApplication::notify(QObject* AReceiver, QEvent* AEvent)
     if (!plat::TThread::IsMainThread())
         return QApplication::notify(AReceiver, AEvent);
     const std::shared_ptr<TJJRecorder> Recorder = GAttached.lock();
-    if (!Recorder)
+    // A wake event's closures are recorded as the hand-overs they are; the
+    // rest of it is waiting for the next one, not the window's own work.
+    if (!Recorder || TQtSyncHook::IsWakeEvent(*AEvent))
         return QApplication::notify(AReceiver, AEvent);
     Recorder->UiWorkBegin(UiWorkOf(AEvent->type()));
     // An exception out of a handler (Qt's own rules forbid it) still ends

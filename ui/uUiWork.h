@@ -2,7 +2,9 @@
 // attached, it tells it the time the UI thread spends delivering each event
 // (TJJRecorder::UiWorkBegin/UiWorkEnd), and what kind of event it was, so
 // that the timeline shows the UI thread's own work (painting, input, timers,
-// other events) between the lines it shows. The recorder leaves out the
+// other events) between the lines it shows; Synchronize's wake events
+// (TQtSyncHook) are not timed, as they only serve the workers' requests
+// and wait for the next. The recorder leaves out the
 // closures run inside an event, merges pieces close together and drops the
 // shortest (TJJRecorder::CUiWorkMergeNs, CUiWorkMinNs), so that a run adds a
 // few spans, not one per event.
