@@ -11,6 +11,7 @@
 
 #ifdef __linux__
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
@@ -299,12 +300,24 @@ inline void CpuRelax() noexcept
 #endif
 }
 
+// Whether this thread may run on more than one core: its affinity where the
+// system tells it (a process limited to one core of many counts as one).
+bool MayUseOtherCores() noexcept
+{
+#ifdef __linux__
+    cpu_set_t Set;
+    if (sched_getaffinity(0, sizeof Set, &Set) == 0)
+        return CPU_COUNT(&Set) > 1;
+#endif
+    return std::thread::hardware_concurrency() > 1;
+}
+
 // Watches AFlag until it is set or AUntil has passed; whether it was set.
 // On a single core the thread that would set it cannot run meanwhile, so
 // there it returns at once.
 bool WaitAwake(const std::atomic<bool>& AFlag, std::chrono::steady_clock::time_point AUntil)
 {
-    static const bool GOtherCores = std::thread::hardware_concurrency() > 1;
+    static const bool GOtherCores = MayUseOtherCores();
     if (!GOtherCores)
         return AFlag.load(std::memory_order_relaxed);
     do {
