@@ -224,8 +224,6 @@ TEST_F(TForm1Test, WindDownPaintsTheEndOnlyWhenItLastsThenTheTimeline)
         EXPECT_LE(Paints.Live, 1) << "the live view was repainted while the workers wound down";
         if (C.Params.PauseMs >= 4 * CEndPictureAfterMs) {
             EXPECT_EQ(Paints.Live, 1) << "a wind-down of " << Ms << " ms shows the run's end";
-        }
-        if (C.Params.PauseMs >= 4 * CEndPictureAfterMs) {
             EXPECT_TRUE(RunView().EndPictureAsked()) << "a wind-down of " << Ms << " ms";
         }
         // A short wind-down asks for no picture of the end; a live frame the

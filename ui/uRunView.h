@@ -96,14 +96,14 @@ public:
     const TLiveTrail& Trail() const noexcept { return FTrail; }
     // The units of the run the progress counts (SetRecorder's AUnits).
     std::int32_t Units() const;
-
-    // Whether the previous run is drawn above the current one: asked for
-    // (SetCompare, the panel's check box), there are two finished runs and
-    // no run is live (the live view has the panel then).
     // Whether the live view has asked to paint the run's end since it ended
     // (only a wind-down that lasts lets it); a frame asked for before the
     // end may still be painted after it.
     bool EndPictureAsked() const noexcept { return FEndShown; }
+
+    // Whether the previous run is drawn above the current one: asked for
+    // (SetCompare, the panel's check box), there are two finished runs and
+    // no run is live (the live view has the panel then).
     bool Comparing() const noexcept { return FCompare && !FLive && !FPrevTimeline.Empty() && !FTimeline.Empty(); }
     void SetCompare(bool AOn);
     // The last finished run before the current one (empty: none yet).
