@@ -3,8 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -489,6 +491,22 @@ INSTANTIATE_TEST_SUITE_P(
 // With a trace too, the trace's thread feeds the summary and the file
 // carries it at each run's end.
 constexpr double CCeilingTolerance = 0.20;
+
+// A run's ceiling as the trace carries it (three decimals) agrees with the
+// same ceiling on a line (one decimal) when the two are within both
+// roundings: rounding the trace's number again to one decimal is not the
+// line, since 113.2502 prints as 113.3 but its 113.250 prints as 113.2.
+testing::AssertionResult TracedCeilingIs(double ATraced, const std::string& ALine)
+{
+    constexpr double CBothRoundings = 0.05 + 0.0005 + 1e-9;
+    char* End = nullptr;
+    const double Printed = std::strtod(ALine.c_str(), &End);
+    if (ALine.empty() || *End != '\0')
+        return testing::AssertionFailure() << "the line's ceiling \"" << ALine << "\" is not a number";
+    if (std::abs(ATraced - Printed) > CBothRoundings)
+        return testing::AssertionFailure() << "the trace's ceiling " << ATraced << " is not the line's " << ALine;
+    return testing::AssertionSuccess();
+}
 constexpr int CCeilingTries = 3;
 
 struct TCeilingCase {
@@ -583,10 +601,7 @@ TEST_P(ConsoleCeiling, NamesTheLimitAndTheLockBoundRateMeetsItsCeiling)
                 const auto& Args2 = *Summaries[Run];
                 const auto R = static_cast<std::size_t>(Run - 1);
                 EXPECT_EQ(Args2["bound by"], Limits[R]);
-                // The same number as the line, which has one decimal.
-                char Ceiling[32];
-                std::snprintf(Ceiling, sizeof Ceiling, "%.1f", Args2["ceiling"].get<double>());
-                EXPECT_EQ(Ceiling, Ceilings[R]);
+                EXPECT_TRUE(TracedCeilingIs(Args2["ceiling"].get<double>(), Ceilings[R]));
             }
         }
         if (!FellShort)
@@ -745,11 +760,9 @@ TEST_P(ConsolePostedSummary, CountsTheUiThreadsCatchingUpInsideTheRun)
         SCOPED_TRACE("run " + std::to_string(Run));
         const auto& Summary = *Summaries[Run];
         EXPECT_EQ(Summary["args"]["bound by"], "UI thread");
-        char Ceiling[32];
-        std::snprintf(Ceiling, sizeof Ceiling, "%.1f", Summary["args"]["ceiling"].get<double>());
         char Line[32];
         std::snprintf(Line, sizeof Line, "%.1f", Ceilings[static_cast<std::size_t>(Run - 1)]);
-        EXPECT_STREQ(Ceiling, Line);
+        EXPECT_TRUE(TracedCeilingIs(Summary["args"]["ceiling"].get<double>(), Line));
         ASSERT_EQ(Ends.count(Run), 1u) << "no end of run";
         EXPECT_NEAR(Summary["ts"].get<double>(), Ends[Run], 0.001) << "the summary is not at its run's end";
     }
@@ -912,9 +925,7 @@ TEST_P(ConsoleCompare, BothHalvesPassTheRunChecksAndTheLinesAgreeWithEachRunsFig
         SCOPED_TRACE("run " + std::to_string(Line.Run));
         const auto& Summary = *Summaries[Line.Run];
         EXPECT_EQ(Summary["bound by"], Line.Limit);
-        char Ceiling[32];
-        std::snprintf(Ceiling, sizeof Ceiling, "%.1f", Summary["ceiling"].get<double>());
-        EXPECT_EQ(Ceiling, Line.Ceiling);
+        EXPECT_TRUE(TracedCeilingIs(Summary["ceiling"].get<double>(), Line.Ceiling));
     }
     if (!HasFailure())
         std::remove(Path.c_str());
