@@ -162,9 +162,10 @@ TEST_F(TForm1Test, HiddenPanelDoesNotSample)
 
 
 // Counts the paints of the run view's canvas from the run's end on (the
-// button back), the live ones and the timeline's apart, and times the end:
-// the button comes back just before the panel hears of it, so the time
-// since then is never shorter than the panel's own.
+// button back), and times the end: the button comes back just before the
+// panel hears of it, so the time since then is never shorter than the
+// panel's own. The live paints are counted apart by whether the panel had
+// asked for its picture of the end by then; the timeline's, on their own.
 class TEndPaints : public QObject {
 public:
     TEndPaints(const TRunView& AView, QPushButton& AButton) : FView(AView), FButton(AButton)
@@ -172,7 +173,8 @@ public:
         AView.Canvas()->installEventFilter(this);
         AButton.installEventFilter(this);
     }
-    int Live = 0;
+    int LiveBeforeEnd = 0;
+    int LiveEnd = 0;
     int Timeline = 0;
     QElapsedTimer SinceEnd;
 
@@ -182,7 +184,7 @@ protected:
         if (AObject == &FButton && AEvent->type() == QEvent::EnabledChange && FButton.isEnabled())
             SinceEnd.start();
         else if (AObject != &FButton && AEvent->type() == QEvent::Paint && SinceEnd.isValid())
-            ++(FView.Live() ? Live : Timeline);
+            ++(!FView.Live() ? Timeline : FView.EndPictureAsked() ? LiveEnd : LiveBeforeEnd);
         return false;
     }
 
@@ -221,14 +223,15 @@ TEST_F(TForm1Test, WindDownPaintsTheEndOnlyWhenItLastsThenTheTimeline)
         ASSERT_TRUE(RunView().Live()) << "the workers must still be winding down for this test";
         ASSERT_TRUE(PumpUntil([&] { return Paints.Timeline > 0; })) << "the timeline was never painted";
         const qint64 Ms = Paints.SinceEnd.elapsed();
-        EXPECT_LE(Paints.Live, 1) << "the live view was repainted while the workers wound down";
+        // A live frame the run asked for just before its end may still be
+        // painted after it on a loaded machine; one at most.
+        EXPECT_LE(Paints.LiveBeforeEnd, 1) << "the live view was repainted while the workers wound down";
+        EXPECT_LE(Paints.LiveEnd, 1) << "the run's end was painted more than once";
         if (C.Params.PauseMs >= 4 * CEndPictureAfterMs) {
-            EXPECT_EQ(Paints.Live, 1) << "a wind-down of " << Ms << " ms shows the run's end";
+            EXPECT_EQ(Paints.LiveEnd, 1) << "a wind-down of " << Ms << " ms shows the run's end";
             EXPECT_TRUE(RunView().EndPictureAsked()) << "a wind-down of " << Ms << " ms";
         }
-        // A short wind-down asks for no picture of the end; a live frame the
-        // run asked for just before its end may still be painted after it
-        // on a loaded machine (at most one, as above).
+        // A short wind-down asks for no picture of the end.
         if (Ms < CEndPictureAfterMs) {
             EXPECT_FALSE(RunView().EndPictureAsked()) << "a wind-down of " << Ms << " ms goes straight to the timeline";
         }
