@@ -654,7 +654,10 @@ TEST(Console, SummaryAloneIsTwoLinesARun)
 // room in the full queue are in the trace, each inside a wait for the UI.
 TEST(ConsoleHandOver, PostedWaitsForRoomAreInTheTrace)
 {
-    const std::string Path = testing::TempDir() + "jjdemo-trace-room.json";
+    // Run again under the posted hand-over (tests/CMakeLists.txt), maybe at
+    // the same time: a file of its own for each.
+    const std::string Path = testing::TempDir() + "jjdemo-trace-room-" +
+                             HandOverName(testutil::HandOverUnderTest()) + ".json";
     TChild C(CConsole, {"--handover", "posted", "--ui-ms", "2", "--pause-ms", "0", "--runs", "2", "--trace", Path});
     std::vector<std::string> Out;
     ASSERT_TRUE(C.ReadAllLines(Out, Deadline()));
