@@ -491,6 +491,7 @@ INSTANTIATE_TEST_SUITE_P(
 // With a trace too, the trace's thread feeds the summary and the file
 // carries it at each run's end.
 constexpr double CCeilingTolerance = 0.20;
+constexpr int CCeilingTries = 3;
 
 // A run's ceiling as the trace carries it (three decimals) agrees with the
 // same ceiling on a line (one decimal) when the two are within both
@@ -507,7 +508,6 @@ testing::AssertionResult TracedCeilingIs(double ATraced, const std::string& ALin
         return testing::AssertionFailure() << "the trace's ceiling " << ATraced << " is not the line's " << ALine;
     return testing::AssertionSuccess();
 }
-constexpr int CCeilingTries = 3;
 
 struct TCeilingCase {
     const char* Name;
