@@ -4,10 +4,10 @@
 // that the timeline shows the UI thread's own work (painting, input, timers,
 // other events) between the lines it shows; Synchronize's wake events
 // (TQtSyncHook) are not timed, as they only serve the workers' requests
-// and wait for the next. The recorder leaves out the
-// closures run inside an event, merges pieces close together and drops the
-// shortest (TJJRecorder::CUiWorkMergeNs, CUiWorkMinNs), so that a run adds a
-// few spans, not one per event.
+// and wait for the next. The recorder leaves out the closures run inside
+// an event, merges pieces close together and drops the shortest
+// (TJJRecorder::CUiWorkMergeNs, CUiWorkMinNs), so that a run adds a few
+// spans, not one per event.
 // Threads: Attach on the UI thread only. notify runs on every thread that
 // delivers events; only the UI thread's are timed, and only the UI thread
 // reads the attached recorder. Without an application of this class (a
